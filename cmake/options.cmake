@@ -1,0 +1,14 @@
+# One interface target carries the standard, the warnings and the defines for every target.
+add_library(vantrel_options INTERFACE)
+target_compile_features(vantrel_options INTERFACE cxx_std_20)
+target_compile_options(vantrel_options INTERFACE -Wall -Wextra -Wpedantic)
+if(VANTREL_WERROR)
+  target_compile_options(vantrel_options INTERFACE -Werror)
+endif()
+target_compile_definitions(vantrel_options INTERFACE
+  VANTREL_DEFAULT_FORUM_BASE="${VANTREL_FORUM_BASE}"
+  VANTREL_DEFAULT_MAKER_SITE="${VANTREL_MAKER_SITE}")
+if(VANTREL_SANITIZE)
+  target_compile_options(vantrel_options INTERFACE -fsanitize=${VANTREL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(vantrel_options INTERFACE -fsanitize=${VANTREL_SANITIZE})
+endif()

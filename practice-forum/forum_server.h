@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vantrel::practice {
+
+// One request exactly as it arrived on the wire.
+struct RecordedRequest {
+  std::string requestLine;               // "POST /forum.php?... HTTP/1.1" (no CR LF)
+  std::vector<std::string> headerLines;  // in arrival order, each without CR LF
+  std::string body;                      // body bytes as sent
+  std::string Header(const std::string& name) const;  // value of the first header of that name (case-insensitive), "" if none
+  std::string Method() const;
+  std::string Target() const;  // request target as sent (path and query)
+};
+
+// One reply the forum accepted, decoded to UTF-8.
+struct AcceptedPost {
+  std::string tid;
+  std::string messageUtf8;
+  std::string user;
+};
+
+enum class Fault {
+  None,
+  Slow,         // answer after slowDelayMs
+  Hang,         // read the request, never answer (connection held until Stop or hangMs)
+  Reset,        // close the connection without an answer
+  ServerError,  // 503 with a short HTML body
+};
+
+// A forum that speaks the same protocol as the real one, on 127.0.0.1.
+// Thread-safe: every setter may be called while requests are served.
+class ForumServer {
+ public:
+  ForumServer();
+  ~ForumServer();
+  ForumServer(const ForumServer&) = delete;
+  ForumServer& operator=(const ForumServer&) = delete;
+
+  // Listens on 127.0.0.1:port (0 picks a free port). False when the port is taken.
+  bool Start(uint16_t port = 0);
+  // Ends every connection (hung ones too) and joins the threads; bounded.
+  void Stop();
+  uint16_t Port() const;
+  std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
+
+  // The maker's site (update page) on a second port; MakerUrl() as BaseUrl().
+  bool StartMakerSite(uint16_t port = 0);
+  std::string MakerUrl() const;
+  void SetPublishedVersion(std::string version);  // "1.0" by default; "" = page without the markers
+
+  std::vector<RecordedRequest> Requests() const;
+  void ClearRequests();
+  std::vector<AcceptedPost> Posts() const;
+
+  // Switches.
+  void SetFault(Fault fault);
+  void SetSlowDelayMs(int ms);
+  void SetMinReplyGapSeconds(int seconds);  // 0 = no posting gap check
+  void SetClosedThreads(std::set<std::string> tids);
+  enum class Charsets { ByThread, AllGbk, AllUtf8 };
+  void SetCharsets(Charsets c);  // ByThread (default): odd tid -> GBK page, even tid -> UTF-8 page
+  void DropSessions();                // every session signed out
+  // Sessions created by the sign-in page; a cookie "vt_auth" = token.
+  std::string CreateSession(const std::string& user);  // returns the token
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vantrel::practice
