@@ -1,0 +1,211 @@
+#include "net/http.h"
+
+#include "net/cookie_store.h"
+#include "net/curl_global.h"
+#include "net/url.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+namespace vantrel::net {
+namespace {
+
+constexpr char kWebRequestAgent[] = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+constexpr char kFetchPageAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
+std::atomic<long> gConnectMs{60000};
+std::atomic<long> gStallMs{30000};
+std::atomic<long> gMaxRedirects{10};
+
+struct EasyCloser {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+using EasyPtr = std::unique_ptr<CURL, EasyCloser>;
+
+struct SlistCloser {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using SlistPtr = std::unique_ptr<curl_slist, SlistCloser>;
+
+struct Transfer {
+  std::string body;
+  std::vector<std::string> setCookies;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->body.append(data, size * count);
+  return size * count;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  const size_t n = size * count;
+  std::string_view line(data, n);
+  constexpr std::string_view kName = "set-cookie:";
+  if (line.size() > kName.size()) {
+    bool match = true;
+    for (size_t i = 0; i < kName.size() && match; ++i) {
+      char c = line[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      match = c == kName[i];
+    }
+    if (match) {
+      std::string_view value = line.substr(kName.size());
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
+      static_cast<Transfer*>(user)->setCookies.emplace_back(value);
+    }
+  }
+  return n;
+}
+
+// Progress callback: ends a transfer during which nothing arrived for the
+// stall limit. (CURLOPT_LOW_SPEED_* counts only whole seconds.)
+struct StallWatch {
+  curl_off_t lastBytes = -1;
+  std::chrono::steady_clock::time_point lastChange = std::chrono::steady_clock::now();
+  long stallMs = 30000;
+};
+
+int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+  auto* watch = static_cast<StallWatch*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  if (dlnow + ulnow != watch->lastBytes) {
+    watch->lastBytes = dlnow + ulnow;
+    watch->lastChange = now;
+    return 0;
+  }
+  return now - watch->lastChange > std::chrono::milliseconds(watch->stallMs) ? 1 : 0;
+}
+
+std::string EscapeObject(std::string_view object) {
+  std::string out;
+  out.reserve(object.size());
+  for (unsigned char c : object) {
+    if (c <= 0x20 || c == 0x7F) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+void CommonOptions(CURL* easy, Transfer& transfer, StallWatch& watch) {
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_SHARE, CookieStore::Instance().Share());
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, gMaxRedirects.load());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, gConnectMs.load());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  watch.stallMs = gStallMs.load();
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &watch);
+}
+
+std::string Perform(CURL* easy, Transfer& transfer) {
+  curl_easy_perform(easy);
+  // What arrived is returned even when the transfer broke off afterwards.
+  if (!transfer.setCookies.empty()) {
+    char* effective = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+    CookieStore::Instance().NotifyReceived(effective != nullptr ? effective : "", transfer.setCookies);
+  }
+  return std::move(transfer.body);
+}
+
+}  // namespace
+
+void EnsureCurlGlobal() {
+  static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+  (void)initialised;
+}
+
+void SetTransferLimits(const TransferLimits& limits) {
+  gConnectMs = static_cast<long>(limits.connect.count());
+  gStallMs = static_cast<long>(limits.stall.count());
+  gMaxRedirects = limits.maxRedirects;
+}
+
+TransferLimits GetTransferLimits() {
+  TransferLimits limits;
+  limits.connect = std::chrono::milliseconds(gConnectMs.load());
+  limits.stall = std::chrono::milliseconds(gStallMs.load());
+  limits.maxRedirects = gMaxRedirects.load();
+  return limits;
+}
+
+std::string WireUrl(std::string_view address) {
+  const bool secure = UrlIsSecure(address);
+  std::string url = secure ? "https://" : "http://";
+  url += UrlHost(address, false);
+  url += ':';
+  url += std::to_string(UrlPort(address));
+  url += EscapeObject(UrlObject(address));
+  return url;
+}
+
+std::string WebRequest(std::string_view address, int method, std::string_view body) {
+  EnsureCurlGlobal();
+  EasyPtr easy(curl_easy_init());
+  if (!easy) return {};
+  Transfer transfer;
+  StallWatch watch;
+  CommonOptions(easy.get(), transfer, watch);
+  const std::string url = WireUrl(address);
+  curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy.get(), CURLOPT_USERAGENT, kWebRequestAgent);
+  curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+
+  curl_slist* raw = nullptr;
+  raw = curl_slist_append(raw, "Accept: */*");
+  raw = curl_slist_append(raw, "Accept-Language: zh-cn");
+  raw = curl_slist_append(raw, "Content-Type: application/x-www-form-urlencoded");
+  raw = curl_slist_append(raw, "Expect:");
+  SlistPtr headers(raw);
+  curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
+
+  if (method == kMethodPost) {
+    curl_easy_setopt(easy.get(), CURLOPT_POST, 1L);
+    curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, body.data());
+  } else {
+    curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);
+  }
+  return Perform(easy.get(), transfer);
+}
+
+std::string FetchPage(std::string_view address) {
+  if (address.empty()) return {};
+  EnsureCurlGlobal();
+  EasyPtr easy(curl_easy_init());
+  if (!easy) return {};
+  Transfer transfer;
+  StallWatch watch;
+  CommonOptions(easy.get(), transfer, watch);
+  // A standard URL parser splits the address; only blanks and control bytes,
+  // which no request line may hold, travel escaped.
+  const std::string url = EscapeObject(address);
+  curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy.get(), CURLOPT_USERAGENT, kFetchPageAgent);
+  curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+  curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);
+  SlistPtr headers(curl_slist_append(nullptr, "Accept: */*"));
+  curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
+  return Perform(easy.get(), transfer);
+}
+
+}  // namespace vantrel::net

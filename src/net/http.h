@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace vantrel::net {
+
+constexpr int kMethodGet = 0;
+constexpr int kMethodPost = 1;
+
+// The program's own request: GET, or POST when method is 1, as HTTP/1.1 with
+// the program's fixed header lines, the shared cookie store, no cache and
+// redirects followed. Returns the body bytes whatever the status; empty on
+// failure (a transfer that breaks off returns what arrived before).
+std::string WebRequest(std::string_view address, int method, std::string_view body);
+
+// A plain HTTP/1.0 GET with the shared cookie store. An empty address sends nothing.
+std::string FetchPage(std::string_view address);
+
+// Bounds on a request that gets no further: the connection attempt, and a
+// transfer during which no byte arrives.
+struct TransferLimits {
+  std::chrono::milliseconds connect{60000};
+  std::chrono::milliseconds stall{30000};
+  long maxRedirects = 10;
+};
+void SetTransferLimits(const TransferLimits& limits);
+TransferLimits GetTransferLimits();
+
+// The address as libcurl accepts it: scheme, host and port, then the object
+// name with blanks and control bytes sent as %XX.
+std::string WireUrl(std::string_view address);
+
+}  // namespace vantrel::net

@@ -1,0 +1,363 @@
+#include "net/text.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+
+namespace vantrel::net {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+bool IsLead(unsigned char c) { return c >= 0x80; }
+
+struct ConverterCloser {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+// One converter per thread: ICU converters are not thread-safe, and opening
+// one per call costs more than the conversion of a short text.
+UConverter* Cp936Converter() {
+  thread_local ConverterPtr converter = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    // windows-936-2000 substitutes "?" for what code page 936 cannot hold.
+    ConverterPtr c(ucnv_open("windows-936-2000", &status));
+    return U_SUCCESS(status) ? std::move(c) : ConverterPtr();
+  }();
+  if (converter) ucnv_reset(converter.get());
+  return converter.get();
+}
+
+bool AllAscii(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+// UTF-8 to UTF-16 the way the platform decoder does it: each byte that does
+// not start a well-formed sequence becomes one U+FFFD.
+std::u16string DecodeUtf8(std::string_view in) {
+  std::u16string out;
+  out.reserve(in.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+  const std::size_t n = in.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char b0 = p[i];
+    if (b0 < 0x80) {
+      out.push_back(b0);
+      ++i;
+      continue;
+    }
+    int len = 0;
+    char32_t cp = 0;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      len = 2;
+      cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      len = 3;
+      cp = b0 & 0x0F;
+      if (b0 == 0xE0) lo = 0xA0;
+      if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      len = 4;
+      cp = b0 & 0x07;
+      if (b0 == 0xF0) lo = 0x90;
+      if (b0 == 0xF4) hi = 0x8F;
+    }
+    bool ok = len > 0 && i + static_cast<std::size_t>(len) <= n;
+    for (int k = 1; ok && k < len; ++k) {
+      const unsigned char b = p[i + static_cast<std::size_t>(k)];
+      const unsigned char klo = k == 1 ? lo : 0x80;
+      const unsigned char khi = k == 1 ? hi : 0xBF;
+      if (b < klo || b > khi) {
+        ok = false;
+      } else {
+        cp = (cp << 6) | (b & 0x3F);
+      }
+    }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += static_cast<std::size_t>(len);
+  }
+  return out;
+}
+
+std::string FromUtf16ToCp936(const char16_t* s, std::size_t n) {
+  if (n == 0) return {};
+  UConverter* cnv = Cp936Converter();
+  if (cnv == nullptr) return {};
+  std::string out;
+  out.resize(n * 2 + 16);
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t len = ucnv_fromUChars(cnv, out.data(), static_cast<int32_t>(out.size()),
+                                reinterpret_cast<const UChar*>(s), static_cast<int32_t>(n), &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    out.resize(static_cast<std::size_t>(len));
+    status = U_ZERO_ERROR;
+    ucnv_reset(cnv);
+    len = ucnv_fromUChars(cnv, out.data(), len, reinterpret_cast<const UChar*>(s),
+                          static_cast<int32_t>(n), &status);
+  }
+  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
+  out.resize(static_cast<std::size_t>(len));
+  return out;
+}
+
+std::u16string FromCp936ToUtf16(std::string_view text) {
+  if (text.empty()) return {};
+  UConverter* cnv = Cp936Converter();
+  if (cnv == nullptr) return {};
+  std::u16string out;
+  out.resize(text.size() + 16);
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t len = ucnv_toUChars(cnv, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                              text.data(), static_cast<int32_t>(text.size()), &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    out.resize(static_cast<std::size_t>(len));
+    status = U_ZERO_ERROR;
+    ucnv_reset(cnv);
+    len = ucnv_toUChars(cnv, reinterpret_cast<UChar*>(out.data()), len, text.data(),
+                        static_cast<int32_t>(text.size()), &status);
+  }
+  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
+  out.resize(static_cast<std::size_t>(len));
+  return out;
+}
+
+std::string EncodeUtf8(const std::u16string& s) {
+  std::string out;
+  out.reserve(s.size() * 3);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t cp = s[i];
+    if (U16_IS_LEAD(cp) && i + 1 < s.size() && U16_IS_TRAIL(s[i + 1])) {
+      cp = U16_GET_SUPPLEMENTARY(cp, s[i + 1]);
+      ++i;
+    } else if (U16_IS_SURROGATE(cp)) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// Joins a base character and its combining marks into the precomposed
+// character where one exists (NFC). Most text is already composed.
+std::u16string Compose(std::u16string s) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status) || nfc == nullptr) return s;
+  icu::UnicodeString us(false, reinterpret_cast<const UChar*>(s.data()), static_cast<int32_t>(s.size()));
+  const int32_t done = nfc->spanQuickCheckYes(us, status);
+  if (U_FAILURE(status) || done == us.length()) return s;
+  icu::UnicodeString normalized = nfc->normalize(us, status);
+  if (U_FAILURE(status)) return s;
+  return std::u16string(reinterpret_cast<const char16_t*>(normalized.getBuffer()),
+                        static_cast<std::size_t>(normalized.length()));
+}
+
+void AppendEscaped(std::string& out, std::string_view bytes) {
+  for (unsigned char c : bytes) {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHexDigits[c >> 4]);
+      out.push_back(kHexDigits[c & 0x0F]);
+    }
+  }
+}
+
+int HexValue(unsigned char c) {
+  if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+  const char* hit = std::strchr(kHexDigits, c);
+  // A byte that is not a hex digit counts as -2 (the text's rule for stray "%").
+  return (c != 0 && hit != nullptr) ? static_cast<int>(hit - kHexDigits) : -2;
+}
+
+}  // namespace
+
+int FindText(std::string_view text, std::string_view what, int start) {
+  if (start < 1) start = 1;
+  const std::size_t n = text.size();
+  const std::size_t m = what.size();
+  std::size_t i = static_cast<std::size_t>(start - 1);
+  if (m == 0 || i >= n || m > n - i) return -1;
+  const char first = what[0];
+  while (i + m <= n) {
+    if (text[i] == first && std::memcmp(text.data() + i, what.data(), m) == 0) {
+      return static_cast<int>(i + 1);
+    }
+    i += IsLead(static_cast<unsigned char>(text[i])) ? 2 : 1;
+  }
+  return -1;
+}
+
+std::string TextFromBytes(std::string_view bytes) {
+  const void* zero = std::memchr(bytes.data(), 0, bytes.size());
+  if (zero == nullptr) return std::string(bytes);
+  return std::string(bytes.data(), static_cast<const char*>(zero) - bytes.data());
+}
+
+namespace {
+// Calls f(begin, end) for each line of the text.
+template <typename F>
+void ForEachLine(std::string_view text, F&& f) {
+  const std::size_t n = text.size();
+  std::size_t lineStart = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
+      f(lineStart, i);
+      i += 2;
+      lineStart = i;
+    } else {
+      i += IsLead(c) ? 2 : 1;
+    }
+  }
+  if (lineStart < n) f(lineStart, n);
+}
+}  // namespace
+
+std::vector<std::string> LineList(std::string_view text) {
+  std::vector<std::string> lines;
+  ForEachLine(text, [&](std::size_t b, std::size_t e) { lines.emplace_back(text.substr(b, e - b)); });
+  return lines;
+}
+
+std::size_t LineCount(std::string_view text) {
+  std::size_t count = 0;
+  ForEachLine(text, [&](std::size_t, std::size_t) { ++count; });
+  return count;
+}
+
+int IntValue(std::string_view text) {
+  // Fold full-width forms (0xA3 0xA1..0xFE are "!".."~"; 0xA1 0xA1 is the
+  // ideographic blank), keeping every other character as it is.
+  std::string folded;
+  folded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (IsLead(c) && i + 1 < text.size()) {
+      const auto t = static_cast<unsigned char>(text[i + 1]);
+      if (c == 0xA3 && t >= 0xA1 && t <= 0xFE) {
+        folded.push_back(static_cast<char>(t - 0x80));
+      } else if (c == 0xA1 && t == 0xA1) {
+        folded.push_back(' ');
+      } else {
+        folded.push_back(static_cast<char>(c));
+        folded.push_back(static_cast<char>(t));
+      }
+      ++i;
+    } else {
+      folded.push_back(static_cast<char>(c));
+    }
+  }
+  std::size_t i = 0;
+  while (i < folded.size() && (folded[i] == ' ' || (folded[i] >= '\t' && folded[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < folded.size() && (folded[i] == '+' || folded[i] == '-')) {
+    negative = folded[i] == '-';
+    ++i;
+  }
+  long long value = 0;
+  while (i < folded.size() && folded[i] >= '0' && folded[i] <= '9') {
+    value = value * 10 + (folded[i] - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+    ++i;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) value = INT_MAX;
+  if (value < INT_MIN) value = INT_MIN;
+  return static_cast<int>(value);
+}
+
+std::string TextBetween(std::string_view text, std::string_view left, std::string_view right) {
+  const int p = FindText(text, left, 1);
+  if (p < 0) return {};
+  const int s = p + static_cast<int>(left.size());
+  const int q = FindText(text, right, s);
+  if (q < 0) return {};
+  return std::string(text.substr(static_cast<std::size_t>(s - 1), static_cast<std::size_t>(q - s)));
+}
+
+std::string PercentDecodeUtf8(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c != '%') {
+      bytes.push_back(static_cast<char>(c));
+      continue;
+    }
+    const int hi = i + 1 < n ? HexValue(static_cast<unsigned char>(text[i + 1])) : 0;
+    const int lo = i + 2 < n ? HexValue(static_cast<unsigned char>(text[i + 2])) : 0;
+    const auto value = static_cast<unsigned char>((16 * hi + lo) & 0xFF);
+    if (value != 0) bytes.push_back(static_cast<char>(value));
+    i += 2;
+  }
+  return Utf8ToCp936(bytes);
+}
+
+std::string Utf8ToCp936(std::string_view utf8) {
+  // ASCII is the same in both, and already composed.
+  if (AllAscii(utf8)) return TextFromBytes(utf8);
+  const std::u16string wide = Compose(DecodeUtf8(utf8));
+  return TextFromBytes(FromUtf16ToCp936(wide.data(), wide.size()));
+}
+
+std::string Cp936ToUtf8(std::string_view text) {
+  if (AllAscii(text)) return std::string(text);
+  return EncodeUtf8(FromCp936ToUtf16(text));
+}
+
+std::string FormEncodeGbk(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  AppendEscaped(out, text);
+  return out;
+}
+
+std::string FormEncodeUtf8(std::string_view text) {
+  const std::string utf8 = Cp936ToUtf8(text);
+  std::string out;
+  out.reserve(utf8.size() * 3);
+  AppendEscaped(out, utf8);
+  return out;
+}
+
+}  // namespace vantrel::net

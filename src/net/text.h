@@ -1,0 +1,51 @@
+#pragma once
+
+// Text routines of the web toolkit. A text is a byte string in code page 936
+// (GBK) unless said otherwise; positions are 1-based byte positions.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::net {
+
+// Position of the first occurrence of `what` in `text` at or after `start`
+// (1-based), or -1. A match never starts inside a two-byte character: counted
+// from `start`, a byte of 0x80 or more and the byte after it form one character.
+int FindText(std::string_view text, std::string_view what, int start = 1);
+
+// The bytes up to the first zero byte, or all of them when there is none.
+std::string TextFromBytes(std::string_view bytes);
+
+// Text cut at each "\r\n" (found only at character boundaries); a trailing
+// separator adds no empty line and an empty text has no lines.
+std::vector<std::string> LineList(std::string_view text);
+// The number of lines LineList would give, without building them.
+std::size_t LineCount(std::string_view text);
+
+// Integer value of a setting: full-width characters folded to their
+// single-byte forms, leading blanks skipped, an optional sign and the digits
+// up to the first other character; 0 without leading digits. Saturates at the
+// limits of a 32-bit integer.
+int IntValue(std::string_view text);
+
+// The text between the first `left` and the next `right` after it; empty when
+// either is missing.
+std::string TextBetween(std::string_view text, std::string_view left, std::string_view right);
+
+// Undoes percent escapes, then converts the bytes from UTF-8 to code page 936.
+std::string PercentDecodeUtf8(std::string_view text);
+
+// Form-encodes a text byte by byte: ASCII letters and digits stay, every
+// other byte becomes "%XX" with upper-case hex digits.
+std::string FormEncodeGbk(std::string_view text);
+// Converts a code page 936 text to UTF-8, then form-encodes it like FormEncodeGbk.
+std::string FormEncodeUtf8(std::string_view text);
+
+// Code page conversions. Bytes that the source cannot decode become U+FFFD
+// (one per invalid byte for UTF-8); characters that code page 936 cannot hold
+// become "?".
+std::string Cp936ToUtf8(std::string_view text);
+std::string Utf8ToCp936(std::string_view utf8);
+
+}  // namespace vantrel::net

@@ -1,0 +1,71 @@
+#include "net/url.h"
+
+#include "net/text.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vantrel::net {
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && Lower(s.substr(0, prefix.size())) == prefix;
+}
+
+}  // namespace
+
+bool UrlIsSecure(std::string_view address) { return StartsWithNoCase(address, "https"); }
+
+std::string UrlHost(std::string_view address, bool keepPort) {
+  std::string text = Lower(address);
+  if (text.empty() || text.back() != '/') text.push_back('/');
+  std::string marker;
+  if (text.rfind("https://", 0) == 0) {
+    marker = "https://";
+  } else {
+    marker = "http://";
+    if (text.find("http://") == std::string::npos) text.insert(0, marker);
+  }
+  std::string host = TextBetween(text, marker, "/");
+  if (!keepPort) {
+    const auto colon = host.find(':');
+    if (colon != std::string::npos) host.erase(colon);
+  }
+  return host;
+}
+
+int UrlPort(std::string_view address) {
+  const std::string host = UrlHost(address, true);
+  const auto colon = host.rfind(':');
+  if (colon != std::string::npos) return IntValue(std::string_view(host).substr(colon + 1));
+  return UrlIsSecure(address) ? 443 : 80;
+}
+
+std::string UrlObject(std::string_view address) {
+  const std::string host = UrlHost(address, false);
+  const std::string lower = Lower(address);
+  std::size_t start = 0;
+  if (lower.rfind("http://", 0) == 0) {
+    start = 7;
+  } else if (lower.rfind("https://", 0) == 0) {
+    start = 8;
+  }
+  std::size_t from = start;
+  if (!host.empty()) {
+    const auto at = lower.find(host, start);
+    if (at != std::string::npos) from = at + host.size();
+  }
+  const auto slash = address.find('/', from);
+  if (slash == std::string_view::npos) return "/";
+  return std::string(address.substr(slash));
+}
+
+}  // namespace vantrel::net

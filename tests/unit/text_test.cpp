@@ -1,0 +1,154 @@
+#include "net/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace vantrel::net;
+using namespace std::string_literals;
+
+namespace {
+// "中" in code page 936 and in UTF-8.
+const std::string kZhongGbk = "\xD6\xD0";
+const std::string kZhongUtf8 = "\xE4\xB8\xAD";
+}  // namespace
+
+TEST(FindText, RespectsTwoByteCharacters) {
+  struct Case {
+    std::string text, what;
+    int start, expected;
+  };
+  const std::vector<Case> cases = {
+      {"abcabc", "bc", 1, 2},
+      {"abcabc", "bc", 3, 5},
+      {"abcabc", "BC", 1, -1},  // letters in their case
+      {"abc", "", 1, -1},
+      {"ab", "abc", 1, -1},
+      {"abc", "c", 4, -1},
+      // 0xB0 0x41 is one character: the "A" inside it is not a match, the one after it is.
+      {"\xB0" "A" "A", "A", 1, 3},
+      // Counted from the start position: starting at the trail byte makes it a character of its own.
+      {"\xB0" "A", "A", 2, 2},
+      {"x\xD6\xD0" "x", "\xD0" "x", 1, -1},
+      {"x\xD6\xD0" "x", "\xD6\xD0", 1, 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindText(c.text, c.what, c.start), c.expected) << c.text << " / " << c.what << " @" << c.start;
+  }
+}
+
+TEST(TextBetween, Table) {
+  struct Case {
+    std::string text, left, right, expected;
+  };
+  const std::vector<Case> cases = {
+      {"x<a>1</a>y", "<a>", "</a>", "1"},
+      {"x<a></a>", "<a>", "</a>", ""},               // right marker directly after the left
+      {"</a>x<a>1", "<a>", "</a>", ""},              // right marker only before the left
+      {"<a>1</a><a>2</a>", "<a>", "</a>", "1"},      // first left marker wins
+      {"abc", "<a>", "c", ""},                        // no left marker
+      {"aXa", "a", "a", "X"},                         // markers never overlap
+      {"aa", "a", "a", ""},
+      // "=" hidden as the trail byte of a two-byte character is not a marker.
+      {"k\x81=v=w\"", "=", "\"", "w"},
+      {"tid = parseInt('4219338');</script>", "tid = parseInt('", "');</script>", "4219338"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TextBetween(c.text, c.left, c.right), c.expected) << c.text;
+  }
+}
+
+TEST(LineList, SplitsOnCrLfOnly) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"\r\n", {""}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\nb\rc", {"a\nb\rc"}},          // bare line feeds and returns stay inside the line
+      {"a\r\n\r\n", {"a", ""}},
+      {"\xB0\r\n" "b", {"\xB0\r\n" "b"}},  // 0xB0 0x0D is one character, so no separator starts there
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LineList(c.text), c.lines) << c.text;
+    EXPECT_EQ(LineCount(c.text), c.lines.size()) << c.text;
+  }
+}
+
+TEST(IntValue, FoldsFullWidthThenReadsLeadingNumber) {
+  struct Case {
+    std::string text;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"20", 20},
+      {"020", 20},
+      {" 20", 20},
+      {"\t-7x", -7},
+      {"+15s", 15},
+      {"", 0},
+      {"abc", 0},
+      {"- 5", 0},
+      {"\xA3\xB2\xA3\xB0", 20},              // full-width "２０"
+      {"\xA1\xA1\xA3\xAD\xA3\xB3", -3},      // ideographic blank, full-width "－３"
+      {"99999999999", 2147483647},
+      {"-99999999999", -2147483647 - 1},
+      {"12\xD6\xD0" "3", 12},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IntValue(c.text), c.expected) << c.text;
+  }
+}
+
+TEST(PercentDecodeUtf8, Table) {
+  struct Case {
+    std::string text, expected;
+  };
+  const std::vector<Case> cases = {
+      {"plain <b>text</b>", "plain <b>text</b>"},
+      {"%E4%B8%AD", kZhongGbk},
+      {"%e4%b8%ad", kZhongGbk},
+      {"a+b%20c", "a+b c"},
+      {"%00", ""},
+      {"ab%00cd", "abcd"},          // a decoded zero adds nothing
+      {"ab%", "ab"},                // "%" in the last position vanishes
+      {"ab%4", "ab@"},              // the byte beyond the end counts 0
+      {kZhongUtf8 + "x", kZhongGbk + "x"},
+      {"\xC3\xA9", "\xA8\xA6"},     // "é" is in code page 936
+      {"e\xCC\x81", "\xA8\xA6"},    // "e" + combining acute composes first
+      {"\xE2\x82\xAC", "\x80"},     // euro sign
+      {"\xF0\x9F\x98\x80", "?"},    // outside code page 936
+      {"\xFF" "a", "?a"},           // invalid UTF-8: one substitute per byte
+      {"\xD6\xD0", "??"},           // a GBK page is not valid UTF-8
+      {"\xE4\xB8" "a", "?" "?" "a"},  // a cut-off sequence: each byte replaced
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PercentDecodeUtf8(c.text), c.expected) << c.text;
+  }
+}
+
+TEST(FormEncoders, KeepOnlyAsciiLettersAndDigits) {
+  EXPECT_EQ(FormEncodeGbk("abc XYZ 09"), "abc%20XYZ%2009");
+  EXPECT_EQ(FormEncodeGbk("a-b_c.d~e"), "a%2Db%5Fc%2Ed%7Ee");
+  EXPECT_EQ(FormEncodeGbk("\t&=+%"), "%09%26%3D%2B%25");
+  EXPECT_EQ(FormEncodeUtf8("\t&=+%"), "%09%26%3D%2B%25");
+  EXPECT_EQ(FormEncodeGbk(kZhongGbk), "%D6%D0");
+  EXPECT_EQ(FormEncodeUtf8(kZhongGbk), "%E4%B8%AD");
+  // The trail byte of a two-byte character is judged on its own.
+  EXPECT_EQ(FormEncodeGbk("\xB0" "A"), "%B0A");
+  EXPECT_EQ(FormEncodeGbk(""), "");
+  EXPECT_EQ(FormEncodeUtf8(""), "");
+  EXPECT_EQ(FormEncodeGbk("\x01"), "%01");
+}
+
+TEST(Conversions, RoundTripCodePage936) {
+  const std::string gbk = "\xC4\xE3\xBA\xC3 world \xA3\xA1";  // 你好 world ！
+  EXPECT_EQ(Cp936ToUtf8(gbk), "\xE4\xBD\xA0\xE5\xA5\xBD world \xEF\xBC\x81");
+  EXPECT_EQ(Utf8ToCp936(Cp936ToUtf8(gbk)), gbk);
+  EXPECT_EQ(TextFromBytes("ab\0cd"s), "ab");
+  EXPECT_EQ(TextFromBytes("abcd"), "abcd");
+}

@@ -1,0 +1,46 @@
+#include "net/http.h"
+#include "net/url.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace vantrel::net;
+
+TEST(AddressSplitting, Table) {
+  struct Case {
+    std::string address, host, hostWithPort;
+    int port;
+    std::string object;
+    bool secure;
+  };
+  const std::vector<Case> cases = {
+      {"HTTP://WWW.Example.COM:8080/A/b?X=1", "www.example.com", "www.example.com:8080", 8080, "/A/b?X=1", false},
+      {"https://h", "h", "h", 443, "/", true},
+      {"http://h", "h", "h", 80, "/", false},
+      {"h/x", "h", "h", 80, "/x", false},
+      {"example.org/x", "example.org", "example.org", 80, "/x", false},
+      // The host made of the letter h is found after the scheme, not inside it.
+      {"http://h/path/h", "h", "h", 80, "/path/h", false},
+      {"https://t.example:8443/forum.php?mod=post&inajax=1 ", "t.example", "t.example:8443", 8443,
+       "/forum.php?mod=post&inajax=1 ", true},
+      {"http://127.0.0.1:8780", "127.0.0.1", "127.0.0.1:8780", 8780, "/", false},
+      {"HTTPS://Host/Path", "host", "host", 443, "/Path", true},
+      {"http://x:/a", "x", "x:", 0, "/a", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(UrlHost(c.address, false), c.host);
+    EXPECT_EQ(UrlHost(c.address, true), c.hostWithPort);
+    EXPECT_EQ(UrlPort(c.address), c.port);
+    EXPECT_EQ(UrlObject(c.address), c.object);
+    EXPECT_EQ(UrlIsSecure(c.address), c.secure);
+  }
+}
+
+TEST(AddressSplitting, WireUrlEscapesBlanksAndControlBytesOnly) {
+  EXPECT_EQ(WireUrl("http://127.0.0.1:81/forum.php?a=1&inajax=1 "), "http://127.0.0.1:81/forum.php?a=1&inajax=1%20");
+  EXPECT_EQ(WireUrl("HTTPS://H/a b\tc%41"), "https://h:443/a%20b%09c%41");
+  EXPECT_EQ(WireUrl("h/x"), "http://h:80/x");
+}
