@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything with warnings as errors and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake --preset testing
+cmake --build --preset testing -j"$(nproc)"
+source scripts/env.sh
+ctest --preset testing "$@"

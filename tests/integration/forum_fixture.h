@@ -1,0 +1,59 @@
+#pragma once
+
+#include "forum_server.h"
+#include "net/cookie_store.h"
+#include "net/http.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vantrel::testing {
+
+// One practice forum on loopback for the whole test program.
+class ForumEnvironment : public ::testing::Environment {
+ public:
+  static practice::ForumServer& Forum() { return *forum_; }
+  void SetUp() override {
+    forum_ = new practice::ForumServer();
+    ASSERT_TRUE(forum_->Start(0));
+    ASSERT_TRUE(forum_->StartMakerSite(0));
+  }
+  void TearDown() override {
+    forum_->Stop();
+    delete forum_;
+    forum_ = nullptr;
+  }
+
+ private:
+  static inline practice::ForumServer* forum_ = nullptr;
+};
+
+// Each test starts with an empty cookie store, a forum without faults and an empty request record.
+class ForumTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    net::CookieStore::Instance().Clear();
+    net::CookieStore::Instance().SetListener(nullptr);
+    net::SetTransferLimits(net::TransferLimits{});
+    Forum().SetFault(practice::Fault::None);
+    Forum().SetMinReplyGapSeconds(0);
+    Forum().SetClosedThreads({});
+    Forum().SetCharsets(practice::ForumServer::Charsets::ByThread);
+    Forum().ClearRequests();
+  }
+  static practice::ForumServer& Forum() { return ForumEnvironment::Forum(); }
+  static std::string Base() { return Forum().BaseUrl(); }
+  static std::string HostLine() { return "Host: 127.0.0.1:" + std::to_string(Forum().Port()); }
+
+  // Signs a user in the way the browser would leave it: the session cookie in the shared store.
+  static void SignIn(const std::string& user = "tester") {
+    net::Cookie c;
+    c.domain = "127.0.0.1";
+    c.name = "vt_auth";
+    c.value = Forum().CreateSession(user);
+    net::CookieStore::Instance().Set(c);
+  }
+};
+
+}  // namespace vantrel::testing

@@ -1,0 +1,209 @@
+#include "forum_fixture.h"
+#include "net/text.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using namespace vantrel;
+using vantrel::testing::ForumTest;
+using namespace std::string_literals;
+
+namespace {
+
+const std::string kAgent9 = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+const std::string kAgent6 = "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
+// A loopback port on which nothing listens.
+int DeadPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+std::vector<std::string> Targets(const std::vector<practice::RecordedRequest>& requests) {
+  std::vector<std::string> out;
+  for (const auto& r : requests) out.push_back(r.requestLine);
+  return out;
+}
+
+}  // namespace
+
+using HttpWire = ForumTest;
+
+TEST_F(HttpWire, GetAndPostSendTheSameThreeHeaderLines) {
+  net::WebRequest(Base() + "/status/404", net::kMethodGet, "ignored for GET");
+  net::WebRequest(Base() + "/status/404", net::kMethodPost, "a=1&b=%D6%D0");
+  net::WebRequest(Base() + "/status/404", net::kMethodPost, "");
+  const auto requests = Forum().Requests();
+  ASSERT_EQ(requests.size(), 3u);
+
+  const std::vector<std::string> common = {HostLine(), kAgent9, "Accept: */*", "Accept-Language: zh-cn",
+                                           "Content-Type: application/x-www-form-urlencoded"};
+  EXPECT_EQ(requests[0].requestLine, "GET /status/404 HTTP/1.1");
+  EXPECT_EQ(requests[0].headerLines, common);
+  EXPECT_EQ(requests[0].body, "");
+
+  auto post = common;
+  post.push_back("Content-Length: 12");
+  EXPECT_EQ(requests[1].requestLine, "POST /status/404 HTTP/1.1");
+  EXPECT_EQ(requests[1].headerLines, post);
+  EXPECT_EQ(requests[1].body, "a=1&b=%D6%D0");
+
+  auto empty = common;
+  empty.push_back("Content-Length: 0");
+  EXPECT_EQ(requests[2].headerLines, empty);
+  EXPECT_EQ(requests[2].body, "");
+}
+
+TEST_F(HttpWire, FetchPageIsAPlainHttp10Get) {
+  const std::string page = net::FetchPage(Base() + "/forum.php?mod=viewthread&tid=2295529&extra=page%3D201");
+  EXPECT_NE(page.find("tid = parseInt('2295529');</script>"), std::string::npos);
+  const auto requests = Forum().Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].requestLine, "GET /forum.php?mod=viewthread&tid=2295529&extra=page%3D201 HTTP/1.0");
+  EXPECT_EQ(requests[0].headerLines, (std::vector<std::string>{HostLine(), kAgent6, "Accept: */*"}));
+}
+
+TEST_F(HttpWire, TrailingBlankOfTheObjectNameTravelsEscaped) {
+  net::WebRequest(Base() + "/status/404?inajax=1 ", net::kMethodPost, "x");
+  net::FetchPage(Base() + "/status/404?a b");
+  EXPECT_EQ(Targets(Forum().Requests()),
+            (std::vector<std::string>{"POST /status/404?inajax=1%20 HTTP/1.1", "GET /status/404?a%20b HTTP/1.0"}));
+}
+
+TEST_F(HttpWire, EmptyAddressSendsNothing) {
+  EXPECT_EQ(net::FetchPage(""), "");
+  EXPECT_TRUE(Forum().Requests().empty());
+}
+
+using HttpResults = ForumTest;
+
+TEST_F(HttpResults, BodyComesBackWholeWhateverTheStatus) {
+  EXPECT_EQ(net::WebRequest(Base() + "/status/404", net::kMethodGet, ""), "not found page");
+  EXPECT_EQ(net::FetchPage(Base() + "/status/404"), "not found page");
+  const std::string zero = net::WebRequest(Base() + "/zero", net::kMethodGet, "");
+  EXPECT_EQ(zero, "abc\0def"s);
+  EXPECT_EQ(net::TextFromBytes(zero), "abc");
+  EXPECT_EQ(net::FetchPage(Base() + "/zero"), "abc\0def"s);
+}
+
+TEST_F(HttpResults, PostAnsweredByRedirectContinuesAsGet) {
+  const std::string body = net::WebRequest(Base() + "/redirect?to=/status/404", net::kMethodPost, "a=1");
+  EXPECT_EQ(body, "not found page");
+  EXPECT_EQ(Targets(Forum().Requests()),
+            (std::vector<std::string>{"POST /redirect?to=/status/404 HTTP/1.1", "GET /status/404 HTTP/1.1"}));
+}
+
+TEST_F(HttpResults, RedirectsAreBounded) {
+  net::TransferLimits limits;
+  limits.maxRedirects = 3;
+  net::SetTransferLimits(limits);
+  EXPECT_EQ(net::WebRequest(Base() + "/redirect?to=/redirect?to=/redirect?to=/redirect?to=/redirect?to=/zero",
+                            net::kMethodGet, ""),
+            "");
+  EXPECT_EQ(Forum().Requests().size(), 4u);  // the first request and three redirects, then it gives up
+}
+
+TEST_F(HttpResults, UnreachablePortGivesEmptyResultAtOnce) {
+  const std::string dead = "http://127.0.0.1:" + std::to_string(DeadPort());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(net::WebRequest(dead + "/x", net::kMethodPost, "a=1"), "");
+  EXPECT_EQ(net::FetchPage(dead + "/x"), "");
+  // A refused connection must not wait for the connect limit (60 s).
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST_F(HttpResults, StalledAndResetAnswersEndWithEmptyResult) {
+  net::TransferLimits limits;
+  limits.stall = std::chrono::milliseconds(500);
+  net::SetTransferLimits(limits);
+  Forum().SetFault(practice::Fault::Hang);
+  EXPECT_EQ(net::WebRequest(Base() + "/zero", net::kMethodGet, ""), "");
+  EXPECT_EQ(net::FetchPage(Base() + "/zero"), "");
+  Forum().SetFault(practice::Fault::Reset);
+  EXPECT_EQ(net::WebRequest(Base() + "/zero", net::kMethodGet, ""), "");
+  EXPECT_EQ(Forum().Requests().size(), 3u);
+}
+
+using Cookies = ForumTest;
+
+TEST_F(Cookies, SessionSetBySignInIsSentByLaterRequests) {
+  std::vector<std::string> heard;
+  std::string heardUrl;
+  net::CookieStore::Instance().SetListener([&](const std::string& url, const std::vector<std::string>& values) {
+    heardUrl = url;
+    heard = values;
+  });
+  net::WebRequest(Base() + "/member.php?mod=logging&action=login&loginsubmit=yes", net::kMethodPost,
+                  "username=tester&password=practice");
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].rfind("vt_auth=", 0), 0u);
+
+  const auto stored = net::CookieStore::Instance().All();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].name, "vt_auth");
+  EXPECT_EQ(stored[0].domain, "127.0.0.1");
+  EXPECT_TRUE(stored[0].httpOnly);
+
+  Forum().ClearRequests();
+  net::WebRequest(Base() + "/status/404", net::kMethodGet, "");
+  net::FetchPage(Base() + "/status/404");
+  for (const auto& r : Forum().Requests()) {
+    EXPECT_EQ(r.Header("Cookie"), "vt_auth=" + stored[0].value) << r.requestLine;
+  }
+}
+
+TEST_F(Cookies, SetAndRemoveFromOutsideReachTheWire) {
+  net::Cookie c;
+  c.domain = "127.0.0.1";
+  c.name = "from_browser";
+  c.value = "v1";
+  net::CookieStore::Instance().Set(c);
+  net::Cookie other = c;
+  other.domain = "forum.invalid";
+  other.name = "elsewhere";
+  net::CookieStore::Instance().Set(other);
+  net::WebRequest(Base() + "/status/404", net::kMethodGet, "");
+
+  net::CookieStore::Instance().Remove("127.0.0.1", "/", "from_browser");
+  net::WebRequest(Base() + "/status/404", net::kMethodGet, "");
+
+  const auto requests = Forum().Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].Header("Cookie"), "from_browser=v1");
+  EXPECT_EQ(requests[1].Header("Cookie"), "");
+  const auto left = net::CookieStore::Instance().All();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].name, "elsewhere");
+}
+
+TEST_F(Cookies, ConcurrentRequestsShareOneStore) {
+  SignIn("many");
+  std::atomic<int> pagesWithTid{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&, i] {
+      const std::string tid = std::to_string(2295529 + i);
+      const std::string page = net::FetchPage(Base() + "/forum.php?mod=viewthread&tid=" + tid);
+      if (page.find("tid = parseInt('" + tid + "');</script>") != std::string::npos) ++pagesWithTid;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(pagesWithTid.load(), 8);
+  const auto requests = Forum().Requests();
+  ASSERT_EQ(requests.size(), 8u);
+  for (const auto& r : requests) EXPECT_EQ(r.Header("Cookie").rfind("vt_auth=", 0), 0u);
+}

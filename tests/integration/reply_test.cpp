@@ -1,0 +1,136 @@
+#include "forum/reply.h"
+#include "forum_fixture.h"
+#include "net/text.h"
+
+#include <string>
+
+using namespace vantrel;
+using vantrel::testing::ForumTest;
+
+namespace {
+
+std::string Gbk(const char* utf8) { return net::Utf8ToCp936(utf8); }
+
+const char kGbkThread[] = "2295529";   // odd thread numbers are GBK pages
+const char kUtf8Thread[] = "2295530";  // even ones UTF-8
+
+std::string ThreadAddress(const std::string& base, const std::string& tid) {
+  return base + "/forum.php?mod=viewthread&tid=" + tid + "&extra=page%3D201";
+}
+
+std::string ReplyLine(const std::string& tid) {
+  return "POST /forum.php?mod=post&action=reply&fid=2&tid=" + tid +
+         "&extra=page=1&replysubmit=yes&infloat=yes&handlekey=fastpost&inajax=1%20 HTTP/1.1";
+}
+
+}  // namespace
+
+TEST(PageIsGbk, OnlyTheExactSmallLetterNameCounts) {
+  EXPECT_TRUE(forum::PageIsGbk("<meta content=\"text/html; charset=gbk\" />"));
+  EXPECT_FALSE(forum::PageIsGbk("<meta content=\"text/html; charset=GBK\" />"));
+  EXPECT_FALSE(forum::PageIsGbk("<meta content=\"text/html; charset=utf-8\" />"));
+  EXPECT_FALSE(forum::PageIsGbk("<meta content=\"text/html; charset=gbk\">"));
+  EXPECT_FALSE(forum::PageIsGbk(""));
+}
+
+using PostReply = ForumTest;
+
+TEST_F(PostReply, GbkPageGetsCodePageEscapesAndItsAnswerUnconverted) {
+  SignIn("gbk-user");
+  const std::string text = Gbk("你好&世界=测试一下回复");
+  const std::string answer = forum::PostReply(Base(), ThreadAddress(Base(), kGbkThread), text);
+  EXPECT_NE(net::FindText(answer, Gbk("回复发布成功")), -1) << net::Cp936ToUtf8(answer);
+
+  const auto requests = Forum().Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].requestLine,
+            "GET /forum.php?mod=viewthread&tid=" + std::string(kGbkThread) + "&extra=page%3D201 HTTP/1.0");
+  EXPECT_EQ(requests[1].requestLine, ReplyLine(kGbkThread));
+  const std::string body = requests[1].body;
+  const std::string message = "message=" + net::FormEncodeGbk(text) + "&posttime=";
+  EXPECT_EQ(body.rfind(message, 0), 0u) << body;
+  EXPECT_NE(body.find("%26"), std::string::npos);
+  EXPECT_NE(body.find("%3D"), std::string::npos);
+  EXPECT_EQ(body.substr(body.size() - 30), "&subject=++&connect_publish_t=0");
+
+  const auto posts = Forum().Posts();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].tid, kGbkThread);
+  EXPECT_EQ(posts[0].messageUtf8, "你好&世界=测试一下回复");
+}
+
+TEST_F(PostReply, Utf8PageGetsUtf8EscapesAndItsAnswerConverted) {
+  SignIn("utf8-user");
+  const std::string text = Gbk("中文回复 a&b=c 内容");
+  const std::string answer = forum::PostReply(Base(), ThreadAddress(Base(), kUtf8Thread), text);
+  EXPECT_NE(net::FindText(answer, Gbk("回复发布成功")), -1) << net::Cp936ToUtf8(answer);
+
+  const auto requests = Forum().Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].requestLine, ReplyLine(kUtf8Thread));
+  EXPECT_EQ(requests[1].body.rfind("message=%E4%B8%AD%E6%96%87", 0), 0u) << requests[1].body;
+  const auto posts = Forum().Posts();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].messageUtf8, "中文回复 a&b=c 内容");
+}
+
+TEST_F(PostReply, ScrapedValuesGoIntoAddressAndBodyAsScraped) {
+  SignIn("scrape");
+  const std::string page = net::FetchPage(ThreadAddress(Base(), kGbkThread));
+  const std::string posttime = net::TextBetween(page, "posttime\" value=\"", "\" />");
+  const std::string formhash = net::TextBetween(page, "formhash=", "\"");
+  ASSERT_FALSE(posttime.empty());
+  ASSERT_EQ(formhash.size(), 8u);
+  Forum().ClearRequests();
+
+  // An empty text still sends the form; the forum refuses it as too short.
+  const std::string answer = forum::PostReply(Base(), ThreadAddress(Base(), kGbkThread), "");
+  EXPECT_NE(net::FindText(answer, Gbk("您的帖子小于 10 个字符的限制")), -1);
+  const auto requests = Forum().Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].body,
+            "message=&posttime=" + posttime + "&formhash=" + formhash + "&subject=++&connect_publish_t=0");
+}
+
+TEST_F(PostReply, ForumRefusalsComeBackAsTheirPhrases) {
+  struct Case {
+    const char* what;
+    const char* tid;
+    bool signIn;
+    int gapSeconds;
+    bool closed;
+    const char* phrase;
+  };
+  const Case cases[] = {
+      {"not signed in, GBK", kGbkThread, false, 0, false, "您尚未登录或完善用户资料"},
+      {"not signed in, UTF-8", kUtf8Thread, false, 0, false, "您尚未登录或完善用户资料"},
+      {"closed", kUtf8Thread, true, 0, true, "本主题已关闭"},
+      {"too soon after the last post", kGbkThread, true, 60, false, "您两次发表间隔少于"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    net::CookieStore::Instance().Clear();
+    if (c.signIn) SignIn(std::string("refusal-") + c.what);
+    Forum().SetMinReplyGapSeconds(c.gapSeconds);
+    Forum().SetClosedThreads(c.closed ? std::set<std::string>{c.tid} : std::set<std::string>{});
+    const std::string text = Gbk("这是一条足够长的回复内容");
+    if (c.gapSeconds > 0) forum::PostReply(Base(), ThreadAddress(Base(), c.tid), text);
+    const std::string answer = forum::PostReply(Base(), ThreadAddress(Base(), c.tid), text);
+    EXPECT_NE(net::FindText(answer, Gbk(c.phrase)), -1) << net::Cp936ToUtf8(answer);
+    EXPECT_EQ(net::FindText(answer, Gbk("回复发布成功")), -1);
+  }
+}
+
+TEST_F(PostReply, UnreachableForumStillPostsAndReturnsEmpty) {
+  // The thread page cannot be fetched: the form still goes out, with every scraped value empty.
+  const std::string answer = forum::PostReply(Base(), ThreadAddress("http://127.0.0.1:1", kGbkThread), "abc");
+  EXPECT_NE(net::FindText(answer, Gbk("您尚未登录或完善用户资料")), -1);
+  const auto requests = Forum().Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].requestLine,
+            "POST /forum.php?mod=post&action=reply&fid=&tid=&extra=page=1&replysubmit=yes&infloat=yes"
+            "&handlekey=fastpost&inajax=1%20 HTTP/1.1");
+  EXPECT_EQ(requests[0].body, "message=abc&posttime=&formhash=&subject=++&connect_publish_t=0");
+
+  EXPECT_EQ(forum::PostReply("http://127.0.0.1:1", ThreadAddress("http://127.0.0.1:1", kGbkThread), "abc"), "");
+}
