@@ -1,18 +1,68 @@
-#include <QApplication>
-#include <QLabel>
-#include <QString>
+#include "ui/cookie_bridge.h"
+#include "ui/main_window.h"
 
-#include <cstring>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
-  QString forumBase = QStringLiteral(VANTREL_DEFAULT_FORUM_BASE);
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--forum-base") == 0) forumBase = QString::fromUtf8(argv[i + 1]);
-  }
-  QLabel window(QStringLiteral("Vantrel1.0 — ") + forumBase);
-  window.setWindowTitle(QStringLiteral("Vantrel1.0"));
-  window.resize(989, 650);
+  QApplication::setApplicationName(QStringLiteral("vantrel"));
+  QApplication::setOrganizationName(QStringLiteral("vantrel"));
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  QCommandLineParser parser;
+  parser.addHelpOption();
+  QCommandLineOption forumBase(QStringLiteral("forum-base"), QStringLiteral("Forum base address (scheme and host)."),
+                               QStringLiteral("URL"), QStringLiteral(VANTREL_DEFAULT_FORUM_BASE));
+  QCommandLineOption makerSite(QStringLiteral("maker-site"), QStringLiteral("Maker site address (scheme and host)."),
+                               QStringLiteral("URL"), QStringLiteral(VANTREL_DEFAULT_MAKER_SITE));
+  QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                QStringLiteral("Save a picture of the window to FILE once the list is loaded and "
+                                               "the forum page shown, then go on."),
+                                QStringLiteral("FILE"));
+  parser.addOptions({forumBase, makerSite, screenshot});
+  parser.process(app);
+
+  vantrel::ui::Settings settings;
+  settings.forumBase = parser.value(forumBase);
+  while (settings.forumBase.endsWith(u'/')) settings.forumBase.chop(1);
+  settings.makerSite = parser.value(makerSite);
+  while (settings.makerSite.endsWith(u'/')) settings.makerSite.chop(1);
+
+  vantrel::ui::MainWindow window(settings);
+  vantrel::ui::CookieBridge bridge(QWebEngineProfile::defaultProfile()->cookieStore());
   window.show();
-  return app.exec();
+  window.RunCreationHandler();
+
+  if (parser.isSet(screenshot)) {
+    const QString file = parser.value(screenshot);
+    auto pageReady = std::make_shared<bool>(false);
+    auto listReady = std::make_shared<bool>(false);
+    auto take = [&window, file, pageReady, listReady] {
+      if (*pageReady && *listReady) window.grab().save(file);
+    };
+    QObject::connect(&window, &vantrel::ui::MainWindow::threadListLoaded, &window, [listReady, take] {
+      *listReady = true;
+      QTimer::singleShot(300, take);
+    }, Qt::QueuedConnection);
+    if (window.browser() != nullptr) {
+      QObject::connect(window.browser(), &QWebEngineView::loadFinished, &window, [pageReady, take](bool) {
+        *pageReady = true;
+        QTimer::singleShot(300, take);
+      });
+    }
+  }
+
+  const int code = QApplication::exec();
+  // Workers that still wait on the window end with the process.
+  std::fflush(nullptr);
+  ::_exit(code);
 }

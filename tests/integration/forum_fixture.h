@@ -47,12 +47,14 @@ class ForumTest : public ::testing::Test {
   static std::string HostLine() { return "Host: 127.0.0.1:" + std::to_string(Forum().Port()); }
 
   // Signs a user in the way the browser would leave it: the session cookie in the shared store.
-  static void SignIn(const std::string& user = "tester") {
+  // Returns the session's token.
+  static std::string SignIn(const std::string& user = "tester") {
     net::Cookie c;
     c.domain = "127.0.0.1";
     c.name = "vt_auth";
     c.value = Forum().CreateSession(user);
     net::CookieStore::Instance().Set(c);
+    return c.value;
   }
 };
 

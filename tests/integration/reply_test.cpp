@@ -19,7 +19,7 @@ std::string ThreadAddress(const std::string& base, const std::string& tid) {
 }
 
 std::string ReplyLine(const std::string& tid) {
-  return "POST /forum.php?mod=post&action=reply&fid=2&tid=" + tid +
+  return "POST /forum.php?mod=post&action=reply&fid=" + practice::ForumServer::FidFor(tid) + "&tid=" + tid +
          "&extra=page=1&replysubmit=yes&infloat=yes&handlekey=fastpost&inajax=1%20 HTTP/1.1";
 }
 
@@ -36,7 +36,8 @@ TEST(PageIsGbk, OnlyTheExactSmallLetterNameCounts) {
 using PostReply = ForumTest;
 
 TEST_F(PostReply, GbkPageGetsCodePageEscapesAndItsAnswerUnconverted) {
-  SignIn("gbk-user");
+  const std::string token = SignIn("gbk-user");
+  const std::size_t postsBefore = Forum().Posts().size();
   const std::string text = Gbk("你好&世界=测试一下回复");
   const std::string answer = forum::PostReply(Base(), ThreadAddress(Base(), kGbkThread), text);
   EXPECT_NE(net::FindText(answer, Gbk("回复发布成功")), -1) << net::Cp936ToUtf8(answer);
@@ -51,16 +52,19 @@ TEST_F(PostReply, GbkPageGetsCodePageEscapesAndItsAnswerUnconverted) {
   EXPECT_EQ(body.rfind(message, 0), 0u) << body;
   EXPECT_NE(body.find("%26"), std::string::npos);
   EXPECT_NE(body.find("%3D"), std::string::npos);
-  EXPECT_EQ(body.substr(body.size() - 30), "&subject=++&connect_publish_t=0");
+  EXPECT_TRUE(body.ends_with("&formhash=" + practice::ForumServer::FormHashFor(token) +
+                             "&subject=++&connect_publish_t=0"))
+      << body;
 
   const auto posts = Forum().Posts();
-  ASSERT_EQ(posts.size(), 1u);
-  EXPECT_EQ(posts[0].tid, kGbkThread);
-  EXPECT_EQ(posts[0].messageUtf8, "你好&世界=测试一下回复");
+  ASSERT_EQ(posts.size(), postsBefore + 1);
+  EXPECT_EQ(posts.back().tid, kGbkThread);
+  EXPECT_EQ(posts.back().messageUtf8, "你好&世界=测试一下回复");
 }
 
 TEST_F(PostReply, Utf8PageGetsUtf8EscapesAndItsAnswerConverted) {
   SignIn("utf8-user");
+  const std::size_t postsBefore = Forum().Posts().size();
   const std::string text = Gbk("中文回复 a&b=c 内容");
   const std::string answer = forum::PostReply(Base(), ThreadAddress(Base(), kUtf8Thread), text);
   EXPECT_NE(net::FindText(answer, Gbk("回复发布成功")), -1) << net::Cp936ToUtf8(answer);
@@ -70,8 +74,8 @@ TEST_F(PostReply, Utf8PageGetsUtf8EscapesAndItsAnswerConverted) {
   EXPECT_EQ(requests[1].requestLine, ReplyLine(kUtf8Thread));
   EXPECT_EQ(requests[1].body.rfind("message=%E4%B8%AD%E6%96%87", 0), 0u) << requests[1].body;
   const auto posts = Forum().Posts();
-  ASSERT_EQ(posts.size(), 1u);
-  EXPECT_EQ(posts[0].messageUtf8, "中文回复 a&b=c 内容");
+  ASSERT_EQ(posts.size(), postsBefore + 1);
+  EXPECT_EQ(posts.back().messageUtf8, "中文回复 a&b=c 内容");
 }
 
 TEST_F(PostReply, ScrapedValuesGoIntoAddressAndBodyAsScraped) {
@@ -122,7 +126,9 @@ TEST_F(PostReply, ForumRefusalsComeBackAsTheirPhrases) {
 }
 
 TEST_F(PostReply, UnreachableForumStillPostsAndReturnsEmpty) {
-  // The thread page cannot be fetched: the form still goes out, with every scraped value empty.
+  // The thread page cannot be fetched: the form still goes out, with every scraped value empty,
+  // and the answer is taken as UTF-8.
+  Forum().SetCharsets(practice::ForumServer::Charsets::AllUtf8);
   const std::string answer = forum::PostReply(Base(), ThreadAddress("http://127.0.0.1:1", kGbkThread), "abc");
   EXPECT_NE(net::FindText(answer, Gbk("您尚未登录或完善用户资料")), -1);
   const auto requests = Forum().Requests();

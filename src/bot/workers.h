@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+namespace vantrel::bot {
+
+// Starts a worker thread that is never joined; it ends with its task, or with
+// the process. Tests may replace the starter to count or run tasks themselves.
+using WorkerStarter = std::function<void(std::function<void()>)>;
+void StartWorker(std::function<void()> task);
+void SetWorkerStarter(WorkerStarter starter);  // empty: back to real threads
+
+}  // namespace vantrel::bot

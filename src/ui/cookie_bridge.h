@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QWebEngineCookieStore;
+class QNetworkCookie;
+
+namespace vantrel::ui {
+
+// Keeps the embedded browser's cookies and the program's cookie store the
+// same, both ways: what the user's sign-in sets travels with the program's
+// requests, and what the program's requests receive reaches the browser.
+class CookieBridge : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit CookieBridge(QWebEngineCookieStore* browserStore, QObject* parent = nullptr);
+  ~CookieBridge() override;
+
+ signals:
+  // From the request's thread to the bridge's thread.
+  void receivedFromRequest(const QString& url, const QStringList& setCookies);
+
+ private:
+  void FromBrowserAdded(const QNetworkCookie& cookie);
+  void FromBrowserRemoved(const QNetworkCookie& cookie);
+  void ToBrowser(const QString& url, const QStringList& setCookies);
+
+  QWebEngineCookieStore* browserStore_;
+  // Cookies just handed to the browser: its echo (removed, then added) is not
+  // handed back.
+  QHash<QString, QByteArray> pending_;
+};
+
+}  // namespace vantrel::ui

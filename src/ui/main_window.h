@@ -1,0 +1,145 @@
+#pragma once
+
+#include "bot/window_port.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QCheckBox;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+class QMenu;
+class QSystemTrayIcon;
+class QWebEngineView;
+
+namespace vantrel::ui {
+
+class SystemTextEdit;
+
+// Fixed settings of a run: where the forum and the maker's site are.
+struct Settings {
+  QString forumBase;
+  QString makerSite;
+  bool withBrowser = true;  // widget tests run without the browser engine
+};
+
+// Places where the world is slow or interactive; tests replace them.
+struct Seams {
+  std::function<QString()> chooseImportFile;            // "" when cancelled
+  std::function<void(const QString&)> openAddress;      // the default browser
+  std::function<bool(const QString&, const QString&)> askYesNo;  // title, text
+  std::function<void()> trimMemory;                     // give freed heap back
+  std::function<void()> quit;                           // the window was closed
+};
+
+// The one window: every control at its place, the control operations from any
+// thread, the activity log, the thread-address list, the tray and the browser.
+class MainWindow : public QWidget, public bot::WindowPort {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(Settings settings, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  Seams& seams() { return seams_; }
+  const Settings& settings() const { return settings_; }
+
+  // Runs once when every control exists: resets the sign-in state, runs the
+  // update check, then points the browser at the forum.
+  void RunCreationHandler();
+  std::function<void()> updateCheck;  // set by the bot; may end the program
+
+  // A handler for a timer's tick, run on the window's thread.
+  void SetTimerHandler(const QString& timer, std::function<void()> handler);
+  // A handler for a button's click.
+  void SetClickHandler(const QString& button, std::function<void()> handler);
+
+  // WindowPort.
+  std::string ReadText(std::string_view box) override;
+  void SetText(std::string_view box, std::string_view text) override;
+  void AppendText(std::string_view box, std::string_view text) override;
+  void SetCaption(std::string_view control, std::string_view caption) override;
+  std::string Caption(std::string_view control) override;
+  bool IsChecked(std::string_view checkBox) override;
+  void SetEnabled(std::string_view button, bool enabled) override;
+  bool IsEnabled(std::string_view button) override;
+  int TimerPeriod(std::string_view timer) override;
+  void SetTimerPeriod(std::string_view timer, int ms) override;
+  int AddLogRow() override;
+  void SetLogCell(int row, int column, std::string_view text) override;
+  void ShowMessage(std::string_view title, std::string_view text) override;
+  bool AskYesNo(std::string_view title, std::string_view text) override;
+  void OpenAddress(std::string_view address) override;
+  void EndProgram(int exitCode) override;
+
+  // Thread-address list.
+  void LoadBuiltinThreadList();  // on a worker
+  void ImportThreadList();       // on a worker
+  void ShowThreadCount();        // on the window's thread, on every change
+
+  // Adjusters of the numeric boxes; up is true for the up arrow.
+  void Adjust(const QString& box, bool up);
+
+  // Log menu actions on the selected row.
+  void OpenSelectedAddress();
+  void DeleteSelectedRow();
+  void ClearLog();
+  QMenu* logMenu() const { return logMenu_; }
+  QMenu* trayMenu() const { return trayMenu_; }
+
+  // Tray.
+  void HideToTray();
+  void RestoreFromTray();
+  void ExitFromTray();
+  void TrimWorkingSet();
+  QSystemTrayIcon* trayIcon() const { return tray_; }
+
+  QWebEngineView* browser() const { return browser_; }
+
+ signals:
+  void threadListLoaded();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildTimers();
+  void BuildMenus();
+  void CenterOnScreen();
+  // Runs f on the window's thread and waits for it.
+  void OnWindowThread(const std::function<void()>& f);
+  QWidget* Control(std::string_view name) const;
+  void ShowLogMenu(const QPoint& globalPos);
+  void TrayActivated(int reason);
+  void WatchForTray();
+
+  Settings settings_;
+  Seams seams_;
+  QHash<QString, QTimer*> timers_;
+  QHash<QString, std::function<void()>> timerHandlers_;
+  QHash<QString, std::function<void()>> clickHandlers_;
+  SystemTextEdit* threadBox_ = nullptr;
+  SystemTextEdit* replyBox_ = nullptr;
+  QGroupBox* threadGroup_ = nullptr;
+  QTreeWidget* log_ = nullptr;
+  QMenu* logMenu_ = nullptr;
+  QMenu* trayMenu_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
+  QTimer* trayWatch_ = nullptr;
+  QWebEngineView* browser_ = nullptr;
+  bool sizedToFrame_ = false;
+};
+
+}  // namespace vantrel::ui

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+#include <string>
+#include <string_view>
+
+namespace vantrel::ui {
+
+// A multi-line edit box holding the system's text: code page 936 with "\r\n"
+// between lines. Return inserts a line break; a bare "\n" or "\r" that arrives
+// through SetSystemText or AppendSystemText stays a visible mark inside its line.
+class SystemTextEdit : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  explicit SystemTextEdit(QWidget* parent = nullptr);
+
+  std::string SystemText() const;
+  void SetSystemText(std::string_view cp936);     // contentChanged exactly once
+  void AppendSystemText(std::string_view cp936);  // at the end, nothing added around it
+
+  // Lines of the content as the line list counts them, without reading the text.
+  int LineCount() const;
+
+ signals:
+  void contentChanged();
+
+ private:
+  bool quiet_ = false;
+};
+
+}  // namespace vantrel::ui
