@@ -1,3 +1,5 @@
+#include "bot/bot.h"
+#include "forum/operations.h"
 #include "ui/cookie_bridge.h"
 #include "ui/main_window.h"
 
@@ -39,6 +41,12 @@ int main(int argc, char* argv[]) {
 
   vantrel::ui::MainWindow window(settings);
   vantrel::ui::CookieBridge bridge(QWebEngineProfile::defaultProfile()->cookieStore());
+  vantrel::bot::Bot bot(window, vantrel::bot::BotConfig::Real(settings.forumBase.toStdString(),
+                                                              settings.makerSite.toStdString()));
+  for (auto& [name, handler] : bot.TimerHandlers()) window.SetTimerHandler(QString::fromStdString(name), handler);
+  for (auto& [name, handler] : bot.ClickHandlers()) window.SetClickHandler(QString::fromStdString(name), handler);
+  const std::string makerSiteText = settings.makerSite.toStdString();
+  window.updateCheck = [&window, makerSiteText] { vantrel::forum::CheckForUpdate(window, makerSiteText); };
   window.show();
   window.RunCreationHandler();
 
