@@ -1,0 +1,161 @@
+#pragma once
+
+// The window in memory, with timers on a virtual clock: ticks fire only when
+// a test advances the clock, and worker threads run as queued tasks right
+// after the handler that started them, so whole runs take microseconds.
+
+#include "bot/window_port.h"
+#include "bot/workers.h"
+#include "net/text.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vantrel::testing {
+
+inline std::string G(std::string_view utf8) { return net::Utf8ToCp936(utf8); }
+
+class FakeWindow : public bot::WindowPort {
+ public:
+  using Row = std::array<std::string, 5>;
+
+  FakeWindow() {
+    texts_ = {{"编辑框1", "20"}, {"编辑框6", "60"}, {"编辑框3", "20"}, {"编辑框4", "120"},
+              {"编辑框5", ""},   {"编辑框7", ""}};
+    checked_ = {{"选择框1", false}, {"选择框2", true}, {"选择框3", true}, {"选择框4", true}, {"选择框5", true}};
+    enabled_ = {{"按钮1", true}, {"按钮2", false}};
+    for (const char* t : {"时钟1", "时钟_等待时间倒计时", "时钟_防卡死", "时钟_休息", "时钟_取用户信息"}) {
+      timers_[t] = Timer{};
+    }
+    bot::SetWorkerStarter([this](std::function<void()> task) { workers_.push_back(std::move(task)); });
+  }
+  ~FakeWindow() override { bot::SetWorkerStarter(nullptr); }
+
+  // Test side.
+  void Set(const std::string& box, std::string_view utf8) { texts_[box] = G(utf8); }
+  void SetRaw(const std::string& box, std::string bytes) { texts_[box] = std::move(bytes); }
+  void Check(const std::string& box, bool on) { checked_[box] = on; }
+  void Bind(const std::string& timer, std::function<void()> handler) { timers_[timer].handler = std::move(handler); }
+  int64_t Now() const { return now_; }
+  int WorkersStarted() const { return workersStarted_; }
+  const std::vector<Row>& Log() const { return log_; }
+  const std::vector<std::string>& Messages() const { return messages_; }
+  std::string CaptionUtf8(std::string_view control) { return net::Cp936ToUtf8(Caption(control)); }
+  std::vector<std::string> StatusesUtf8() const {
+    std::vector<std::string> out;
+    for (const Row& r : log_) out.push_back(net::Cp936ToUtf8(r[4]));
+    return out;
+  }
+
+  // When false, started workers wait until the test calls RunWorkers.
+  bool autoRunWorkers = true;
+  std::size_t WorkersQueued() const { return workers_.size(); }
+
+  // Runs the oldest queued worker task alone.
+  void RunOneWorker() {
+    if (workers_.empty()) return;
+    auto task = std::move(workers_.front());
+    workers_.pop_front();
+    ++workersStarted_;
+    task();
+  }
+
+  // Runs queued worker tasks (and the tasks they start) to the end.
+  void RunWorkers() {
+    while (!workers_.empty()) {
+      auto task = std::move(workers_.front());
+      workers_.pop_front();
+      ++workersStarted_;
+      task();
+    }
+  }
+
+  // Moves the clock forward, firing every tick that falls due, in time order.
+  void Advance(int64_t ms) {
+    const int64_t target = now_ + ms;
+    if (autoRunWorkers) RunWorkers();
+    for (;;) {
+      std::string next;
+      int64_t due = 0;
+      for (auto& [name, t] : timers_) {
+        if (t.period > 0 && t.due <= target && (next.empty() || t.due < due)) {
+          next = name;
+          due = t.due;
+        }
+      }
+      if (next.empty()) break;
+      if (due > now_) now_ = due;
+      Timer& t = timers_[next];
+      t.due += t.period;
+      if (t.handler) t.handler();
+      if (autoRunWorkers) RunWorkers();
+    }
+    if (target > now_) now_ = target;
+  }
+
+  // WindowPort.
+  std::string ReadText(std::string_view box) override { return texts_[std::string(box)]; }
+  void SetText(std::string_view box, std::string_view text) override { texts_[std::string(box)] = text; }
+  void AppendText(std::string_view box, std::string_view text) override { texts_[std::string(box)] += text; }
+  void SetCaption(std::string_view control, std::string_view caption) override {
+    captions_[std::string(control)] = caption;
+  }
+  std::string Caption(std::string_view control) override { return captions_[std::string(control)]; }
+  bool IsChecked(std::string_view box) override { return checked_[std::string(box)]; }
+  void SetEnabled(std::string_view button, bool on) override { enabled_[std::string(button)] = on; }
+  bool IsEnabled(std::string_view button) override { return enabled_[std::string(button)]; }
+  int TimerPeriod(std::string_view timer) override { return timers_[std::string(timer)].period; }
+  void SetTimerPeriod(std::string_view timer, int ms) override {
+    Timer& t = timers_[std::string(timer)];
+    if (ms <= 0) {
+      t.period = 0;
+    } else if (t.period != ms) {
+      t.period = ms;
+      t.due = now_ + ms;
+    }
+  }
+  int AddLogRow() override {
+    log_.push_back(Row{std::to_string(log_.size() + 1), "t", "", "", ""});
+    return static_cast<int>(log_.size()) - 1;
+  }
+  void SetLogCell(int row, int column, std::string_view text) override {
+    if (row >= 0 && row < static_cast<int>(log_.size()) && column >= 0 && column < 5) log_[row][column] = text;
+  }
+  void ShowMessage(std::string_view title, std::string_view text) override {
+    messages_.push_back(net::Cp936ToUtf8(title) + "|" + net::Cp936ToUtf8(text));
+  }
+  bool AskYesNo(std::string_view title, std::string_view text) override {
+    messages_.push_back(net::Cp936ToUtf8(title) + "|" + net::Cp936ToUtf8(text));
+    return answerYes;
+  }
+  void OpenAddress(std::string_view address) override { opened.emplace_back(address); }
+  void EndProgram(int code) override { endedWith = code; }
+
+  bool answerYes = false;
+  std::vector<std::string> opened;
+  int endedWith = -1;
+
+ private:
+  struct Timer {
+    int period = 0;
+    int64_t due = 0;
+    std::function<void()> handler;
+  };
+  int64_t now_ = 0;
+  std::map<std::string, std::string> texts_;
+  std::map<std::string, std::string> captions_;
+  std::map<std::string, bool> checked_;
+  std::map<std::string, bool> enabled_;
+  std::map<std::string, Timer> timers_;
+  std::vector<Row> log_;
+  std::vector<std::string> messages_;
+  std::deque<std::function<void()>> workers_;
+  int workersStarted_ = 0;
+};
+
+}  // namespace vantrel::testing
