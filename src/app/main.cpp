@@ -1,12 +1,8 @@
-#include "bot/bot.h"
-#include "forum/operations.h"
-#include "ui/cookie_bridge.h"
-#include "ui/main_window.h"
+#include "ui/application.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
-#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <unistd.h>
@@ -39,16 +35,9 @@ int main(int argc, char* argv[]) {
   settings.makerSite = parser.value(makerSite);
   while (settings.makerSite.endsWith(u'/')) settings.makerSite.chop(1);
 
-  vantrel::ui::MainWindow window(settings);
-  vantrel::ui::CookieBridge bridge(QWebEngineProfile::defaultProfile()->cookieStore());
-  vantrel::bot::Bot bot(window, vantrel::bot::BotConfig::Real(settings.forumBase.toStdString(),
-                                                              settings.makerSite.toStdString()));
-  for (auto& [name, handler] : bot.TimerHandlers()) window.SetTimerHandler(QString::fromStdString(name), handler);
-  for (auto& [name, handler] : bot.ClickHandlers()) window.SetClickHandler(QString::fromStdString(name), handler);
-  const std::string makerSiteText = settings.makerSite.toStdString();
-  window.updateCheck = [&window, makerSiteText] { vantrel::forum::CheckForUpdate(window, makerSiteText); };
-  window.show();
-  window.RunCreationHandler();
+  vantrel::ui::Application application(settings);
+  vantrel::ui::MainWindow& window = application.window();
+  application.Start();
 
   if (parser.isSet(screenshot)) {
     const QString file = parser.value(screenshot);

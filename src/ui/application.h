@@ -1,0 +1,31 @@
+#pragma once
+
+#include "bot/bot.h"
+#include "ui/main_window.h"
+
+#include <memory>
+
+namespace vantrel::ui {
+
+class CookieBridge;
+
+// The whole program around its window: the window, the cookie bridge between
+// the browser and the program's requests, and the bot bound to the controls.
+class Application {
+ public:
+  explicit Application(Settings settings);
+  ~Application();
+
+  // Shows the window and runs its creation handler (update check, forum page).
+  void Start();
+
+  MainWindow& window() { return *window_; }
+  bot::Bot& bot() { return *bot_; }
+
+ private:
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<CookieBridge> bridge_;
+  std::unique_ptr<bot::Bot> bot_;
+};
+
+}  // namespace vantrel::ui
