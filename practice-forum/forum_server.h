@@ -1,10 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel::practice {
@@ -26,16 +29,24 @@ struct AcceptedPost {
   std::string user;
 };
 
+// Sign-in rule of the practice forum: any non-empty user name with this password.
+inline constexpr char kPassword[] = "practice";
+// The posttime value that every thread page carries.
+inline constexpr char kPagePostTime[] = "1734350000";
+
 enum class Fault {
   None,
   Slow,         // answer after slowDelayMs
-  Hang,         // read the request, never answer (connection held until Stop or hangMs)
+  Hang,         // read the request, never answer (connection held until Stop, hangMs, or the client hangs up)
   Reset,        // close the connection without an answer
   ServerError,  // 503 with a short HTML body
 };
 
 // A forum that speaks the same protocol as the real one, on 127.0.0.1.
 // Thread-safe: every setter may be called while requests are served.
+// Faults apply to every route of both sites except the sign-in pages
+// (/member.php) and the forum index (/forum.php without mod or mod=index),
+// so a session can always be made while the forum misbehaves.
 class ForumServer {
  public:
   ForumServer();
@@ -58,17 +69,34 @@ class ForumServer {
   std::vector<RecordedRequest> Requests() const;
   void ClearRequests();
   std::vector<AcceptedPost> Posts() const;
+  // Accepted recommendations as (user, tid), in order.
+  std::vector<std::pair<std::string, std::string>> Recommendations() const;
+  // Keep only the newest n requests (0 = keep all, the default); for long runs.
+  void SetRequestLimit(std::size_t n);
+  // Called with each request as soon as it is read, before it is answered, on
+  // the connection's thread. Set it before Start.
+  void SetRequestObserver(std::function<void(const RecordedRequest&)> observer);
 
   // Switches.
   void SetFault(Fault fault);
   void SetSlowDelayMs(int ms);
+  void SetHangMs(int ms);  // 0 (default) = hold a hung connection until Stop or the client hangs up
   void SetMinReplyGapSeconds(int seconds);  // 0 = no posting gap check
   void SetClosedThreads(std::set<std::string> tids);
   enum class Charsets { ByThread, AllGbk, AllUtf8 };
   void SetCharsets(Charsets c);  // ByThread (default): odd tid -> GBK page, even tid -> UTF-8 page
+  // Accepted replies a user must post after applying for the sign-in task
+  // before drawing its reward succeeds (default 1).
+  void SetDrawNeedsPosts(int posts);
   void DropSessions();                // every session signed out
   // Sessions created by the sign-in page; a cookie "vt_auth" = token.
   std::string CreateSession(const std::string& user);  // returns the token
+
+  // The form hash that pages show to the session of this token; "" gives the
+  // guest's hash, which no call accepts.
+  static std::string FormHashFor(const std::string& token);
+  // The board number a thread page links to (the page's "&fid=" value).
+  static std::string FidFor(const std::string& tid);
 
  private:
   struct Impl;

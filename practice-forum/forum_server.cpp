@@ -1,0 +1,922 @@
+#include "forum_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <deque>
+#include <list>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "forum_pages.h"
+#include "forum_text.h"
+
+namespace vantrel::practice {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using text::Charset;
+using text::FormValue;
+
+constexpr size_t kMaxHead = 64 * 1024;
+constexpr size_t kMaxBody = 16 * 1024 * 1024;
+constexpr int kIdleMs = 15000;   // a client that sends nothing for this long is dropped
+constexpr int kSliceMs = 100;    // every wait wakes this often to notice Stop
+constexpr int kDrainMs = 2000;   // after answering, wait this long at most for the client to close
+constexpr const char* kCookie = "vt_auth";
+
+// The forum's answer phrases; clients classify answers by searching for them.
+constexpr const char* kNotSignedIn = "您尚未登录或完善用户资料";
+constexpr const char* kThreadClosed = "本主题已关闭";
+constexpr const char* kTooShort = "您的帖子小于 10 个字符的限制";
+constexpr const char* kReplied = "非常感谢，回复发布成功，现在将转入主题页，请稍候……";
+constexpr const char* kNoSuchThread = "指定的主题不存在或已被删除或正在被审核";
+constexpr const char* kRecommended = "您已成功支持该主题";
+constexpr const char* kRecommendedBefore = "您已评价过本主题";
+constexpr size_t kMinMessageBytes = 10;
+
+// A fresh account's credit; each accepted reply adds 2 money and 1 point,
+// each drawn task reward 10 money.
+constexpr long kBaseMoney = 1234;
+constexpr long kBasePoints = 567;
+constexpr std::array<long, 9> kLevelFloors = {0, 50, 200, 623, 1000, 2000, 5000, 10000, 50000};
+
+enum class Site { Forum, Maker };
+
+struct Response {
+  int status = 200;
+  std::string contentType = "text/html; charset=utf-8";
+  std::vector<std::string> headers;
+  std::string body;
+};
+
+const char* Reason(int status) {
+  switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+    default: return "Unknown";
+  }
+}
+
+Response Html(std::string bodyUtf8, Charset charset = Charset::Utf8, int status = 200) {
+  Response r;
+  r.status = status;
+  r.contentType = std::string("text/html; charset=") + text::CharsetName(charset);
+  r.body = text::FromUtf8(bodyUtf8, charset);
+  return r;
+}
+
+Response Redirect(const std::string& location) {
+  Response r = Html("<html><body><a href=\"" + text::HtmlEscape(location) + "\">moved</a></body></html>\n");
+  r.status = 302;
+  r.headers.push_back("Location: " + location);
+  return r;
+}
+
+Response NotFound() {
+  Response r;
+  r.status = 404;
+  r.body = "not found page";
+  return r;
+}
+
+std::string Serialize(const Response& r, bool headOnly) {
+  std::string s = "HTTP/1.1 " + std::to_string(r.status) + " " + Reason(r.status) + "\r\n";
+  s += "Server: vantrel-practice-forum\r\n";
+  s += "Content-Type: " + r.contentType + "\r\n";
+  s += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+  s += "Cache-Control: no-cache\r\n";
+  for (const std::string& h : r.headers) s += h + "\r\n";
+  s += "Connection: close\r\n\r\n";
+  if (!headOnly) s += r.body;
+  return s;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Rounded up, so that a wait never ends before its deadline.
+int RemainingMs(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
+bool SendAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+long Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return (tm.tm_year + 1900L) * 1000 + tm.tm_yday;
+}
+
+pages::Credit CreditOf(int posts, int draws) {
+  pages::Credit c;
+  c.money = kBaseMoney + 2L * posts + 10L * draws;
+  c.points = kBasePoints + posts;
+  c.level = static_cast<int>(std::upper_bound(kLevelFloors.begin(), kLevelFloors.end(), c.points) - kLevelFloors.begin());
+  c.pointsToNextLevel = c.level < static_cast<int>(kLevelFloors.size()) ? kLevelFloors[static_cast<size_t>(c.level)] - c.points : 0;
+  return c;
+}
+
+struct SplitTarget {
+  std::string path;
+  std::string query;
+  explicit SplitTarget(const std::string& target) {
+    const size_t q = target.find('?');
+    path = target.substr(0, q);
+    if (q != std::string::npos) query = target.substr(q + 1);
+  }
+};
+
+// The sign-in pages and the index answer even while a fault is set, so that a
+// test or a user can always get a session.
+bool FaultExempt(Site site, const SplitTarget& t) {
+  if (site == Site::Maker) return false;
+  if (t.path == "/member.php") return true;
+  const std::string mod = FormValue(t.query, "mod");
+  return (t.path == "/forum.php" || t.path == "/") && (mod.empty() || mod == "index");
+}
+
+// What ReadRequest got off the wire.
+struct ReadResult {
+  bool record = false;  // the head arrived: the request goes into the record
+  int refuse = 0;       // status to answer instead of routing (0 = route it)
+};
+
+}  // namespace
+
+std::string RecordedRequest::Header(const std::string& name) const {
+  for (const std::string& line : headerLines) {
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos && EqualsNoCase(std::string_view(line).substr(0, colon), name)) {
+      return std::string(Trim(std::string_view(line).substr(colon + 1)));
+    }
+  }
+  return {};
+}
+
+std::string RecordedRequest::Method() const { return requestLine.substr(0, requestLine.find(' ')); }
+
+std::string RecordedRequest::Target() const {
+  // The target runs from the first blank to the last one, so a raw blank
+  // inside it (which a careless client may send) stays visible.
+  const size_t first = requestLine.find(' ');
+  if (first == std::string::npos) return {};
+  const size_t last = requestLine.rfind(' ');
+  if (last == first) return requestLine.substr(first + 1);
+  return requestLine.substr(first + 1, last - first - 1);
+}
+
+struct UserState {
+  int uid = 0;
+  int posts = 0;
+  int draws = 0;
+  std::optional<Clock::time_point> lastPost;
+  std::set<std::string> recommended;
+  long taskDay = -1;  // day of the last application for the sign-in task
+  int postsSinceApply = 0;
+  bool drawn = false;
+};
+
+struct ForumServer::Impl {
+  struct Listener {
+    int fd = -1;
+    uint16_t port = 0;
+    std::thread acceptor;
+  };
+  struct Conn {
+    int fd = -1;
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+  struct StoredReply {
+    std::string tid;
+    pages::ThreadReply reply;
+  };
+
+  mutable std::mutex mu;
+  std::atomic<bool> stopping{false};
+  Listener forum;
+  Listener maker;
+  std::list<std::unique_ptr<Conn>> conns;
+
+  Fault fault = Fault::None;
+  int slowMs = 8000;
+  int hangMs = 0;
+  int gapSeconds = 0;
+  std::set<std::string> closed;
+  Charsets charsets = Charsets::ByThread;
+  std::string version = "1.0";
+  int drawNeeds = 1;
+  size_t requestLimit = 0;
+  std::function<void(const RecordedRequest&)> observer;
+
+  std::deque<RecordedRequest> requests;
+  std::vector<AcceptedPost> posts;
+  std::vector<StoredReply> replies;
+  std::vector<std::pair<std::string, std::string>> recommendations;
+  std::map<std::string, std::string> sessions;  // token -> user
+  std::map<std::string, UserState> users;
+  int nextUid = 1;
+  int nextPid = 100001;
+  std::mt19937_64 rng{std::random_device{}()};
+
+  // --- connections ---
+
+  bool Listen(Listener& l, uint16_t port, Site site);
+  void AcceptLoop(Listener* l, Site site);
+  void Reap();
+  void Serve(Conn* c, Site site);
+  ssize_t RecvSome(int fd, std::string& buf, Clock::time_point deadline) const;
+  ReadResult ReadRequest(int fd, RecordedRequest& req) const;
+  bool Hold(int fd, int ms) const;
+  void Record(const RecordedRequest& req);
+
+  // --- the forum --- (the handlers lock mu themselves)
+
+  Response Route(const RecordedRequest& req, Site site);
+  Response Member(const RecordedRequest& req, std::string_view query);
+  Response Index(const RecordedRequest& req);
+  Response Thread(const RecordedRequest& req, std::string_view query);
+  Response Reply(const RecordedRequest& req, std::string_view query);
+  Response Recommend(const RecordedRequest& req, std::string_view query);
+  Response CreditPage(const RecordedRequest& req);
+  Response Task(const RecordedRequest& req, std::string_view query);
+
+  // Callers hold mu.
+  std::string TokenOf(const RecordedRequest& req) const;
+  UserState* UserOf(const std::string& token);
+  pages::Viewer ViewerOf(const std::string& token);
+  std::string NewSession(const std::string& user);
+  Charset ThreadCharset(const std::string& tid) const;
+};
+
+// ---------------------------------------------------------------------------
+// Connections
+
+bool ForumServer::Impl::Listen(Listener& l, uint16_t port, Site site) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    close(fd);
+    return false;
+  }
+  l.fd = fd;
+  l.port = ntohs(addr.sin_port);
+  l.acceptor = std::thread(&Impl::AcceptLoop, this, &l, site);
+  return true;
+}
+
+void ForumServer::Impl::AcceptLoop(Listener* l, Site site) {
+  while (!stopping) {
+    pollfd p{l->fd, POLLIN, 0};
+    const int ready = poll(&p, 1, kSliceMs);
+    if (ready > 0 && (p.revents & POLLIN)) {
+      const int fd = accept4(l->fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) {
+        std::lock_guard lock(mu);
+        if (stopping) {
+          close(fd);
+          break;
+        }
+        auto conn = std::make_unique<Conn>();
+        conn->fd = fd;
+        Conn* raw = conn.get();
+        conns.push_back(std::move(conn));
+        raw->thread = std::thread(&Impl::Serve, this, raw, site);
+      }
+    }
+    Reap();
+  }
+}
+
+void ForumServer::Impl::Reap() {
+  std::list<std::unique_ptr<Conn>> finished;
+  {
+    std::lock_guard lock(mu);
+    for (auto it = conns.begin(); it != conns.end();) {
+      auto next = std::next(it);
+      if ((*it)->done) finished.splice(finished.end(), conns, it);
+      it = next;
+    }
+  }
+  for (auto& c : finished) c->thread.join();
+}
+
+ssize_t ForumServer::Impl::RecvSome(int fd, std::string& buf, Clock::time_point deadline) const {
+  char chunk[8192];
+  while (!stopping) {
+    const int left = RemainingMs(deadline);
+    if (left == 0) return -1;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, std::min(left, kSliceMs));
+    if (ready < 0 && errno != EINTR) return -1;
+    if (ready <= 0) continue;
+    const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n > 0) buf.append(chunk, static_cast<size_t>(n));
+    return n;
+  }
+  return -1;
+}
+
+ReadResult ForumServer::Impl::ReadRequest(int fd, RecordedRequest& req) const {
+  ReadResult result;
+  std::string buf;
+  size_t headEnd;
+  while ((headEnd = buf.find("\r\n\r\n")) == std::string::npos) {
+    if (buf.size() > kMaxHead) {
+      result.refuse = 431;
+      return result;
+    }
+    if (RecvSome(fd, buf, Clock::now() + std::chrono::milliseconds(kIdleMs)) <= 0) return result;
+  }
+  std::string_view head(buf.data(), headEnd);
+  const size_t lineEnd = head.find("\r\n");
+  req.requestLine = std::string(head.substr(0, lineEnd));
+  if (lineEnd != std::string_view::npos) {
+    std::string_view rest = head.substr(lineEnd + 2);
+    while (true) {
+      const size_t e = rest.find("\r\n");
+      req.headerLines.emplace_back(rest.substr(0, e));
+      if (e == std::string_view::npos) break;
+      rest.remove_prefix(e + 2);
+    }
+  }
+  result.record = true;
+  if (req.requestLine.find(' ') == std::string::npos) {
+    result.refuse = 400;
+    return result;
+  }
+  if (!req.Header("Transfer-Encoding").empty()) {
+    result.refuse = 411;  // bodies are read by Content-Length only
+    return result;
+  }
+  size_t length = 0;
+  const std::string lengthText = req.Header("Content-Length");
+  if (!lengthText.empty()) {
+    if (!text::AllDigits(lengthText) || lengthText.size() > 9) {
+      result.refuse = 400;
+      return result;
+    }
+    length = std::stoul(lengthText);
+    if (length > kMaxBody) {
+      result.refuse = 413;
+      return result;
+    }
+  }
+  const size_t bodyStart = headEnd + 4;
+  if (buf.size() - bodyStart < length && EqualsNoCase(req.Header("Expect"), "100-continue")) {
+    SendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+  }
+  while (buf.size() - bodyStart < length) {
+    if (RecvSome(fd, buf, Clock::now() + std::chrono::milliseconds(kIdleMs)) <= 0) {
+      result.record = false;  // the body never came whole
+      return result;
+    }
+  }
+  req.body = buf.substr(bodyStart, length);
+  return result;
+}
+
+bool ForumServer::Impl::Hold(int fd, int ms) const {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  char sink[1024];
+  while (!stopping) {
+    int slice = kSliceMs;
+    if (ms > 0) {
+      const int left = RemainingMs(deadline);
+      if (left == 0) return true;
+      slice = std::min(left, kSliceMs);
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, slice) > 0) {
+      const ssize_t n = recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return false;  // the client hung up
+    }
+  }
+  return false;
+}
+
+void ForumServer::Impl::Record(const RecordedRequest& req) {
+  std::function<void(const RecordedRequest&)> notify;
+  {
+    std::lock_guard lock(mu);
+    requests.push_back(req);
+    if (requestLimit > 0) {
+      while (requests.size() > requestLimit) requests.pop_front();
+    }
+    notify = observer;
+  }
+  if (notify) notify(req);
+}
+
+void ForumServer::Impl::Serve(Conn* c, Site site) {
+  const int fd = c->fd;
+  bool orderlyClose = true;  // false for the reset fault
+  RecordedRequest req;
+  const ReadResult read = ReadRequest(fd, req);
+  if (read.record) Record(req);
+  if (read.refuse != 0) {
+    Response r;
+    r.status = read.refuse;
+    r.body = std::string(Reason(read.refuse)) + "\n";
+    SendAll(fd, Serialize(r, false));
+  } else if (read.record) {
+    Fault f;
+    int slow;
+    int hang;
+    {
+      std::lock_guard lock(mu);
+      f = FaultExempt(site, SplitTarget(req.Target())) ? Fault::None : fault;
+      slow = slowMs;
+      hang = hangMs;
+    }
+    // Under a fault the request is not acted on (no reply is accepted), except
+    // that a slow forum acts on it once the delay is over.
+    std::optional<Response> response;
+    switch (f) {
+      case Fault::None: response = Route(req, site); break;
+      case Fault::Slow:
+        if (Hold(fd, slow)) response = Route(req, site);
+        break;
+      case Fault::Hang: Hold(fd, hang); break;
+      case Fault::Reset: {
+        const linger hard{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        orderlyClose = false;
+        break;
+      }
+      case Fault::ServerError:
+        response = Html("<html><head><title>503 Service Unavailable</title></head><body><h1>503 Service "
+                        "Unavailable</h1><p>The forum is busy.</p></body></html>\n");
+        response->status = 503;
+        break;
+    }
+    if (response) SendAll(fd, Serialize(*response, req.Method() == "HEAD"));
+  }
+  if (orderlyClose && !stopping) {
+    // Half-close and let the client read the answer and close first, so that
+    // bytes it sent beyond the request do not turn the close into a reset.
+    shutdown(fd, SHUT_WR);
+    std::string sink;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kDrainMs);
+    while (RecvSome(fd, sink, deadline) > 0) sink.clear();
+  }
+  {
+    std::lock_guard lock(mu);
+    close(c->fd);
+    c->fd = -1;
+  }
+  c->done = true;
+}
+
+// ---------------------------------------------------------------------------
+// The forum
+
+std::string ForumServer::Impl::TokenOf(const RecordedRequest& req) const {
+  for (const std::string& line : req.headerLines) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || !EqualsNoCase(std::string_view(line).substr(0, colon), "Cookie")) continue;
+    std::string_view rest = std::string_view(line).substr(colon + 1);
+    while (!rest.empty()) {
+      const size_t semi = rest.find(';');
+      const std::string_view pair = Trim(rest.substr(0, semi));
+      const size_t eq = pair.find('=');
+      if (eq != std::string_view::npos && pair.substr(0, eq) == kCookie) {
+        const std::string token(pair.substr(eq + 1));
+        if (sessions.count(token)) return token;
+      }
+      if (semi == std::string_view::npos) break;
+      rest.remove_prefix(semi + 1);
+    }
+  }
+  return {};
+}
+
+UserState* ForumServer::Impl::UserOf(const std::string& token) {
+  const auto s = sessions.find(token);
+  if (token.empty() || s == sessions.end()) return nullptr;
+  return &users[s->second];
+}
+
+pages::Viewer ForumServer::Impl::ViewerOf(const std::string& token) {
+  pages::Viewer v;
+  v.formhash = FormHashFor(token);
+  if (const UserState* u = UserOf(token)) {
+    v.name = sessions[token];
+    v.uid = u->uid;
+  }
+  return v;
+}
+
+std::string ForumServer::Impl::NewSession(const std::string& user) {
+  std::string token;
+  for (int i = 0; i < 2; ++i) token += text::Hex8(static_cast<uint32_t>(rng())) + text::Hex8(static_cast<uint32_t>(rng()));
+  sessions[token] = user;
+  UserState& u = users[user];
+  if (u.uid == 0) u.uid = nextUid++;
+  return token;
+}
+
+Charset ForumServer::Impl::ThreadCharset(const std::string& tid) const {
+  if (charsets == Charsets::AllGbk) return Charset::Gbk;
+  if (charsets == Charsets::AllUtf8) return Charset::Utf8;
+  if (!text::AllDigits(tid)) return Charset::Gbk;
+  return (tid.back() - '0') % 2 == 1 ? Charset::Gbk : Charset::Utf8;
+}
+
+Response ForumServer::Impl::Route(const RecordedRequest& req, Site site) {
+  const SplitTarget target(req.Target());
+  const std::string& path = target.path;
+  const std::string_view query = target.query;
+  if (site == Site::Maker) {
+    if (path == "/Bypass/BYP2-3.html") {
+      std::lock_guard lock(mu);
+      return Html(pages::MakerUpdatePage(version));
+    }
+    if (path == "/") return Html(pages::MakerIndexPage());
+    return NotFound();
+  }
+  const std::string mod = FormValue(query, "mod");
+  const std::string action = FormValue(query, "action");
+  if (path == "/member.php") return Member(req, query);
+  if (path == "/forum.php" || path == "/") {
+    if (mod.empty() || mod == "index" || mod == "forumdisplay") return Index(req);
+    if (mod == "viewthread") return Thread(req, query);
+    if (mod == "post" && action == "reply") return Reply(req, query);
+    if (mod == "misc" && action == "recommend") return Recommend(req, query);
+  }
+  if (path == "/home.php") {
+    if (mod == "spacecp" && FormValue(query, "ac") == "credit") return CreditPage(req);
+    if (mod == "task") return Task(req, query);
+  }
+  if (path == "/redirect") {
+    const std::string to = FormValue(query, "to");
+    return Redirect(to.empty() ? "/" : to);
+  }
+  if (path == "/status/404") return NotFound();
+  if (path == "/zero") {
+    Response r;
+    r.contentType = "text/plain; charset=utf-8";
+    r.body = std::string("abc\0def", 7);
+    return r;
+  }
+  return NotFound();
+}
+
+Response ForumServer::Impl::Member(const RecordedRequest& req, std::string_view query) {
+  const std::string action = FormValue(query, "action");
+  std::lock_guard lock(mu);
+  if (action == "logout") {
+    const std::string token = TokenOf(req);
+    if (token.empty()) return Redirect("/forum.php");
+    if (FormValue(query, "formhash") != FormHashFor(token)) {
+      return Html(pages::NoticePage("请从页面上的退出链接退出", false));
+    }
+    sessions.erase(token);
+    Response r = Redirect("/forum.php");
+    r.headers.push_back(std::string("Set-Cookie: ") + kCookie +
+                        "=deleted; expires=Thu, 01 Jan 1970 00:00:01 GMT; path=/; HttpOnly");
+    return r;
+  }
+  if (req.Method() == "POST" && FormValue(query, "loginsubmit") == "yes") {
+    const std::string user = FormValue(req.body, "username");
+    if (user.empty() || FormValue(req.body, "password") != kPassword) {
+      return Html(pages::LoginPage("登录失败：用户名不能为空，密码为 practice"));
+    }
+    Response r = Redirect("/forum.php");
+    r.headers.push_back(std::string("Set-Cookie: ") + kCookie + "=" + NewSession(user) + "; path=/; HttpOnly");
+    return r;
+  }
+  return Html(pages::LoginPage(""));
+}
+
+Response ForumServer::Impl::Index(const RecordedRequest& req) {
+  std::lock_guard lock(mu);
+  return Html(pages::IndexPage(ViewerOf(TokenOf(req)), req.Header("Host"), posts.size()));
+}
+
+Response ForumServer::Impl::Thread(const RecordedRequest& req, std::string_view query) {
+  const std::string tid = FormValue(query, "tid");
+  if (!text::AllDigits(tid)) return Html(pages::ThreadNotFoundPage(), Charset::Utf8, 404);
+  std::lock_guard lock(mu);
+  pages::ThreadView view;
+  view.tid = tid;
+  view.fid = FidFor(tid);
+  view.charset = ThreadCharset(tid);
+  view.closed = closed.count(tid) > 0;
+  for (const StoredReply& r : replies) {
+    if (r.tid == tid) view.replies.push_back(r.reply);
+  }
+  return Html(pages::ThreadPage(view, ViewerOf(TokenOf(req)), kPagePostTime), view.charset);
+}
+
+Response ForumServer::Impl::Reply(const RecordedRequest& req, std::string_view query) {
+  const std::string tid = FormValue(query, "tid");
+  bool ajax = false;
+  FormValue(query, "inajax", &ajax);
+  std::lock_guard lock(mu);
+  const Charset charset = ThreadCharset(tid);
+  const std::string token = TokenOf(req);
+  UserState* user = UserOf(token);
+  std::string phrase;
+  int pid = 0;
+  if (!user || FormValue(req.body, "formhash") != FormHashFor(token)) {
+    phrase = kNotSignedIn;
+  } else if (!text::AllDigits(tid)) {
+    phrase = kNoSuchThread;
+  } else if (closed.count(tid)) {
+    phrase = kThreadClosed;
+  } else {
+    const std::string message = FormValue(req.body, "message");  // bytes of the thread's charset
+    const auto now = Clock::now();
+    if (message.size() < kMinMessageBytes) {
+      phrase = kTooShort;
+    } else if (gapSeconds > 0 && user->lastPost && now - *user->lastPost < std::chrono::seconds(gapSeconds)) {
+      phrase = "您两次发表间隔少于 " + std::to_string(gapSeconds) + " 秒";
+    } else {
+      pid = nextPid++;
+      const std::string name = sessions[token];
+      const std::string utf8 = text::ToUtf8(message, charset);
+      posts.push_back(AcceptedPost{tid, utf8, name});
+      replies.push_back(StoredReply{tid, pages::ThreadReply{name, utf8, pid, std::time(nullptr)}});
+      user->posts++;
+      user->postsSinceApply++;
+      user->lastPost = now;
+      phrase = kReplied;
+    }
+  }
+  if (!ajax) return Html(pages::PlainReplyPage(charset, phrase, tid), charset);
+  return Html(pages::FastReplyAnswer(charset, phrase, tid, FidFor(tid), pid), charset);
+}
+
+Response ForumServer::Impl::Recommend(const RecordedRequest& req, std::string_view query) {
+  const std::string tid = FormValue(query, "tid");
+  std::lock_guard lock(mu);
+  const Charset charset = ThreadCharset(tid);
+  const std::string token = TokenOf(req);
+  UserState* user = UserOf(token);
+  std::string phrase;
+  if (!user || FormValue(query, "hash") != FormHashFor(token)) {
+    phrase = kNotSignedIn;
+  } else if (!text::AllDigits(tid)) {
+    phrase = kNoSuchThread;
+  } else if (!user->recommended.insert(tid).second) {
+    phrase = kRecommendedBefore;
+  } else {
+    recommendations.emplace_back(sessions[token], tid);
+    phrase = kRecommended;
+  }
+  return Html(pages::AjaxMessage(charset, phrase), charset);
+}
+
+Response ForumServer::Impl::CreditPage(const RecordedRequest& req) {
+  std::lock_guard lock(mu);
+  const std::string token = TokenOf(req);
+  const UserState* user = UserOf(token);
+  if (!user) return Html(pages::SignInPromptPage());
+  return Html(pages::CreditPage(ViewerOf(token), CreditOf(user->posts, user->draws)));
+}
+
+Response ForumServer::Impl::Task(const RecordedRequest& req, std::string_view query) {
+  const std::string step = FormValue(query, "do");
+  std::lock_guard lock(mu);
+  UserState* user = UserOf(TokenOf(req));
+  if (!user) return Html(pages::SignInPromptPage());
+  const long today = Today();
+  if (step.empty()) {
+    std::string state = "本期尚未申请。";
+    if (user->taskDay == today) {
+      state = user->drawn ? "本期奖励已领取。"
+                          : "已申请，已回复 " + std::to_string(user->postsSinceApply) + " / " +
+                                std::to_string(drawNeeds) + " 帖。";
+    }
+    return Html(pages::TaskListPage(state));
+  }
+  std::string notice;
+  if (FormValue(query, "id") != "5" || (step != "apply" && step != "draw")) {
+    notice = "该任务不存在或已下线";
+  } else if (step == "apply") {
+    if (user->taskDay == today) {
+      notice = "本期您已申请过此任务，请下期再来";
+    } else {
+      user->taskDay = today;
+      user->postsSinceApply = 0;
+      user->drawn = false;
+      notice = "任务申请成功，回复 " + std::to_string(drawNeeds) + " 帖后即可领取奖励";
+    }
+  } else if (user->taskDay != today) {
+    notice = "您还没有申请此任务";
+  } else if (user->drawn) {
+    notice = "本期您已领取过此任务的奖励";
+  } else if (user->postsSinceApply < drawNeeds) {
+    notice = "您还没有达到任务要求，请继续努力（已回复 " + std::to_string(user->postsSinceApply) + " / " +
+             std::to_string(drawNeeds) + " 帖）";
+  } else {
+    user->drawn = true;
+    user->draws++;
+    notice = "恭喜您，任务已成功完成，获得奖励 金钱 10";
+  }
+  return Html(pages::NoticePage(notice, true));
+}
+
+// ---------------------------------------------------------------------------
+// ForumServer
+
+ForumServer::ForumServer() : impl_(std::make_unique<Impl>()) {}
+
+ForumServer::~ForumServer() { Stop(); }
+
+bool ForumServer::Start(uint16_t port) {
+  std::lock_guard lock(impl_->mu);
+  if (impl_->forum.fd >= 0) return false;
+  if (impl_->maker.fd < 0) {
+    if (impl_->maker.acceptor.joinable()) return false;  // a Stop is under way
+    impl_->stopping = false;
+  }
+  return impl_->Listen(impl_->forum, port, Site::Forum);
+}
+
+bool ForumServer::StartMakerSite(uint16_t port) {
+  std::lock_guard lock(impl_->mu);
+  if (impl_->maker.fd >= 0) return false;
+  if (impl_->forum.fd < 0) {
+    if (impl_->forum.acceptor.joinable()) return false;
+    impl_->stopping = false;
+  }
+  return impl_->Listen(impl_->maker, port, Site::Maker);
+}
+
+void ForumServer::Stop() {
+  Impl& m = *impl_;
+  m.stopping = true;
+  for (Impl::Listener* l : {&m.forum, &m.maker}) {
+    if (!l->acceptor.joinable()) continue;
+    shutdown(l->fd, SHUT_RDWR);  // wakes the acceptor's poll at once
+    l->acceptor.join();
+  }
+  std::list<std::unique_ptr<Impl::Conn>> all;
+  {
+    std::lock_guard lock(m.mu);
+    for (Impl::Listener* l : {&m.forum, &m.maker}) {
+      if (l->fd >= 0) close(l->fd);
+      l->fd = -1;
+    }
+    for (auto& c : m.conns) {
+      if (c->fd >= 0) shutdown(c->fd, SHUT_RDWR);
+    }
+    all.swap(m.conns);
+  }
+  for (auto& c : all) c->thread.join();
+}
+
+uint16_t ForumServer::Port() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->forum.port;
+}
+
+std::string ForumServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(Port()); }
+
+std::string ForumServer::MakerUrl() const {
+  std::lock_guard lock(impl_->mu);
+  return "http://127.0.0.1:" + std::to_string(impl_->maker.port);
+}
+
+void ForumServer::SetPublishedVersion(std::string version) {
+  std::lock_guard lock(impl_->mu);
+  impl_->version = std::move(version);
+}
+
+std::vector<RecordedRequest> ForumServer::Requests() const {
+  std::lock_guard lock(impl_->mu);
+  return {impl_->requests.begin(), impl_->requests.end()};
+}
+
+void ForumServer::ClearRequests() {
+  std::lock_guard lock(impl_->mu);
+  impl_->requests.clear();
+}
+
+std::vector<AcceptedPost> ForumServer::Posts() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->posts;
+}
+
+std::vector<std::pair<std::string, std::string>> ForumServer::Recommendations() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->recommendations;
+}
+
+void ForumServer::SetRequestLimit(std::size_t n) {
+  std::lock_guard lock(impl_->mu);
+  impl_->requestLimit = n;
+}
+
+void ForumServer::SetRequestObserver(std::function<void(const RecordedRequest&)> observer) {
+  std::lock_guard lock(impl_->mu);
+  impl_->observer = std::move(observer);
+}
+
+void ForumServer::SetFault(Fault fault) {
+  std::lock_guard lock(impl_->mu);
+  impl_->fault = fault;
+}
+
+void ForumServer::SetSlowDelayMs(int ms) {
+  std::lock_guard lock(impl_->mu);
+  impl_->slowMs = std::max(ms, 0);
+}
+
+void ForumServer::SetHangMs(int ms) {
+  std::lock_guard lock(impl_->mu);
+  impl_->hangMs = std::max(ms, 0);
+}
+
+void ForumServer::SetMinReplyGapSeconds(int seconds) {
+  std::lock_guard lock(impl_->mu);
+  impl_->gapSeconds = std::max(seconds, 0);
+}
+
+void ForumServer::SetClosedThreads(std::set<std::string> tids) {
+  std::lock_guard lock(impl_->mu);
+  impl_->closed = std::move(tids);
+}
+
+void ForumServer::SetCharsets(Charsets c) {
+  std::lock_guard lock(impl_->mu);
+  impl_->charsets = c;
+}
+
+void ForumServer::SetDrawNeedsPosts(int posts) {
+  std::lock_guard lock(impl_->mu);
+  impl_->drawNeeds = std::max(posts, 0);
+}
+
+void ForumServer::DropSessions() {
+  std::lock_guard lock(impl_->mu);
+  impl_->sessions.clear();
+}
+
+std::string ForumServer::CreateSession(const std::string& user) {
+  std::lock_guard lock(impl_->mu);
+  return impl_->NewSession(user);
+}
+
+std::string ForumServer::FormHashFor(const std::string& token) {
+  return text::Hex8(text::Fnv1a(token.empty() ? std::string("guest") : "session:" + token));
+}
+
+std::string ForumServer::FidFor(const std::string& tid) {
+  static constexpr std::array<const char*, 3> kFids = {"2", "36", "41"};
+  unsigned sum = 0;
+  for (const char c : tid) sum += static_cast<unsigned char>(c);
+  return kFids[sum % kFids.size()];
+}
+
+}  // namespace vantrel::practice
