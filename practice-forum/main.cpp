@@ -1,0 +1,207 @@
+// vantrel-practice-forum: the practice forum and the maker's site on
+// 127.0.0.1, serving until SIGINT or SIGTERM.
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <set>
+#include <string>
+
+#include "forum_server.h"
+
+namespace {
+
+using vantrel::practice::Fault;
+using vantrel::practice::ForumServer;
+
+constexpr int kCycleSeconds = 5;
+
+void Usage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: vantrel-practice-forum [options]\n"
+               "  --port N            forum port (default 8780)\n"
+               "  --maker-port N      maker site port (default 8781)\n"
+               "  --gap SECONDS       least time between two replies of one user (default 0: no check)\n"
+               "  --fault KIND        none|slow|hang|reset|5xx (default none)\n"
+               "  --slow-ms N         delay of the slow fault (default 8000)\n"
+               "  --charsets KIND     bythread|gbk|utf8 (default bythread: odd thread numbers GBK)\n"
+               "  --closed TID,TID    threads that refuse replies\n"
+               "  --version TEXT      version on the maker's update page (default 1.0; \"\" = no version)\n"
+               "  --draw-needs N      replies needed after the task application before the draw (default 1)\n"
+               "  --cycle-faults      change the fault every %d seconds: none, slow, hang, reset, 5xx, ...\n"
+               "  --verbose           print each request line\n"
+               "Sign in with any user name and the password \"%s\".\n",
+               kCycleSeconds, vantrel::practice::kPassword);
+}
+
+bool ParsePort(const char* text, uint16_t* port) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < 0 || v > 65535) return false;
+  *port = static_cast<uint16_t>(v);
+  return true;
+}
+
+bool ParseInt(const char* text, int* value) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < 0 || v > 1000000000) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+bool ParseFault(const std::string& s, Fault* f) {
+  if (s == "none") *f = Fault::None;
+  else if (s == "slow") *f = Fault::Slow;
+  else if (s == "hang") *f = Fault::Hang;
+  else if (s == "reset") *f = Fault::Reset;
+  else if (s == "5xx") *f = Fault::ServerError;
+  else return false;
+  return true;
+}
+
+const char* FaultName(Fault f) {
+  switch (f) {
+    case Fault::None: return "none";
+    case Fault::Slow: return "slow";
+    case Fault::Hang: return "hang";
+    case Fault::Reset: return "reset";
+    case Fault::ServerError: return "5xx";
+  }
+  return "?";
+}
+
+std::set<std::string> SplitList(const std::string& s) {
+  std::set<std::string> out;
+  size_t start = 0;
+  while (start <= s.size()) {
+    const size_t comma = s.find(',', start);
+    const std::string item = s.substr(start, comma - start);
+    if (!item.empty()) out.insert(item);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint16_t port = 8780;
+  uint16_t makerPort = 8781;
+  int gap = 0;
+  int slowMs = 8000;
+  int drawNeeds = 1;
+  Fault fault = Fault::None;
+  ForumServer::Charsets charsets = ForumServer::Charsets::ByThread;
+  std::set<std::string> closed;
+  std::string version = "1.0";
+  bool cycleFaults = false;
+  bool verbose = false;
+
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    bool ok = true;
+    bool usedValue = true;
+    if (arg == "--help" || arg == "-h") {
+      Usage(stdout);
+      return 0;
+    } else if (arg == "--cycle-faults") {
+      cycleFaults = true;
+      usedValue = false;
+    } else if (arg == "--verbose") {
+      verbose = true;
+      usedValue = false;
+    } else if (!value) {
+      ok = false;
+    } else if (arg == "--port") {
+      ok = ParsePort(value, &port);
+    } else if (arg == "--maker-port") {
+      ok = ParsePort(value, &makerPort);
+    } else if (arg == "--gap") {
+      ok = ParseInt(value, &gap);
+    } else if (arg == "--slow-ms") {
+      ok = ParseInt(value, &slowMs);
+    } else if (arg == "--draw-needs") {
+      ok = ParseInt(value, &drawNeeds);
+    } else if (arg == "--fault") {
+      ok = ParseFault(value, &fault);
+    } else if (arg == "--charsets") {
+      const std::string v = value;
+      if (v == "bythread") charsets = ForumServer::Charsets::ByThread;
+      else if (v == "gbk") charsets = ForumServer::Charsets::AllGbk;
+      else if (v == "utf8") charsets = ForumServer::Charsets::AllUtf8;
+      else ok = false;
+    } else if (arg == "--closed") {
+      closed = SplitList(value);
+    } else if (arg == "--version") {
+      version = value;
+    } else {
+      ok = false;
+      usedValue = false;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "vantrel-practice-forum: bad option %s%s%s\n", arg.c_str(), value && usedValue ? " " : "",
+                   value && usedValue ? value : "");
+      Usage(stderr);
+      return 2;
+    }
+    if (usedValue) ++i;
+  }
+
+  // The serving threads inherit this mask, so the signals reach only sigtimedwait below.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  ForumServer server;
+  server.SetRequestLimit(1000);  // the process keeps running; the record is for tests only
+  server.SetFault(fault);
+  server.SetSlowDelayMs(slowMs);
+  server.SetMinReplyGapSeconds(gap);
+  server.SetCharsets(charsets);
+  server.SetClosedThreads(closed);
+  server.SetPublishedVersion(version);
+  server.SetDrawNeedsPosts(drawNeeds);
+  if (verbose) {
+    server.SetRequestObserver([](const vantrel::practice::RecordedRequest& r) {
+      std::fprintf(stderr, "%s\n", r.requestLine.c_str());
+    });
+  }
+  if (!server.Start(port)) {
+    std::fprintf(stderr, "vantrel-practice-forum: cannot listen on 127.0.0.1:%u\n", static_cast<unsigned>(port));
+    return 1;
+  }
+  if (!server.StartMakerSite(makerPort)) {
+    std::fprintf(stderr, "vantrel-practice-forum: cannot listen on 127.0.0.1:%u\n", static_cast<unsigned>(makerPort));
+    server.Stop();
+    return 1;
+  }
+  std::printf("practice forum on %s (maker site on %s)\n", server.BaseUrl().c_str(), server.MakerUrl().c_str());
+  std::fflush(stdout);
+
+  const Fault cycle[] = {Fault::None, Fault::Slow, Fault::Hang, Fault::Reset, Fault::ServerError};
+  size_t next = 1;
+  while (true) {
+    timespec wait{kCycleSeconds, 0};
+    const int sig = sigtimedwait(&stopSignals, nullptr, cycleFaults ? &wait : nullptr);
+    if (sig == SIGINT || sig == SIGTERM) break;
+    if (sig < 0 && errno == EAGAIN && cycleFaults) {
+      const Fault f = cycle[next++ % (sizeof cycle / sizeof cycle[0])];
+      server.SetFault(f);
+      std::printf("fault: %s\n", FaultName(f));
+      std::fflush(stdout);
+    }
+  }
+  server.Stop();
+  return 0;
+}
