@@ -1,0 +1,535 @@
+// The practice forum over loopback, spoken to with raw sockets so that every
+// byte on the wire is the test's own: the request record, the thread page's
+// markers and charsets, the forum's answers, sign-in, and the faults.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "forum_server.h"
+
+namespace {
+
+using vantrel::practice::Fault;
+using vantrel::practice::ForumServer;
+using vantrel::practice::kPagePostTime;
+using vantrel::practice::kPassword;
+using Clock = std::chrono::steady_clock;
+
+// Phrases as GBK bytes, for answers on GBK threads.
+const std::string kGbkForumName = "\xC1\xB7\xCF\xB0\xC2\xDB\xCC\xB3";  // 练习论坛
+const std::string kGbkNotSignedIn =
+    "\xC4\xFA\xC9\xD0\xCE\xB4\xB5\xC7\xC2\xBC\xBB\xF2\xCD\xEA\xC9\xC6\xD3\xC3\xBB\xA7\xD7\xCA\xC1\xCF";
+const std::string kGbkClosed = "\xB1\xBE\xD6\xF7\xCC\xE2\xD2\xD1\xB9\xD8\xB1\xD5";
+const std::string kGbkTooShort =
+    "\xC4\xFA\xB5\xC4\xCC\xFB\xD7\xD3\xD0\xA1\xD3\xDA"
+    " 10 "
+    "\xB8\xF6\xD7\xD6\xB7\xFB\xB5\xC4\xCF\xDE\xD6\xC6";
+const std::string kGbkReplied = "\xBB\xD8\xB8\xB4\xB7\xA2\xB2\xBC\xB3\xC9\xB9\xA6";  // 回复发布成功
+const std::string kGbkRecommended = "\xC4\xFA\xD2\xD1\xB3\xC9\xB9\xA6\xD6\xA7\xB3\xD6\xB8\xC3\xD6\xF7\xCC\xE2";
+const std::string kGbkFourChars = "\xCB\xC4\xB8\xF6\xBA\xBA\xD7\xD6";  // 四个汉字: 8 bytes
+const std::string kGbkAmpEquals = "\xC4\xE3\xBA\xC3&a=b\xD6\xD0\xCE\xC4\xB2\xE2\xCA\xD4";  // 你好&a=b中文测试
+
+// Thread numbers: odd ones give GBK pages, even ones UTF-8 pages.
+const std::string kGbkTid = "2295529";
+const std::string kUtf8Tid = "2295530";
+
+struct Answer {
+  std::string raw;
+  bool reset = false;
+  bool timedOut = false;
+
+  int Status() const {
+    if (raw.compare(0, 9, "HTTP/1.1 ") != 0 || raw.size() < 12) return 0;
+    return std::stoi(raw.substr(9, 3));
+  }
+  std::string Head() const { return raw.substr(0, raw.find("\r\n\r\n")); }
+  std::string Body() const {
+    const size_t end = raw.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : raw.substr(end + 4);
+  }
+  std::string Header(const std::string& name) const {
+    const std::string head = Head();
+    const size_t at = head.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return {};
+    const size_t start = at + name.size() + 4;
+    return head.substr(start, head.find("\r\n", start) - start);
+  }
+};
+
+int Connect(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void SendAll(int fd, const std::string& data) {
+  size_t sent = 0;
+  while (sent < data.size()) {
+    const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += static_cast<size_t>(n);
+  }
+}
+
+// Reads until the forum closes the connection, resets it, or timeoutMs passes.
+Answer ReadAll(int fd, int timeoutMs) {
+  Answer a;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  char buf[8192];
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) == 0) {
+      a.timedOut = true;
+      break;
+    }
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n > 0) {
+      a.raw.append(buf, static_cast<size_t>(n));
+    } else {
+      a.reset = n < 0 && errno == ECONNRESET;
+      break;
+    }
+  }
+  return a;
+}
+
+Answer Exchange(uint16_t port, const std::string& request, int timeoutMs = 5000) {
+  const int fd = Connect(port);
+  if (fd < 0) return {};
+  SendAll(fd, request);
+  Answer a = ReadAll(fd, timeoutMs);
+  close(fd);
+  return a;
+}
+
+std::string CookieLine(const std::string& token) { return token.empty() ? "" : "Cookie: vt_auth=" + token + "\r\n"; }
+
+std::string Get(const std::string& target, const std::string& token = "") {
+  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n" + CookieLine(token) + "\r\n";
+}
+
+std::string Post(const std::string& target, const std::string& body, const std::string& token = "") {
+  return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n" +
+         CookieLine(token) + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// As the program cuts values out of pages: first left marker, next right marker.
+std::string Between(const std::string& text, const std::string& left, const std::string& right) {
+  const size_t l = text.find(left);
+  if (l == std::string::npos) return {};
+  const size_t r = text.find(right, l + left.size());
+  if (r == std::string::npos) return {};
+  return text.substr(l + left.size(), r - l - left.size());
+}
+
+// Every byte but ASCII letters and digits as %XX, as the program escapes replies.
+std::string Escape(const std::string& bytes) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : bytes) {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string ThreadTarget(const std::string& tid) { return "/forum.php?mod=viewthread&tid=" + tid + "&extra=page%3D201"; }
+
+std::string ReplyTarget(const std::string& tid) {
+  return "/forum.php?mod=post&action=reply&fid=" + ForumServer::FidFor(tid) + "&tid=" + tid +
+         "&extra=page=1&replysubmit=yes&infloat=yes&handlekey=fastpost&inajax=1%20";
+}
+
+std::string ReplyBody(const std::string& message, const std::string& formhash) {
+  return "message=" + Escape(message) + "&posttime=" + kPagePostTime + "&formhash=" + formhash +
+         "&subject=++&connect_publish_t=0";
+}
+
+std::string RecommendTarget(const std::string& tid, const std::string& hash) {
+  return "/forum.php?mod=misc&action=recommend&do=add&tid=" + tid + "&hash=" + hash +
+         "&ajaxmenu=1&inajax=1&ajaxtarget=recommend_add_menu_content";
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class PracticeForum : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(forum.Start());
+    ASSERT_TRUE(forum.StartMakerSite());
+  }
+
+  uint16_t MakerPort() const { return static_cast<uint16_t>(std::stoi(forum.MakerUrl().substr(17))); }
+
+  Answer Reply(const std::string& tid, const std::string& message, const std::string& token) {
+    return Exchange(forum.Port(), Post(ReplyTarget(tid), ReplyBody(message, ForumServer::FormHashFor(token)), token));
+  }
+
+  ForumServer forum;
+};
+
+TEST_F(PracticeForum, RecordsEachRequestExactlyAsItArrived) {
+  const std::string body = std::string("message=%D6%D0&x=\x01\xFF", 19);
+  const std::string request =
+      "POST /forum.php?mod=index&inajax=1%20 HTTP/1.1\r\nhost: 127.0.0.1\r\nAccept-Language: zh-cn\r\n"
+      "Accept: */*\r\nContent-Length: 19\r\n\r\n" +
+      body;
+  ASSERT_EQ(Exchange(forum.Port(), request).Status(), 200);
+  ASSERT_EQ(Exchange(forum.Port(), "GET /forum.php?tid=1  HTTP/1.0\r\n\r\n").Status(), 200);
+
+  const auto requests = forum.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const auto& post = requests[0];
+  EXPECT_EQ(post.requestLine, "POST /forum.php?mod=index&inajax=1%20 HTTP/1.1");
+  EXPECT_EQ(post.headerLines,
+            (std::vector<std::string>{"host: 127.0.0.1", "Accept-Language: zh-cn", "Accept: */*", "Content-Length: 19"}));
+  EXPECT_EQ(post.body, body);
+  EXPECT_EQ(post.Method(), "POST");
+  EXPECT_EQ(post.Target(), "/forum.php?mod=index&inajax=1%20");
+  EXPECT_EQ(post.Header("HOST"), "127.0.0.1");
+  EXPECT_EQ(post.Header("Cookie"), "");
+  // A raw blank at the end of the target stays part of it.
+  EXPECT_EQ(requests[1].Target(), "/forum.php?tid=1 ");
+  EXPECT_TRUE(requests[1].headerLines.empty());
+
+  forum.ClearRequests();
+  EXPECT_TRUE(forum.Requests().empty());
+}
+
+TEST_F(PracticeForum, ThreadPageCarriesTheScrapedMarkersInItsCharset) {
+  struct Case {
+    std::string tid;
+    ForumServer::Charsets charsets;
+    bool gbk;
+  };
+  const Case cases[] = {
+      {kGbkTid, ForumServer::Charsets::ByThread, true},
+      {kUtf8Tid, ForumServer::Charsets::ByThread, false},
+      {kUtf8Tid, ForumServer::Charsets::AllGbk, true},
+      {kGbkTid, ForumServer::Charsets::AllUtf8, false},
+  };
+  const std::string token = forum.CreateSession("alice");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tid + (c.gbk ? " gbk" : " utf-8"));
+    forum.SetCharsets(c.charsets);
+    for (const std::string& viewer : {token, std::string()}) {
+      const Answer a = Exchange(forum.Port(), Get(ThreadTarget(c.tid), viewer));
+      ASSERT_EQ(a.Status(), 200);
+      const std::string page = a.Body();
+      const std::string charset = c.gbk ? "gbk" : "utf-8";
+      EXPECT_EQ(a.Header("Content-Type"), "text/html; charset=" + charset);
+      EXPECT_EQ(a.Header("Content-Length"), std::to_string(page.size()));
+      EXPECT_EQ(Between(page, "charset=", "\" />"), charset);
+      EXPECT_TRUE(Contains(page, c.gbk ? kGbkForumName : "练习论坛"));
+      EXPECT_EQ(Between(page, "tid = parseInt('", "');</script>"), c.tid);
+      EXPECT_EQ(Between(page, "posttime\" value=\"", "\" />"), kPagePostTime);
+      EXPECT_EQ(Between(page, "formhash=", "\""), ForumServer::FormHashFor(viewer));
+      EXPECT_EQ(Between(page, "&fid=", "\""), ForumServer::FidFor(c.tid));
+      const size_t order[] = {page.find("<meta http-equiv=\"Content-Type\" content=\"text/html; charset="),
+                              page.find("tid = parseInt('"), page.find("posttime\" value=\""), page.find("formhash="),
+                              page.find("&fid=")};
+      for (size_t i = 1; i < std::size(order); ++i) EXPECT_LT(order[i - 1], order[i]) << "marker " << i;
+    }
+  }
+  EXPECT_NE(ForumServer::FormHashFor(token), ForumServer::FormHashFor(""));
+  EXPECT_EQ(ForumServer::FormHashFor(token).size(), 8u);
+}
+
+TEST_F(PracticeForum, ThreadNumberThatIsNotDigitsGivesAPageWithoutMarkers) {
+  for (const std::string target : {"/forum.php?mod=viewthread", "/forum.php?mod=viewthread&tid=",
+                                   "/forum.php?mod=viewthread&tid=12a", "/forum.php?mod=viewthread&tid=%2012"}) {
+    SCOPED_TRACE(target);
+    const Answer a = Exchange(forum.Port(), Get(target));
+    EXPECT_EQ(a.Status(), 404);
+    for (const char* marker : {"tid = parseInt('", "posttime\" value=\"", "formhash=", "&fid="}) {
+      EXPECT_FALSE(Contains(a.Body(), marker)) << marker;
+    }
+  }
+}
+
+TEST_F(PracticeForum, FastReplyChecksInOrderAndAnswersInTheThreadCharset) {
+  const std::string token = forum.CreateSession("bob");
+  forum.SetClosedThreads({"2295531"});
+  struct Case {
+    const char* name;
+    std::string tid;
+    std::string message;  // bytes in the thread's charset
+    std::string token;
+    std::string formhash;
+    std::string phrase;  // expected, in the thread's charset
+  };
+  const std::string hash = ForumServer::FormHashFor(token);
+  const Case cases[] = {
+      {"no session", kGbkTid, kGbkAmpEquals, "", hash, kGbkNotSignedIn},
+      {"guest hash", kGbkTid, kGbkAmpEquals, token, ForumServer::FormHashFor(""), kGbkNotSignedIn},
+      {"closed before short", "2295531", "x", token, hash, kGbkClosed},
+      {"short in gbk", kGbkTid, kGbkFourChars, token, hash, kGbkTooShort},
+      {"three chars are 9 bytes in utf-8", kUtf8Tid, "三个字", token, hash, "您的帖子小于 10 个字符的限制"},
+      {"four chars are 12 bytes in utf-8", kUtf8Tid, "四个汉字", token, hash, "非常感谢，回复发布成功"},
+      {"gbk with & and =", kGbkTid, kGbkAmpEquals, token, hash, kGbkReplied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer a = Exchange(forum.Port(), Post(ReplyTarget(c.tid), ReplyBody(c.message, c.formhash), c.token));
+    ASSERT_EQ(a.Status(), 200);
+    const bool gbk = c.tid != kUtf8Tid;
+    EXPECT_EQ(a.Header("Content-Type"), gbk ? "text/html; charset=gbk" : "text/html; charset=utf-8");
+    EXPECT_EQ(a.Body().rfind(gbk ? "<?xml version=\"1.0\" encoding=\"gbk\"?><root><![CDATA["
+                                 : "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><![CDATA[",
+                             0),
+              0u);
+    EXPECT_TRUE(Contains(a.Body(), c.phrase)) << a.Body();
+  }
+  const auto posts = forum.Posts();
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].tid, kUtf8Tid);
+  EXPECT_EQ(posts[0].messageUtf8, "四个汉字");
+  EXPECT_EQ(posts[1].tid, kGbkTid);
+  EXPECT_EQ(posts[1].messageUtf8, "你好&a=b中文测试");
+  EXPECT_EQ(posts[1].user, "bob");
+  // The success answer names the thread and the board, and the reply shows on the thread page.
+  const Answer ok = Reply(kUtf8Tid, "再来一条十个字节以上", token);
+  EXPECT_TRUE(Contains(ok.Body(), "succeedhandle_fastpost('forum.php?mod=viewthread&tid=" + kUtf8Tid + "&pid="));
+  EXPECT_TRUE(Contains(ok.Body(), "{'fid':'" + ForumServer::FidFor(kUtf8Tid) + "','tid':'" + kUtf8Tid + "'"));
+  EXPECT_TRUE(Contains(Exchange(forum.Port(), Get(ThreadTarget(kGbkTid))).Body(),
+                       "\xC4\xE3\xBA\xC3&amp;a=b\xD6\xD0\xCE\xC4"));
+}
+
+TEST_F(PracticeForum, PostingGapCountsFromTheLastAcceptedReply) {
+  const std::string token = forum.CreateSession("carol");
+  forum.SetMinReplyGapSeconds(30);
+  EXPECT_TRUE(Contains(Reply(kUtf8Tid, "第一条回复，够长了", token).Body(), "回复发布成功"));
+  const std::string refused = Reply(kUtf8Tid, "第二条回复，太快了", token).Body();
+  EXPECT_TRUE(Contains(refused, "您两次发表间隔少于 30 秒")) << refused;
+  EXPECT_FALSE(Contains(refused, "回复发布成功"));
+  // The gap is per user.
+  EXPECT_TRUE(Contains(Reply(kUtf8Tid, "别人的回复，不受影响", forum.CreateSession("dave")).Body(), "回复发布成功"));
+  forum.SetMinReplyGapSeconds(0);
+  EXPECT_TRUE(Contains(Reply(kUtf8Tid, "关掉间隔以后再回复", token).Body(), "回复发布成功"));
+  EXPECT_EQ(forum.Posts().size(), 3u);
+}
+
+TEST_F(PracticeForum, CreditPageShowsTheUsersValuesAndFollowsReplies) {
+  const std::string token = forum.CreateSession("erin");
+  const auto panel = [&] { return Exchange(forum.Port(), Get("/home.php?mod=spacecp&ac=credit&showcredit=1", token)); };
+  Answer a = panel();
+  EXPECT_EQ(a.Header("Content-Type"), "text/html; charset=utf-8");
+  std::string page = a.Body();
+  EXPECT_EQ(Between(page, "访问我的空间\">", "</a></strong>"), "erin");
+  EXPECT_EQ(Between(page, "金钱: </em>", "  &nbsp; </li>"), "1234");
+  EXPECT_EQ(Between(page, "积分: </em>", " <span class="), "567");
+  EXPECT_EQ(Between(page, "一级还需 ", " 积分"), "56");
+  EXPECT_EQ(Between(page, "showUpgradeinfo)\">", "</a>"), "Lv.3");
+
+  ASSERT_TRUE(Contains(Reply(kUtf8Tid, "一条被接受的回复", token).Body(), "回复发布成功"));
+  page = panel().Body();
+  EXPECT_EQ(Between(page, "金钱: </em>", "  &nbsp; </li>"), "1236");
+  EXPECT_EQ(Between(page, "积分: </em>", " <span class="), "568");
+  EXPECT_EQ(Between(page, "一级还需 ", " 积分"), "55");
+
+  const std::string guest = Exchange(forum.Port(), Get("/home.php?mod=spacecp&ac=credit&showcredit=1")).Body();
+  for (const char* marker : {"访问我的空间\">", "金钱: </em>", "积分: </em>", "一级还需 ", "showUpgradeinfo)\">"}) {
+    EXPECT_FALSE(Contains(guest, marker)) << marker;
+  }
+}
+
+TEST_F(PracticeForum, RecommendationCountsOncePerUserAndThread) {
+  const std::string ann = forum.CreateSession("ann");
+  const std::string ben = forum.CreateSession("ben");
+  const auto recommend = [&](const std::string& tid, const std::string& token, const std::string& hash) {
+    return Exchange(forum.Port(), Get(RecommendTarget(tid, hash), token)).Body();
+  };
+  EXPECT_TRUE(Contains(recommend(kGbkTid, ann, ForumServer::FormHashFor(ann)), kGbkRecommended));
+  EXPECT_TRUE(Contains(recommend(kUtf8Tid, ann, ForumServer::FormHashFor(ann)), "您已成功支持该主题"));
+  EXPECT_TRUE(Contains(recommend(kUtf8Tid, ann, ForumServer::FormHashFor(ann)), "您已评价过本主题"));
+  EXPECT_TRUE(Contains(recommend(kUtf8Tid, ben, ForumServer::FormHashFor(ann)), "您尚未登录或完善用户资料"));
+  EXPECT_TRUE(Contains(recommend(kUtf8Tid, "", ForumServer::FormHashFor("")), "您尚未登录或完善用户资料"));
+  EXPECT_TRUE(Contains(recommend(kUtf8Tid, ben, ForumServer::FormHashFor(ben)), "您已成功支持该主题"));
+  using Pair = std::pair<std::string, std::string>;
+  EXPECT_EQ(forum.Recommendations(),
+            (std::vector<Pair>{{"ann", kGbkTid}, {"ann", kUtf8Tid}, {"ben", kUtf8Tid}}));
+}
+
+TEST_F(PracticeForum, SignInTaskAppliesOnceAndDrawsAfterEnoughReplies) {
+  const std::string token = forum.CreateSession("fay");
+  forum.SetDrawNeedsPosts(2);
+  const auto task = [&](const char* step, const std::string& who) {
+    return Exchange(forum.Port(), Get(std::string("/home.php?mod=task&do=") + step + "&id=5", who)).Body();
+  };
+  const std::string applied = "任务申请成功";
+  const std::string drawn = "任务已成功完成";
+  EXPECT_FALSE(Contains(task("apply", ""), applied));
+  EXPECT_FALSE(Contains(task("draw", token), drawn));  // not applied yet
+  EXPECT_TRUE(Contains(task("apply", token), applied));
+  EXPECT_FALSE(Contains(task("apply", token), applied));  // once a day
+  ASSERT_TRUE(Contains(Reply(kUtf8Tid, "第一条任务回复内容", token).Body(), "回复发布成功"));
+  EXPECT_FALSE(Contains(task("draw", token), drawn));  // one reply of two
+  ASSERT_TRUE(Contains(Reply(kUtf8Tid, "第二条任务回复内容", token).Body(), "回复发布成功"));
+  EXPECT_TRUE(Contains(task("draw", token), drawn));
+  EXPECT_FALSE(Contains(task("draw", token), drawn));  // drawn already
+}
+
+TEST_F(PracticeForum, BrowserSignInSetsASessionCookieAndLogoutEndsIt) {
+  const std::string form = Exchange(forum.Port(), Get("/member.php?mod=logging&action=login")).Body();
+  EXPECT_TRUE(Contains(form, "action=\"member.php?mod=logging&amp;action=login&amp;loginsubmit=yes\""));
+  EXPECT_TRUE(Contains(form, "name=\"username\""));
+  EXPECT_TRUE(Contains(form, "name=\"password\""));
+
+  const std::string target = "/member.php?mod=logging&action=login&loginsubmit=yes";
+  for (const std::string& body : {std::string("username=gus&password=wrong"), "username=&password=" + std::string(kPassword)}) {
+    const Answer refused = Exchange(forum.Port(), Post(target, body));
+    EXPECT_EQ(refused.Status(), 200) << body;
+    EXPECT_EQ(refused.Header("Set-Cookie"), "") << body;
+  }
+  const Answer ok =
+      Exchange(forum.Port(), Post(target, "username=%E5%B0%8F+gus&password=" + std::string(kPassword) + "&loginsubmit=true"));
+  EXPECT_EQ(ok.Status(), 302);
+  EXPECT_EQ(ok.Header("Location"), "/forum.php");
+  const std::string cookie = ok.Header("Set-Cookie");
+  ASSERT_EQ(cookie.rfind("vt_auth=", 0), 0u) << cookie;
+  const std::string token = Between(cookie, "vt_auth=", ";");
+  EXPECT_EQ(cookie, "vt_auth=" + token + "; path=/; HttpOnly");
+
+  const std::string credit = "/home.php?mod=spacecp&ac=credit&showcredit=1";
+  EXPECT_EQ(Between(Exchange(forum.Port(), Get(credit, token)).Body(), "访问我的空间\">", "</a></strong>"), "小 gus");
+  EXPECT_TRUE(Contains(Exchange(forum.Port(), Get("/forum.php", token)).Body(), "signed in as <strong>小 gus</strong>"));
+
+  // Logging out needs the session's form hash.
+  Exchange(forum.Port(), Get("/member.php?mod=logging&action=logout&formhash=00000000", token));
+  EXPECT_TRUE(Contains(Exchange(forum.Port(), Get(credit, token)).Body(), "访问我的空间"));
+  const Answer out =
+      Exchange(forum.Port(), Get("/member.php?mod=logging&action=logout&formhash=" + ForumServer::FormHashFor(token), token));
+  EXPECT_EQ(out.Status(), 302);
+  EXPECT_FALSE(Contains(Exchange(forum.Port(), Get(credit, token)).Body(), "访问我的空间"));
+
+  const std::string other = forum.CreateSession("hal");
+  forum.DropSessions();
+  EXPECT_TRUE(Contains(Reply(kUtf8Tid, "掉线以后的回复内容", other).Body(), "您尚未登录或完善用户资料"));
+}
+
+TEST_F(PracticeForum, FaultsHitEveryRouteButSignInAndIndex) {
+  const std::string token = forum.CreateSession("ivy");
+  forum.SetSlowDelayMs(300);
+  struct Case {
+    Fault fault;
+    const char* name;
+  };
+  for (const Case& c : {Case{Fault::Slow, "slow"}, Case{Fault::Hang, "hang"}, Case{Fault::Reset, "reset"},
+                       Case{Fault::ServerError, "5xx"}}) {
+    SCOPED_TRACE(c.name);
+    forum.SetFault(c.fault);
+    forum.ClearRequests();
+    for (const uint16_t port : {forum.Port(), MakerPort()}) {
+      const std::string request = port == forum.Port()
+                                      ? Post(ReplyTarget(kUtf8Tid), ReplyBody("故障时发的回复内容", ForumServer::FormHashFor(token)), token)
+                                      : Get("/Bypass/BYP2-3.html");
+      const auto start = Clock::now();
+      const Answer a = Exchange(port, request, 700);
+      const auto took = Clock::now() - start;
+      switch (c.fault) {
+        case Fault::Slow:
+          EXPECT_EQ(a.Status(), 200);
+          EXPECT_GE(took, std::chrono::milliseconds(300));
+          break;
+        case Fault::Hang:
+          EXPECT_TRUE(a.timedOut);
+          EXPECT_TRUE(a.raw.empty());
+          break;
+        case Fault::Reset:
+          EXPECT_TRUE(a.reset);
+          EXPECT_TRUE(a.raw.empty());
+          break;
+        case Fault::ServerError:
+          EXPECT_EQ(a.Status(), 503);
+          break;
+        case Fault::None: break;
+      }
+    }
+    for (const char* target : {"/member.php?mod=logging&action=login", "/forum.php"}) {
+      const auto start = Clock::now();
+      EXPECT_EQ(Exchange(forum.Port(), Get(target), 1000).Status(), 200) << target;
+      EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300)) << target;
+    }
+    EXPECT_EQ(forum.Requests().size(), 4u);  // faulted requests are recorded too
+  }
+  // Only the slow forum took the reply, once its delay was over.
+  EXPECT_EQ(forum.Posts().size(), 1u);
+}
+
+TEST_F(PracticeForum, StopEndsHungAndIdleConnectionsPromptly) {
+  forum.SetFault(Fault::Hang);
+  std::vector<int> clients;
+  for (int i = 0; i < 3; ++i) {
+    clients.push_back(Connect(forum.Port()));
+    SendAll(clients.back(), Get(ThreadTarget(std::to_string(i + 1))));
+  }
+  clients.push_back(Connect(forum.Port()));
+  SendAll(clients.back(), "GET /forum.php HTTP/1.1\r\nHost: 127.0.0.1\r\n");  // head never finished
+  clients.push_back(Connect(forum.Port()));                                  // says nothing at all
+  for (int i = 0; i < 200 && forum.Requests().size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(forum.Requests().size(), 3u);
+
+  const auto start = Clock::now();
+  forum.Stop();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+  for (const int fd : clients) {
+    const Answer a = ReadAll(fd, 1000);
+    EXPECT_FALSE(a.timedOut);
+    EXPECT_TRUE(a.raw.empty());
+    close(fd);
+  }
+  EXPECT_EQ(Connect(forum.Port()), -1);
+}
+
+TEST_F(PracticeForum, MakerSiteNamesThePublishedVersion) {
+  for (const std::string version : {"1.0", " 1.0", "1.0.1"}) {
+    forum.SetPublishedVersion(version);
+    const Answer a = Exchange(MakerPort(), Get("/Bypass/BYP2-3.html"));
+    EXPECT_EQ(a.Header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(Between(a.Body(), "官方版本：", "</li>"), version);
+  }
+  forum.SetPublishedVersion("");
+  EXPECT_FALSE(Contains(Exchange(MakerPort(), Get("/Bypass/BYP2-3.html")).Body(), "官方版本："));
+  EXPECT_EQ(Exchange(MakerPort(), Get("/")).Status(), 200);
+  EXPECT_EQ(Exchange(MakerPort(), Get("/forum.php")).Status(), 404);  // the maker's site is not the forum
+  EXPECT_EQ(forum.Requests().back().Target(), "/forum.php");
+}
+
+TEST_F(PracticeForum, HelperRoutesForTheHttpClient) {
+  const Answer moved = Exchange(forum.Port(), Post("/redirect?to=%2Fstatus%2F404%3Fa%3D1", ""));
+  EXPECT_EQ(moved.Status(), 302);
+  EXPECT_EQ(moved.Header("Location"), "/status/404?a=1");
+  const Answer missing = Exchange(forum.Port(), Get("/status/404"));
+  EXPECT_EQ(missing.Status(), 404);
+  EXPECT_EQ(missing.Body(), "not found page");
+  const Answer zero = Exchange(forum.Port(), Get("/zero"));
+  EXPECT_EQ(zero.Body(), std::string("abc\0def", 7));
+  EXPECT_EQ(zero.Header("Content-Length"), "7");
+}
+
+}  // namespace
