@@ -1,0 +1,200 @@
+// The whole program under X against the practice forum: the user signs in
+// inside the embedded browser, presses "启动", and the bot works the forum by
+// itself; the forum's request record shows exactly what it sent.
+#include "bot/state.h"
+#include "forum_server.h"
+#include "net/cookie_store.h"
+#include "net/text.h"
+#include "ui/application.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QSignalSpy>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <memory>
+
+using vantrel::practice::ForumServer;
+using vantrel::practice::RecordedRequest;
+
+namespace {
+
+int Count(const std::vector<RecordedRequest>& requests, const std::string& prefix) {
+  int n = 0;
+  for (const auto& r : requests) n += r.requestLine.rfind(prefix, 0) == 0;
+  return n;
+}
+
+QMessageBox* OpenMessage() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) return box;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class EndToEndTest : public QObject {
+  Q_OBJECT
+
+ private:
+  ForumServer forum;
+  std::unique_ptr<vantrel::ui::Application> app;
+
+  vantrel::ui::MainWindow& w() { return app->window(); }
+  QString label(const char* name) { return w().findChild<QLabel*>(QString::fromUtf8(name))->text(); }
+  QPushButton* button(const char* name) { return w().findChild<QPushButton*>(QString::fromUtf8(name)); }
+  bool HasSession() {
+    for (const auto& c : vantrel::net::CookieStore::Instance().All()) {
+      if (c.name == "vt_auth") return true;
+    }
+    return false;
+  }
+
+  // Signs in the way a user does: the forum's sign-in form inside the embedded browser.
+  void SignInThroughTheBrowser(const QString& user) {
+    QWebEngineView* view = w().browser();
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    view->setUrl(QUrl(QString::fromStdString(forum.BaseUrl()) + "/member.php?mod=logging&action=login"));
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 1, 20000);
+    loaded.clear();
+    view->page()->runJavaScript(QStringLiteral("var f = document.forms[0];"
+                                               "f.username.value = '%1'; f.password.value = 'practice'; f.submit();")
+                                    .arg(user));
+    QTRY_VERIFY_WITH_TIMEOUT(HasSession(), 20000);
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(forum.Start(0));
+    QVERIFY(forum.StartMakerSite(0));
+    vantrel::ui::Settings settings;
+    settings.forumBase = QString::fromStdString(forum.BaseUrl());
+    settings.makerSite = QString::fromStdString(forum.MakerUrl());
+    app = std::make_unique<vantrel::ui::Application>(settings);
+    app->window().seams().openAddress = [](const QString&) {};
+    app->Start();
+    QTRY_COMPARE_WITH_TIMEOUT(w().findChild<QGroupBox*>(QStringLiteral("分组框3"))->title(),
+                              QStringLiteral("帖子号[10234 个]"), 20000);
+    // Start-up asked the maker's site, then showed the forum's index page in the browser.
+    QTRY_VERIFY_WITH_TIMEOUT(Count(forum.Requests(), "GET /forum.php HTTP/1.1") >= 1, 20000);
+    const auto requests = forum.Requests();
+    QCOMPARE(requests.front().requestLine, std::string("GET /Bypass/BYP2-3.html HTTP/1.1"));
+  }
+
+  void cleanupTestCase() {
+    app.reset();
+    forum.Stop();
+  }
+
+  void botWorksTheForumAfterABrowserSignIn() {
+    SignInThroughTheBrowser(QStringLiteral("e2e-user"));
+    forum.ClearRequests();
+    w().SetText("编辑框1", "1");
+    w().SetText("编辑框3", "3");
+    w().SetText("编辑框4", "2");
+    w().SetText("编辑框7", vantrel::net::Utf8ToCp936("这是端到端测试的一条回复内容"));
+    QTest::mouseClick(button("按钮1"), Qt::LeftButton);
+    QVERIFY(!button("按钮1")->isEnabled());
+    QVERIFY(button("按钮2")->isEnabled());
+
+    // Three successes, then a rest.
+    QTRY_VERIFY_WITH_TIMEOUT(w().windowTitle().endsWith(QStringLiteral(" - 休息中")), 30000);
+    QCOMPARE(label("标签12"), QStringLiteral("等待时间：休息中"));
+    QCOMPARE(label("标签10"), QStringLiteral("总共操作次数：3"));
+    QCOMPARE(label("标签9"), QStringLiteral("当前操作次数：3"));
+    QTRY_VERIFY_WITH_TIMEOUT(label("标签6").startsWith(QStringLiteral("金钱：")) && label("标签6").size() > 3, 10000);
+    QCOMPARE(label("标签5"), QStringLiteral("账号：e2e-user"));
+
+    const auto requests = forum.Requests();
+    const std::string token = [] {
+      for (const auto& c : vantrel::net::CookieStore::Instance().All()) {
+        if (c.name == "vt_auth") return c.value;
+      }
+      return std::string();
+    }();
+    QCOMPARE(Count(requests, "GET /home.php?mod=spacecp&ac=credit&showcredit=1 HTTP/1.1"), 1);
+    QCOMPARE(Count(requests, "GET /home.php?mod=task&do=apply&id=5 HTTP/1.1"), 1);
+    QCOMPARE(Count(requests, "POST /forum.php?mod=post&action=reply&fid="), 3);
+    QCOMPARE(Count(requests, "GET /forum.php?mod=misc&action=recommend&do=add&tid="), 3);
+    // The application goes out before the first reply; each reply is preceded by its thread page.
+    std::size_t apply = 0, firstReply = 0;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      if (requests[i].requestLine.rfind("GET /home.php?mod=task&do=apply", 0) == 0) apply = i;
+      if (firstReply == 0 && requests[i].Method() == "POST") firstReply = i;
+    }
+    QVERIFY(apply < firstReply);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      const RecordedRequest& r = requests[i];
+      if (r.Method() != "POST") continue;
+      QVERIFY(r.requestLine.ends_with("&extra=page=1&replysubmit=yes&infloat=yes&handlekey=fastpost&inajax=1%20 HTTP/1.1"));
+      QCOMPARE(r.Header("Cookie"), "vt_auth=" + token);
+      QCOMPARE(r.Header("User-Agent"), std::string("Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)"));
+      QVERIFY(r.body.rfind("message=", 0) == 0);
+      QVERIFY(r.body.ends_with("&posttime=" + std::string(vantrel::practice::kPagePostTime) + "&formhash=" +
+                               ForumServer::FormHashFor(token) + "&subject=++&connect_publish_t=0"));
+      QVERIFY(requests[i - 1].requestLine.rfind("GET /forum.php?mod=viewthread&tid=", 0) == 0);
+      QVERIFY(requests[i - 1].requestLine.ends_with(" HTTP/1.0"));
+    }
+    QCOMPARE(Count(requests, "GET /home.php?mod=task&do=draw&id=5 HTTP/1.1"), 1);
+    auto* log = w().findChild<QTreeWidget*>(QStringLiteral("超级列表框1"));
+    // The application, the reward drawn after the first success (its row before that reply's), three replies.
+    QCOMPARE(log->topLevelItemCount(), 5);
+    QCOMPARE(log->topLevelItem(0)->text(4), QStringLiteral("申请成功"));
+    QCOMPARE(log->topLevelItem(1)->text(3), QStringLiteral("领取每日签到任务"));
+    QCOMPARE(log->topLevelItem(1)->text(4), QStringLiteral("领取成功"));
+    for (int i = 2; i < 5; ++i) {
+      QCOMPARE(log->topLevelItem(i)->text(4), QStringLiteral("回帖+支持成功"));
+      QVERIFY(log->topLevelItem(i)->text(2).startsWith(QString::fromStdString(forum.BaseUrl())));
+      QCOMPARE(log->topLevelItem(i)->text(3), QStringLiteral("这是端到端测试的一条回复内容"));
+    }
+    const auto posts = forum.Posts();
+    QCOMPARE(posts.size(), std::size_t(3));
+    for (const auto& p : posts) QCOMPARE(p.messageUtf8, std::string("这是端到端测试的一条回复内容"));
+
+    // The rest ends by itself and the bot goes on.
+    QTRY_VERIFY_WITH_TIMEOUT(forum.Posts().size() >= 4, 20000);
+  }
+
+  void droppedSessionPausesWithAMessage() {
+    forum.DropSessions();
+    QTRY_VERIFY_WITH_TIMEOUT(OpenMessage() != nullptr, 20000);
+    QMessageBox* box = OpenMessage();
+    QCOMPARE(box->windowTitle(), QStringLiteral("信息："));
+    QCOMPARE(box->text(),
+             QStringLiteral("检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料"));
+    QVERIFY(button("按钮1")->isEnabled());
+    QVERIFY(!button("按钮2")->isEnabled());
+    QCOMPARE(label("标签12"), QStringLiteral("等待时间：0"));
+    QVERIFY(w().isEnabled());  // the window stays usable while the message is open
+    const std::size_t before = forum.Requests().size();
+    QTest::qWait(3000);
+    QCOMPARE(forum.Requests().size(), before);
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(OpenMessage() == nullptr);
+  }
+
+  void pauseStopsAllTraffic() {
+    vantrel::net::CookieStore::Instance().Clear();
+    SignInThroughTheBrowser(QStringLiteral("e2e-again"));
+    const std::size_t postsBefore = forum.Posts().size();
+    QTest::mouseClick(button("按钮1"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(forum.Posts().size() > postsBefore, 20000);
+    QTest::mouseClick(button("按钮2"), Qt::LeftButton);
+    QVERIFY(button("按钮1")->isEnabled());
+    QTest::qWait(1500);  // a cycle under way ends
+    const std::size_t before = forum.Requests().size();
+    QTest::qWait(4000);  // four reply intervals
+    QCOMPARE(forum.Requests().size(), before);
+    QCOMPARE(w().TimerPeriod("时钟1"), 0);
+  }
+};
+
+QTEST_MAIN(EndToEndTest)
+#include "end_to_end_test.moc"
