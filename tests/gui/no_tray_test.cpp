@@ -1,0 +1,98 @@
+// Minimising on a real X display where no tray host runs yet: the window stays
+// minimised with no icon, and moves into the tray once a tray host starts.
+// Run inside scripts/gui-session.sh without TRAY.
+#include "ui/main_window.h"
+#include "x_display.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include <memory>
+
+using vantrel::testing::IconsInTray;
+using vantrel::testing::PlaceOf;
+using vantrel::testing::SetWmState;
+using vantrel::testing::WmState;
+using vantrel::ui::MainWindow;
+
+namespace {
+constexpr int kWaitMs = 10000;
+}  // namespace
+
+class NoTrayTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<MainWindow> w;
+  QProcess trayHost;
+
+  quint32 windowId() { return static_cast<quint32>(w->winId()); }
+
+  void minimise() {
+    w->showMinimized();
+    QVERIFY(SetWmState(windowId(), WmState::Iconic));  // the window manager's part
+  }
+
+ private slots:
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY2(!QSystemTrayIcon::isSystemTrayAvailable(), "a tray host already runs on this display");
+  }
+
+  void init() {
+    vantrel::ui::Settings s;
+    s.forumBase = QStringLiteral("http://127.0.0.1:9");
+    s.withBrowser = false;
+    w = std::make_unique<MainWindow>(s);
+    w->seams().trimMemory = [] {};
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+  }
+
+  void cleanup() {
+    w.reset();
+    if (trayHost.state() != QProcess::NotRunning) {
+      trayHost.terminate();
+      if (!trayHost.waitForFinished(kWaitMs)) {
+        trayHost.kill();
+        trayHost.waitForFinished(kWaitMs);
+      }
+    }
+  }
+
+  void withoutTrayTheWindowStaysMinimised() {
+    minimise();
+    QTest::qWait(2500);  // more than two rounds of the watch for a tray
+    QVERIFY(w->isMinimized());
+    QVERIFY(!w->isHidden());
+    QVERIFY(!w->trayIcon()->isVisible());
+  }
+
+  void aTrayHostStartedLaterTakesTheWindow() {
+    minimise();
+    QTest::qWait(1200);
+    QVERIFY(!w->isHidden());
+    QVERIFY(!w->trayIcon()->isVisible());
+
+    const QStringList command = qEnvironmentVariable("GUI_SESSION_TRAYER").split(u' ', Qt::SkipEmptyParts);
+    QVERIFY2(!command.isEmpty(), "GUI_SESSION_TRAYER is not set: run inside scripts/gui-session.sh");
+    trayHost.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    trayHost.start(command.first(), command.mid(1));
+    QVERIFY(trayHost.waitForStarted(kWaitMs));
+
+    QTRY_VERIFY_WITH_TIMEOUT(w->isHidden(), kWaitMs);
+    QVERIFY(w->isMinimized());
+    QVERIFY(w->trayIcon()->isVisible());
+    QCOMPARE(w->trayIcon()->toolTip(), QStringLiteral("Vantrel"));
+    QTRY_VERIFY_WITH_TIMEOUT(!PlaceOf(windowId()).viewable, kWaitMs);
+    const QString instance = vantrel::testing::InstanceOf(windowId());
+    QVERIFY(!instance.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(IconsInTray(instance).size(), 1, kWaitMs);
+  }
+};
+
+QTEST_MAIN(NoTrayTest)
+#include "no_tray_test.moc"

@@ -1,0 +1,273 @@
+// The tray on a real X display with a real tray host: minimising hides the
+// window into the tray, real clicks on the icon restore it or open the tray
+// menu, and the menu's exit item ends the real program. Run inside
+// scripts/gui-session.sh with TRAY=1.
+#include "practice-forum/forum_server.h"
+#include "ui/main_window.h"
+#include "x_display.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using vantrel::testing::ClickAt;
+using vantrel::testing::IconsInTray;
+using vantrel::testing::PlaceOf;
+using vantrel::testing::SetWmState;
+using vantrel::testing::WmState;
+using vantrel::testing::WindowTree;
+using vantrel::testing::XWindow;
+using vantrel::ui::MainWindow;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+QPoint ScreenCentre() { return QGuiApplication::primaryScreen()->availableGeometry().center(); }
+
+// The window's place on the X server is centred on the screen (to the pixel
+// that integer halving allows).
+bool CentredOnScreen(quint32 window) {
+  const QRect r = PlaceOf(window).rect;
+  const QPoint d = r.center() - ScreenCentre();
+  return r.size() == QSize(989, 650) && qAbs(d.x()) <= 1 && qAbs(d.y()) <= 1;
+}
+
+}  // namespace
+
+class TrayTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<MainWindow> w;
+  QString instance;  // the class name X shows for this process's windows
+
+  quint32 windowId() { return static_cast<quint32>(w->winId()); }
+  QVector<XWindow> ourIcons() { return IconsInTray(instance); }
+
+  void minimise(const QString& how) {
+    if (how == u"showMinimized") {
+      w->showMinimized();
+    } else {
+      w->setWindowState(w->windowState() | Qt::WindowMinimized);
+    }
+    QVERIFY(SetWmState(windowId(), WmState::Iconic));
+  }
+
+  // Shown again: the window manager's part of mapping it, then it must stay.
+  void expectStaysShown() {
+    QVERIFY(SetWmState(windowId(), WmState::Normal));
+    QTest::qWait(500);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->windowState(), Qt::WindowNoState);
+    QVERIFY(PlaceOf(windowId()).viewable);
+    QVERIFY(ourIcons().isEmpty());
+  }
+
+  // Minimises and waits until the icon sits in the tray host; gives its centre.
+  QPoint minimiseToTray(const QString& how = QStringLiteral("showMinimized")) {
+    minimise(how);
+    if (!QTest::qWaitFor([&] { return ourIcons().size() == 1; }, kWaitMs)) return {};
+    return ourIcons().first().screenRect.center();
+  }
+
+ private slots:
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), kWaitMs);
+    QVERIFY(vantrel::testing::TrayHostPanel().has_value());
+  }
+
+  void init() {
+    vantrel::ui::Settings s;
+    s.forumBase = QStringLiteral("http://127.0.0.1:9");
+    s.withBrowser = false;
+    w = std::make_unique<MainWindow>(s);
+    w->seams().trimMemory = [] {};
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    // X names our windows by the program's name; the main window shows it.
+    QTRY_VERIFY_WITH_TIMEOUT(PlaceOf(windowId()).viewable, kWaitMs);
+    instance = vantrel::testing::InstanceOf(windowId());
+    QVERIFY(!instance.isEmpty());
+  }
+
+  void cleanup() {
+    w.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(ourIcons().isEmpty(), kWaitMs);
+  }
+
+  void minimisingHidesTheWindowInTheTray_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("showMinimized") << QStringLiteral("showMinimized");
+    QTest::newRow("setWindowState") << QStringLiteral("setWindowState");
+  }
+  void minimisingHidesTheWindowInTheTray() {
+    QFETCH(QString, how);
+    QVERIFY(ourIcons().isEmpty());
+    minimise(how);
+    QTRY_VERIFY_WITH_TIMEOUT(w->isHidden(), kWaitMs);
+    QVERIFY(w->trayIcon()->isVisible());
+    QCOMPARE(w->trayIcon()->toolTip(), QStringLiteral("Vantrel"));
+    // Off the screen for X too, and exactly one icon embedded in the tray host.
+    QTRY_VERIFY_WITH_TIMEOUT(!PlaceOf(windowId()).viewable, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ourIcons().size(), 1, kWaitMs);
+    const QRect icon = ourIcons().first().screenRect;
+    QVERIFY(icon.width() > 0 && icon.height() > 0);
+    QVERIFY(vantrel::testing::TrayHostPanel()->screenRect.contains(icon.center()));
+  }
+
+  void leftClickOnTheIconRestoresCentred_data() {
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("single click") << 1;
+    QTest::newRow("double click") << 2;
+  }
+  void leftClickOnTheIconRestoresCentred() {
+    QFETCH(int, clicks);
+    // Moved away from the centre before it goes to the tray.
+    w->move(20, 40);
+    QTRY_COMPARE_WITH_TIMEOUT(PlaceOf(windowId()).rect.topLeft(), QPoint(20, 40), kWaitMs);
+    const QPoint icon = minimiseToTray();
+    QVERIFY(!icon.isNull());
+    QVERIFY(w->isHidden());
+
+    ClickAt(icon, 1, clicks);
+    QTRY_VERIFY_WITH_TIMEOUT(w->isVisible(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(PlaceOf(windowId()).viewable, kWaitMs);
+    QCOMPARE(w->windowState(), Qt::WindowNoState);
+    QTRY_VERIFY_WITH_TIMEOUT(CentredOnScreen(windowId()), kWaitMs);
+    QVERIFY(!w->trayIcon()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(ourIcons().isEmpty(), kWaitMs);
+    expectStaysShown();
+  }
+
+  void rightClickOpensTheTrayMenuAndItsOpenItemRestores() {
+    w->move(300, 120);
+    QTRY_COMPARE_WITH_TIMEOUT(PlaceOf(windowId()).rect.topLeft(), QPoint(300, 120), kWaitMs);
+    const QPoint icon = minimiseToTray();
+    QVERIFY(!icon.isNull());
+
+    ClickAt(icon, 3);
+    QMenu* menu = w->trayMenu();
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWaitMs);
+    QCOMPARE(menu->title(), QStringLiteral("菜单1"));
+    QStringList items;
+    for (QAction* a : menu->actions()) items << a->text();
+    QCOMPARE(items, (QStringList{QStringLiteral("打开软件"), QStringLiteral("退出软件")}));
+    // Opened beside the pointer, on the screen as X has it.
+    QTRY_COMPARE_WITH_TIMEOUT(PlaceOf(static_cast<quint32>(menu->winId())).rect.topLeft(), icon + QPoint(3, 3),
+                              kWaitMs);
+    // The window stays in the tray while the menu is open.
+    QTest::qWait(300);
+    QVERIFY(w->isHidden());
+    QVERIFY(!PlaceOf(windowId()).viewable);
+    QCOMPARE(ourIcons().size(), 1);
+
+    QAction* open = menu->actions().at(0);
+    ClickAt(menu->mapToGlobal(menu->actionGeometry(open).center()), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(w->isVisible(), kWaitMs);
+    QCOMPARE(w->windowState(), Qt::WindowNoState);
+    QTRY_VERIFY_WITH_TIMEOUT(CentredOnScreen(windowId()), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ourIcons().isEmpty(), kWaitMs);
+    expectStaysShown();
+  }
+
+  void movingTheShownWindowKeepsItShown() {
+    // Start-up's first position change did nothing either.
+    QVERIFY(ourIcons().isEmpty());
+    QVERIFY(!w->trayIcon()->isVisible());
+    // Moved on the X server, as a window manager moves it for the user.
+    vantrel::testing::RunTool(QStringLiteral("xdotool"),
+                              {QStringLiteral("windowmove"), QString::number(windowId()), QStringLiteral("30"),
+                               QStringLiteral("50")});
+    QTRY_COMPARE_WITH_TIMEOUT(w->pos(), QPoint(30, 50), kWaitMs);
+    QTest::qWait(1500);  // longer than the watch for a late tray
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->isMinimized());
+    QVERIFY(PlaceOf(windowId()).viewable);
+    QVERIFY(!w->trayIcon()->isVisible());
+    QVERIFY(ourIcons().isEmpty());
+  }
+
+  // The exit item ends the process, so it is tried on the real program.
+  void exitItemEndsTheProgram() {
+    vantrel::practice::ForumServer forum;
+    QVERIFY(forum.Start(0));
+    QVERIFY(forum.StartMakerSite(0));
+    QTemporaryDir cache;
+    QVERIFY(cache.isValid());
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(VANTREL_PROGRAM),
+                  {QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()), QStringLiteral("--maker-site"),
+                   QString::fromStdString(forum.MakerUrl())});
+    QVERIFY(program.waitForStarted(kWaitMs));
+    auto stop = qScopeGuard([&program] {
+      if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished(kWaitMs);
+      }
+    });
+
+    auto mainWindow = [] {
+      for (const XWindow& x : WindowTree()) {
+        if (x.name == u"Vantrel1.0" && x.instance == u"vantrel" && x.depth <= 5) return x.id;
+      }
+      return quint32{0};
+    };
+    // Up and running once its browser box has asked the forum for its page.
+    auto browserAsked = [&forum] {
+      for (const auto& r : forum.Requests()) {
+        if (r.requestLine == "GET /forum.php HTTP/1.1") return true;
+      }
+      return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(browserAsked(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(mainWindow() != 0 && PlaceOf(mainWindow()).viewable, kWaitMs);
+    const quint32 main = mainWindow();
+
+    QVERIFY(SetWmState(main, WmState::Iconic));
+    QTRY_VERIFY_WITH_TIMEOUT(!PlaceOf(main).viewable, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(IconsInTray(QStringLiteral("vantrel")).size(), 1, kWaitMs);
+    const QPoint icon = IconsInTray(QStringLiteral("vantrel")).first().screenRect.center();
+
+    ClickAt(icon, 3);
+    // The menu is the program's window that opens beside the pointer.
+    XWindow menu;
+    auto findMenu = [&] {
+      for (const XWindow& x : WindowTree()) {
+        if (x.instance == u"vantrel" && x.screenRect.topLeft() == icon + QPoint(3, 3) && PlaceOf(x.id).viewable) {
+          menu = x;
+          return true;
+        }
+      }
+      return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(findMenu(), kWaitMs);
+    QVERIFY(!PlaceOf(main).viewable);
+    // Two items of one height: the second holds the lower quarter.
+    ClickAt(QPoint(menu.screenRect.center().x(), menu.screenRect.top() + menu.screenRect.height() * 3 / 4), 1);
+
+    QVERIFY(program.waitForFinished(kWaitMs));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(IconsInTray(QStringLiteral("vantrel")).isEmpty(), kWaitMs);
+    QVERIFY(mainWindow() == 0);
+  }
+};
+
+QTEST_MAIN(TrayTest)
+#include "tray_test.moc"
