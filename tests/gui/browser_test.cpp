@@ -1,0 +1,224 @@
+// The embedded browser and the program's own requests share one session, with
+// the real browser engine on a real X display and the practice forum on
+// loopback: the forum page after start-up, a sign-in inside the browser that
+// the program's requests carry, and a cookie from a program request that the
+// browser's next page load carries. Run inside scripts/gui-session.sh.
+#include "net/cookie_store.h"
+#include "net/http.h"
+#include "practice-forum/forum_server.h"
+#include "ui/cookie_bridge.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QNetworkCookie>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWebEngineCookieStore>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using vantrel::practice::RecordedRequest;
+using vantrel::ui::MainWindow;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+// A cookie event of the browser's store.
+struct CookieEvent {
+  bool added = false;
+  QByteArray name;
+  QByteArray value;
+};
+
+template <typename F>
+auto OnWorker(F f) -> decltype(f()) {
+  auto result = std::async(std::launch::async, std::move(f));
+  // The window's thread goes on handling events (the bridge's among them).
+  const bool done = QTest::qWaitFor(
+      [&result] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, kWaitMs);
+  if (!done) qFatal("a request on a worker did not end");
+  return result.get();
+}
+
+std::optional<vantrel::net::Cookie> ProgramCookie(const std::string& name) {
+  std::optional<vantrel::net::Cookie> found;
+  for (const vantrel::net::Cookie& c : vantrel::net::CookieStore::Instance().All()) {
+    if (c.name == name) {
+      if (found) return std::nullopt;  // more than one: not the one session
+      found = c;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+class BrowserTest : public QObject {
+  Q_OBJECT
+
+ private:
+  vantrel::practice::ForumServer forum;
+  QString base;
+  std::unique_ptr<MainWindow> w;
+  std::unique_ptr<vantrel::ui::CookieBridge> bridge;
+  QList<CookieEvent> events;
+
+  QWebEngineView* browser() { return w->browser(); }
+
+  bool load(const QString& address) {
+    QSignalSpy finished(browser(), &QWebEngineView::loadFinished);
+    browser()->setUrl(QUrl(address));
+    return finished.wait(kWaitMs) && finished.first().first().toBool();
+  }
+
+  QString pageText() {
+    QString text;
+    bool done = false;
+    browser()->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+                                     [&](const QVariant& v) {
+                                       text = v.toString();
+                                       done = true;
+                                     });
+    if (!QTest::qWaitFor([&done] { return done; }, kWaitMs)) qWarning("the page gave no text");
+    return text;
+  }
+
+  // Requests the forum received from the browser engine (not from the program).
+  std::vector<RecordedRequest> browserRequests(const std::string& requestLine) {
+    std::vector<RecordedRequest> out;
+    for (const RecordedRequest& r : forum.Requests()) {
+      if (r.requestLine == requestLine && r.Header("User-Agent").find("QtWebEngine") != std::string::npos) {
+        out.push_back(r);
+      }
+    }
+    return out;
+  }
+
+  QByteArray lastAdded(const QByteArray& name) {
+    for (auto it = events.crbegin(); it != events.crend(); ++it) {
+      if (it->added && it->name == name) return it->value;
+    }
+    return {};
+  }
+
+ private slots:
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(forum.Start(0));
+    base = QString::fromStdString(forum.BaseUrl());
+
+    vantrel::ui::Settings s;
+    s.forumBase = base;
+    s.makerSite = base;
+    s.withBrowser = true;
+    w = std::make_unique<MainWindow>(s);
+    w->seams().trimMemory = [] {};
+    QWebEngineCookieStore* store = QWebEngineProfile::defaultProfile()->cookieStore();
+    bridge = std::make_unique<vantrel::ui::CookieBridge>(store);
+    connect(store, &QWebEngineCookieStore::cookieAdded, this,
+            [this](const QNetworkCookie& c) { events.push_back({true, c.name(), c.value()}); });
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this,
+            [this](const QNetworkCookie& c) { events.push_back({false, c.name(), c.value()}); });
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+  }
+
+  void cleanupTestCase() {
+    bridge.reset();
+    w.reset();
+    forum.Stop();
+  }
+
+  void creationHandlerShowsTheForumIndex() {
+    QVERIFY(browser() != nullptr);
+    QCOMPARE(browser()->objectName(), QStringLiteral("超文本浏览框1"));
+    QVERIFY(browser()->url().isEmpty());
+    QSignalSpy finished(browser(), &QWebEngineView::loadFinished);
+    w->RunCreationHandler();
+    QVERIFY(finished.wait(kWaitMs));
+    QVERIFY(finished.first().first().toBool());
+    QCOMPARE(browser()->url(), QUrl(base + QStringLiteral("/forum.php")));
+    QCOMPARE(browserRequests("GET /forum.php HTTP/1.1").size(), std::size_t{1});
+    QVERIFY(pageText().contains(QStringLiteral("您还没有登录")));
+  }
+
+  void signInInsideTheBrowserTravelsWithTheProgramsRequests() {
+    QVERIFY(load(base + QStringLiteral("/member.php?mod=logging&action=login")));
+    QSignalSpy finished(browser(), &QWebEngineView::loadFinished);
+    browser()->page()->runJavaScript(QStringLiteral(
+        "document.getElementById('username').value = 'browser-user';"
+        "document.getElementById('password').value = 'practice';"
+        "document.querySelector('#loginform button[type=submit]').click();"));
+    // The forum answers the sign-in with its cookie and a redirect to the index.
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->url() == QUrl(base + QStringLiteral("/forum.php")) && !finished.isEmpty(),
+                             kWaitMs);
+    QVERIFY(pageText().contains(QStringLiteral("signed in as browser-user")));
+    const QByteArray session = lastAdded("vt_auth");
+    QVERIFY(!session.isEmpty());
+    QCOMPARE(browserRequests("GET /forum.php HTTP/1.1").back().Header("Cookie"), "vt_auth=" + session.toStdString());
+
+    // The program's own request on a worker travels as the browser's user.
+    const std::string credit = base.toStdString() + "/home.php?mod=spacecp&ac=credit&showcredit=1";
+    const std::string body = OnWorker([&] { return vantrel::net::WebRequest(credit, vantrel::net::kMethodGet, ""); });
+    QVERIFY(body.find("browser-user") != std::string::npos);
+    const RecordedRequest asked = forum.Requests().back();
+    QCOMPARE(asked.requestLine, std::string("GET /home.php?mod=spacecp&ac=credit&showcredit=1 HTTP/1.1"));
+    QCOMPARE(asked.Header("User-Agent"), std::string("Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)"));
+    QCOMPARE(asked.Header("Cookie"), "vt_auth=" + session.toStdString());
+  }
+
+  void aCookieFromAProgramAnswerTravelsWithTheBrowser() {
+    const QByteArray before = lastAdded("vt_auth");
+    QVERIFY(!before.isEmpty());
+    events.clear();
+
+    // The program signs in as someone else: the answer replaces the session cookie.
+    const std::string signIn = base.toStdString() + "/member.php?mod=logging&action=login&loginsubmit=yes";
+    OnWorker([&] {
+      return vantrel::net::WebRequest(signIn, vantrel::net::kMethodPost, "username=program-user&password=practice");
+    });
+    const std::optional<vantrel::net::Cookie> program = ProgramCookie("vt_auth");
+    QVERIFY(program.has_value());
+    const QByteArray session = QByteArray::fromStdString(program->value);
+    QVERIFY(session != before);
+    QTRY_COMPARE_WITH_TIMEOUT(lastAdded("vt_auth"), session, kWaitMs);
+
+    QVERIFY(load(base + QStringLiteral("/forum.php")));
+    QCOMPARE(browserRequests("GET /forum.php HTTP/1.1").back().Header("Cookie"), "vt_auth=" + session.toStdString());
+    QVERIFY(pageText().contains(QStringLiteral("signed in as program-user")));
+
+    // No echo between the two stores: the browser took the cookie once, and
+    // its dropping of the old value did not take the new one from the program.
+    QTest::qWait(1000);
+    int added = 0;
+    int removed = 0;
+    for (const CookieEvent& e : events) {
+      if (e.name != "vt_auth") continue;
+      (e.added ? added : removed) += 1;
+    }
+    QCOMPARE(added, 1);
+    QVERIFY(removed <= 1);
+    const std::optional<vantrel::net::Cookie> after = ProgramCookie("vt_auth");
+    QVERIFY(after.has_value());
+    QCOMPARE(after->value, program->value);
+  }
+};
+
+int main(int argc, char* argv[]) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  BrowserTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "browser_test.moc"
