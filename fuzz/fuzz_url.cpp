@@ -16,15 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)UrlPort(address);
   const std::string object = UrlObject(address);
   if (object.empty() || object[0] != '/') std::abort();
-  if (object != "/" && (address.size() < object.size() ||
-                        address.compare(address.size() - object.size(), object.size(), object) != 0)) {
+  if (object != "/" &&
+      (address.size() < object.size() || address.compare(address.size() - object.size(), object.size(), object) != 0)) {
     std::abort();
   }
   // The object name goes on the request line: no blank or control byte may stay raw.
   // (A host holding one is refused by libcurl as a malformed address: an empty result.)
   const std::string wire = WireUrl(address);
-  const std::string prefix = std::string(UrlIsSecure(address) ? "https://" : "http://") + host + ":" +
-                             std::to_string(UrlPort(address));
+  const std::string prefix =
+      std::string(UrlIsSecure(address) ? "https://" : "http://") + host + ":" + std::to_string(UrlPort(address));
   if (wire.rfind(prefix, 0) != 0) std::abort();
   for (std::size_t i = prefix.size(); i < wire.size(); ++i) {
     const auto c = static_cast<unsigned char>(wire[i]);

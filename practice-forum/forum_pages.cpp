@@ -11,13 +11,13 @@ using text::HtmlEscape;
 constexpr const char* kForumName = "练习论坛";
 
 constexpr std::array<const char*, 12> kTitles = {
-    "新人报到，请多关照",       "今天的活动奖励领到了吗",     "关于新版本更新的一点看法",
-    "求助：任务卡住了怎么办",   "分享一下我的攻略心得",       "周末组队，有人一起吗",
-    "这个副本到底怎么打",       "晒晒我的新装备",             "版主辛苦了，节日快乐",
-    "每日签到任务说明",         "新手常见问题汇总（必看）",   "说说你最喜欢的地图",
+    "新人报到，请多关照",   "今天的活动奖励领到了吗", "关于新版本更新的一点看法", "求助：任务卡住了怎么办",
+    "分享一下我的攻略心得", "周末组队，有人一起吗",   "这个副本到底怎么打",       "晒晒我的新装备",
+    "版主辛苦了，节日快乐", "每日签到任务说明",       "新手常见问题汇总（必看）", "说说你最喜欢的地图",
 };
 
-constexpr std::array<const char*, 6> kAuthors = {"小桥流水", "风中追风", "青柠薄荷", "夜行书生", "南山有雪", "老王不在"};
+constexpr std::array<const char*, 6> kAuthors = {"小桥流水", "风中追风", "青柠薄荷",
+                                                 "夜行书生", "南山有雪", "老王不在"};
 
 constexpr const char* kStyle =
     "<style type=\"text/css\">"
@@ -54,8 +54,9 @@ std::string Head(text::Charset charset, const std::string& title) {
 }
 
 std::string SimplePage(const std::string& title, const std::string& bodyHtml) {
-  return Head(text::Charset::Utf8, title) + "</head>\n<body>\n<div class=\"wp\">\n<div id=\"pt\"><a href=\"forum.php\">" +
-         kForumName + "</a></div>\n" + bodyHtml + "\n</div>\n</body>\n</html>\n";
+  return Head(text::Charset::Utf8, title) +
+         "</head>\n<body>\n<div class=\"wp\">\n<div id=\"pt\"><a href=\"forum.php\">" + kForumName + "</a></div>\n" +
+         bodyHtml + "\n</div>\n</body>\n</html>\n";
 }
 
 std::string TimeText(std::time_t at) {
@@ -93,11 +94,12 @@ std::string ThreadPage(const ThreadView& t, const Viewer& viewer, const std::str
   p += "<script type=\"text/javascript\">var STYLEID = '1', IMGDIR = 'static/image/common', uid = '" +
        std::to_string(viewer.uid) + "', tid = parseInt('" + t.tid + "');</script>\n";
   p += "</head>\n<body id=\"nv_forum\" class=\"pg_viewthread\">\n";
-  p += "<div id=\"append_parent\"><input type=\"hidden\" form=\"fastpostform\" name=\"posttime\" id=\"posttime\" value=\"" +
+  p += "<div id=\"append_parent\"><input type=\"hidden\" form=\"fastpostform\" name=\"posttime\" id=\"posttime\" "
+       "value=\"" +
        postTime + "\" /></div>\n";
   p += "<div id=\"toptb\"><div class=\"wp\">\n<span class=\"y\">";
-  p += "<a href=\"home.php?mod=spacecp&amp;ac=favorite&amp;type=thread&amp;id=" + t.tid + "&amp;formhash=" +
-       viewer.formhash + "\">收藏本帖</a>";
+  p += "<a href=\"home.php?mod=spacecp&amp;ac=favorite&amp;type=thread&amp;id=" + t.tid +
+       "&amp;formhash=" + viewer.formhash + "\">收藏本帖</a>";
   if (signedIn) {
     p += "<strong><a href=\"home.php?mod=spacecp&amp;ac=credit&amp;showcredit=1\">" + HtmlEscape(viewer.name) +
          "</a></strong><a href=\"home.php?mod=task&amp;item=new\">任务</a>"
@@ -111,21 +113,24 @@ std::string ThreadPage(const ThreadView& t, const Viewer& viewer, const std::str
        "</a> &rsaquo; <a href=\"forum.php?mod=forumdisplay&fid=" + t.fid + "\">" + BoardName(t.fid) +
        "</a> &rsaquo; <a href=\"forum.php?mod=viewthread&amp;tid=" + t.tid + "\">" + HtmlEscape(title) + "</a></div>\n";
   p += "<h1 id=\"thread_subject\">" + HtmlEscape(title) + "</h1>\n";
-  p += "<div class=\"pl\" id=\"post_" + t.tid + "\"><div class=\"pi\"><strong>" + kAuthors[n % kAuthors.size()] +
-       "</strong> 楼主 | 查看: " + std::to_string(100 + n % 900) + " | 回复: " + std::to_string(t.replies.size()) +
-       "</div>\n<div class=\"t_f\">如题，大家来说说看。欢迎各位朋友回帖交流，文明发言，共同维护论坛环境。</div></div>\n";
+  p +=
+      "<div class=\"pl\" id=\"post_" + t.tid + "\"><div class=\"pi\"><strong>" + kAuthors[n % kAuthors.size()] +
+      "</strong> 楼主 | 查看: " + std::to_string(100 + n % 900) + " | 回复: " + std::to_string(t.replies.size()) +
+      "</div>\n<div class=\"t_f\">如题，大家来说说看。欢迎各位朋友回帖交流，文明发言，共同维护论坛环境。</div></div>\n";
   for (const ThreadReply& r : t.replies) {
-    p += "<div class=\"pl\" id=\"post_" + std::to_string(r.pid) + "\"><div class=\"pi\"><strong>" +
-         HtmlEscape(r.user) + "</strong> 发表于 " + TimeText(r.at) + "</div>\n<div class=\"t_f\">" +
-         HtmlEscape(r.messageUtf8) + "</div></div>\n";
+    p += "<div class=\"pl\" id=\"post_" + std::to_string(r.pid) + "\"><div class=\"pi\"><strong>" + HtmlEscape(r.user) +
+         "</strong> 发表于 " + TimeText(r.at) + "</div>\n<div class=\"t_f\">" + HtmlEscape(r.messageUtf8) +
+         "</div></div>\n";
   }
   p += "<div class=\"pl\"><a href=\"forum.php?mod=misc&amp;action=recommend&amp;do=add&amp;tid=" + t.tid +
-       "&amp;hash=" + viewer.formhash + "&amp;ajaxmenu=1&amp;inajax=1&amp;ajaxtarget=recommend_add_menu_content\" "
+       "&amp;hash=" + viewer.formhash +
+       "&amp;ajaxmenu=1&amp;inajax=1&amp;ajaxtarget=recommend_add_menu_content\" "
        "id=\"recommend_add\">支持</a></div>\n";
   if (t.closed) {
     p += "<div class=\"notice\">本主题已关闭，不能回复</div>\n";
   } else if (!signedIn) {
-    p += "<div class=\"notice\">您需要登录才可以回帖 <a href=\"member.php?mod=logging&amp;action=login\">登录</a></div>\n";
+    p += "<div class=\"notice\">您需要登录才可以回帖 <a "
+         "href=\"member.php?mod=logging&amp;action=login\">登录</a></div>\n";
   } else {
     p += "<form method=\"post\" autocomplete=\"off\" id=\"fastpostform\" action=\"forum.php?mod=post&amp;action=reply"
          "&amp;fid=" +

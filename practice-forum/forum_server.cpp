@@ -32,9 +32,9 @@ using text::FormValue;
 
 constexpr size_t kMaxHead = 64 * 1024;
 constexpr size_t kMaxBody = 16 * 1024 * 1024;
-constexpr int kIdleMs = 15000;   // a client that sends nothing for this long is dropped
-constexpr int kSliceMs = 100;    // every wait wakes this often to notice Stop
-constexpr int kDrainMs = 2000;   // after answering, wait this long at most for the client to close
+constexpr int kIdleMs = 15000;  // a client that sends nothing for this long is dropped
+constexpr int kSliceMs = 100;   // every wait wakes this often to notice Stop
+constexpr int kDrainMs = 2000;  // after answering, wait this long at most for the client to close
 constexpr const char* kCookie = "vt_auth";
 
 // The forum's answer phrases; clients classify answers by searching for them.
@@ -64,16 +64,26 @@ struct Response {
 
 const char* Reason(int status) {
   switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 503: return "Service Unavailable";
-    default: return "Unknown";
+    case 100:
+      return "Continue";
+    case 200:
+      return "OK";
+    case 302:
+      return "Found";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 411:
+      return "Length Required";
+    case 413:
+      return "Payload Too Large";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Unknown";
   }
 }
 
@@ -150,8 +160,10 @@ pages::Credit CreditOf(int posts, int draws) {
   pages::Credit c;
   c.money = kBaseMoney + 2L * posts + 10L * draws;
   c.points = kBasePoints + posts;
-  c.level = static_cast<int>(std::upper_bound(kLevelFloors.begin(), kLevelFloors.end(), c.points) - kLevelFloors.begin());
-  c.pointsToNextLevel = c.level < static_cast<int>(kLevelFloors.size()) ? kLevelFloors[static_cast<size_t>(c.level)] - c.points : 0;
+  c.level =
+      static_cast<int>(std::upper_bound(kLevelFloors.begin(), kLevelFloors.end(), c.points) - kLevelFloors.begin());
+  c.pointsToNextLevel =
+      c.level < static_cast<int>(kLevelFloors.size()) ? kLevelFloors[static_cast<size_t>(c.level)] - c.points : 0;
   return c;
 }
 
@@ -481,11 +493,15 @@ void ForumServer::Impl::Serve(Conn* c, Site site) {
     // that a slow forum acts on it once the delay is over.
     std::optional<Response> response;
     switch (f) {
-      case Fault::None: response = Route(req, site); break;
+      case Fault::None:
+        response = Route(req, site);
+        break;
       case Fault::Slow:
         if (Hold(fd, slow)) response = Route(req, site);
         break;
-      case Fault::Hang: Hold(fd, hang); break;
+      case Fault::Hang:
+        Hold(fd, hang);
+        break;
       case Fault::Reset: {
         const linger hard{1, 0};
         setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -493,8 +509,9 @@ void ForumServer::Impl::Serve(Conn* c, Site site) {
         break;
       }
       case Fault::ServerError:
-        response = Html("<html><head><title>503 Service Unavailable</title></head><body><h1>503 Service "
-                        "Unavailable</h1><p>The forum is busy.</p></body></html>\n");
+        response = Html(
+            "<html><head><title>503 Service Unavailable</title></head><body><h1>503 Service "
+            "Unavailable</h1><p>The forum is busy.</p></body></html>\n");
         response->status = 503;
         break;
     }
@@ -557,7 +574,8 @@ pages::Viewer ForumServer::Impl::ViewerOf(const std::string& token) {
 
 std::string ForumServer::Impl::NewSession(const std::string& user) {
   std::string token;
-  for (int i = 0; i < 2; ++i) token += text::Hex8(static_cast<uint32_t>(rng())) + text::Hex8(static_cast<uint32_t>(rng()));
+  for (int i = 0; i < 2; ++i)
+    token += text::Hex8(static_cast<uint32_t>(rng())) + text::Hex8(static_cast<uint32_t>(rng()));
   sessions[token] = user;
   UserState& u = users[user];
   if (u.uid == 0) u.uid = nextUid++;

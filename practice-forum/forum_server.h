@@ -17,7 +17,8 @@ struct RecordedRequest {
   std::string requestLine;               // "POST /forum.php?... HTTP/1.1" (no CR LF)
   std::vector<std::string> headerLines;  // in arrival order, each without CR LF
   std::string body;                      // body bytes as sent
-  std::string Header(const std::string& name) const;  // value of the first header of that name (case-insensitive), "" if none
+  std::string Header(
+      const std::string& name) const;  // value of the first header of that name (case-insensitive), "" if none
   std::string Method() const;
   std::string Target() const;  // request target as sent (path and query)
 };
@@ -80,7 +81,7 @@ class ForumServer {
   // Switches.
   void SetFault(Fault fault);
   void SetSlowDelayMs(int ms);
-  void SetHangMs(int ms);  // 0 (default) = hold a hung connection until Stop or the client hangs up
+  void SetHangMs(int ms);                   // 0 (default) = hold a hung connection until Stop or the client hangs up
   void SetMinReplyGapSeconds(int seconds);  // 0 = no posting gap check
   void SetClosedThreads(std::set<std::string> tids);
   enum class Charsets { ByThread, AllGbk, AllUtf8 };
@@ -88,7 +89,7 @@ class ForumServer {
   // Accepted replies a user must post after applying for the sign-in task
   // before drawing its reward succeeds (default 1).
   void SetDrawNeedsPosts(int posts);
-  void DropSessions();                // every session signed out
+  void DropSessions();  // every session signed out
   // Sessions created by the sign-in page; a cookie "vt_auth" = token.
   std::string CreateSession(const std::string& user);  // returns the token
 

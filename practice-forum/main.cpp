@@ -57,22 +57,33 @@ bool ParseInt(const char* text, int* value) {
 }
 
 bool ParseFault(const std::string& s, Fault* f) {
-  if (s == "none") *f = Fault::None;
-  else if (s == "slow") *f = Fault::Slow;
-  else if (s == "hang") *f = Fault::Hang;
-  else if (s == "reset") *f = Fault::Reset;
-  else if (s == "5xx") *f = Fault::ServerError;
-  else return false;
+  if (s == "none")
+    *f = Fault::None;
+  else if (s == "slow")
+    *f = Fault::Slow;
+  else if (s == "hang")
+    *f = Fault::Hang;
+  else if (s == "reset")
+    *f = Fault::Reset;
+  else if (s == "5xx")
+    *f = Fault::ServerError;
+  else
+    return false;
   return true;
 }
 
 const char* FaultName(Fault f) {
   switch (f) {
-    case Fault::None: return "none";
-    case Fault::Slow: return "slow";
-    case Fault::Hang: return "hang";
-    case Fault::Reset: return "reset";
-    case Fault::ServerError: return "5xx";
+    case Fault::None:
+      return "none";
+    case Fault::Slow:
+      return "slow";
+    case Fault::Hang:
+      return "hang";
+    case Fault::Reset:
+      return "reset";
+    case Fault::ServerError:
+      return "5xx";
   }
   return "?";
 }
@@ -135,10 +146,14 @@ int main(int argc, char** argv) {
       ok = ParseFault(value, &fault);
     } else if (arg == "--charsets") {
       const std::string v = value;
-      if (v == "bythread") charsets = ForumServer::Charsets::ByThread;
-      else if (v == "gbk") charsets = ForumServer::Charsets::AllGbk;
-      else if (v == "utf8") charsets = ForumServer::Charsets::AllUtf8;
-      else ok = false;
+      if (v == "bythread")
+        charsets = ForumServer::Charsets::ByThread;
+      else if (v == "gbk")
+        charsets = ForumServer::Charsets::AllGbk;
+      else if (v == "utf8")
+        charsets = ForumServer::Charsets::AllUtf8;
+      else
+        ok = false;
     } else if (arg == "--closed") {
       closed = SplitList(value);
     } else if (arg == "--version") {
@@ -173,9 +188,8 @@ int main(int argc, char** argv) {
   server.SetPublishedVersion(version);
   server.SetDrawNeedsPosts(drawNeeds);
   if (verbose) {
-    server.SetRequestObserver([](const vantrel::practice::RecordedRequest& r) {
-      std::fprintf(stderr, "%s\n", r.requestLine.c_str());
-    });
+    server.SetRequestObserver(
+        [](const vantrel::practice::RecordedRequest& r) { std::fprintf(stderr, "%s\n", r.requestLine.c_str()); });
   }
   if (!server.Start(port)) {
     std::fprintf(stderr, "vantrel-practice-forum: cannot listen on 127.0.0.1:%u\n", static_cast<unsigned>(port));

@@ -46,10 +46,13 @@ int main(int argc, char* argv[]) {
     auto take = [&window, file, pageReady, listReady] {
       if (*pageReady && *listReady) window.grab().save(file);
     };
-    QObject::connect(&window, &vantrel::ui::MainWindow::threadListLoaded, &window, [listReady, take] {
-      *listReady = true;
-      QTimer::singleShot(300, take);
-    }, Qt::QueuedConnection);
+    QObject::connect(
+        &window, &vantrel::ui::MainWindow::threadListLoaded, &window,
+        [listReady, take] {
+          *listReady = true;
+          QTimer::singleShot(300, take);
+        },
+        Qt::QueuedConnection);
     if (window.browser() != nullptr) {
       QObject::connect(window.browser(), &QWebEngineView::loadFinished, &window, [pageReady, take](bool) {
         *pageReady = true;

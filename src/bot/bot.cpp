@@ -55,9 +55,7 @@ BotConfig BotConfig::Real(std::string forumBase, std::string makerSite) {
     forum::RefreshAccountPanel(w, b, p);
   };
   c.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-  c.clockSeed = [] {
-    return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-  };
+  c.clockSeed = [] { return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()); };
   return c;
 }
 
@@ -243,7 +241,8 @@ void Bot::RunReplyCycle(uint64_t run, int chain) {
     PauseBot();
     ErrorRow(thread, text, p.notSignedIn);
     w_.SetCaption(kWaitLabel, Cp("等待时间：0"));
-    w_.ShowMessage(Cp("信息："), Cp("检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料"));
+    w_.ShowMessage(Cp("信息："),
+                   Cp("检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料"));
     return;
   }
   if (Has(answer, p.tooSoon)) ErrorRow(thread, text, p.tooSoonStatus);

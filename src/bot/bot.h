@@ -24,7 +24,7 @@ struct BotConfig {
   std::function<void(WindowPort&, std::string_view base)> applySignInTask;
   std::function<void(WindowPort&, std::string_view base)> drawSignInReward;
   std::function<void(WindowPort&, std::string_view base, const std::function<void(int)>& pause)> refreshAccountPanel;
-  std::function<void(int ms)> pause;   // a plain wait on the calling thread
+  std::function<void(int ms)> pause;    // a plain wait on the calling thread
   std::function<uint64_t()> clockSeed;  // the clock the random picks are seeded from
 
   static BotConfig Real(std::string forumBase, std::string makerSite);

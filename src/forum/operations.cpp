@@ -28,8 +28,7 @@ std::string RecommendThread(std::string_view forumBase, std::string_view threadA
   return PageIsGbk(page) ? answer : net::PercentDecodeUtf8(answer);
 }
 
-void RefreshAccountPanel(bot::WindowPort& window, std::string_view forumBase,
-                         const std::function<void(int)>& pause) {
+void RefreshAccountPanel(bot::WindowPort& window, std::string_view forumBase, const std::function<void(int)>& pause) {
   window.SetCaption("标签6", Cp("金钱："));
   window.SetCaption("标签7", Cp("积分："));
   const std::string page = net::PercentDecodeUtf8(net::TextFromBytes(

@@ -14,8 +14,7 @@ std::string RecommendThread(std::string_view forumBase, std::string_view threadA
 
 // Fills the account panel's five labels from the forum's credit page. `pause`
 // waits the given milliseconds between the answer and the first label change.
-void RefreshAccountPanel(bot::WindowPort& window, std::string_view forumBase,
-                         const std::function<void(int)>& pause);
+void RefreshAccountPanel(bot::WindowPort& window, std::string_view forumBase, const std::function<void(int)>& pause);
 
 // Asks the maker's update page for the current version; offers the download
 // when the page names another version. May end the program.

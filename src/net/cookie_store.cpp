@@ -56,8 +56,8 @@ std::string NetscapeLine(const Cookie& c, int64_t expires) {
   if (tail && !domain.empty() && domain[0] != '.') domain.insert(0, ".");
   std::ostringstream line;
   line << (c.httpOnly ? "#HttpOnly_" : "") << domain << '\t' << (tail ? "TRUE" : "FALSE") << '\t'
-       << (c.path.empty() ? "/" : c.path) << '\t' << (c.secure ? "TRUE" : "FALSE") << '\t' << expires << '\t'
-       << c.name << '\t' << c.value;
+       << (c.path.empty() ? "/" : c.path) << '\t' << (c.secure ? "TRUE" : "FALSE") << '\t' << expires << '\t' << c.name
+       << '\t' << c.value;
   return line.str();
 }
 
@@ -114,8 +114,8 @@ std::vector<Cookie> CookieStore::All() const {
 
 void CookieStore::Set(const Cookie& cookie) {
   // A tab or line break would split the record into other fields.
-  if (cookie.domain.empty() || cookie.name.empty() || HasControlOrTab(cookie.domain) ||
-      HasControlOrTab(cookie.path) || HasControlOrTab(cookie.name) || HasControlOrTab(cookie.value)) {
+  if (cookie.domain.empty() || cookie.name.empty() || HasControlOrTab(cookie.domain) || HasControlOrTab(cookie.path) ||
+      HasControlOrTab(cookie.name) || HasControlOrTab(cookie.value)) {
     return;
   }
   EasyPtr easy = StoreHandle(share_);

@@ -108,14 +108,13 @@ std::string FromUtf16ToCp936(const char16_t* s, std::size_t n) {
   std::string out;
   out.resize(n * 2 + 16);
   UErrorCode status = U_ZERO_ERROR;
-  int32_t len = ucnv_fromUChars(cnv, out.data(), static_cast<int32_t>(out.size()),
-                                reinterpret_cast<const UChar*>(s), static_cast<int32_t>(n), &status);
+  int32_t len = ucnv_fromUChars(cnv, out.data(), static_cast<int32_t>(out.size()), reinterpret_cast<const UChar*>(s),
+                                static_cast<int32_t>(n), &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     out.resize(static_cast<std::size_t>(len));
     status = U_ZERO_ERROR;
     ucnv_reset(cnv);
-    len = ucnv_fromUChars(cnv, out.data(), len, reinterpret_cast<const UChar*>(s),
-                          static_cast<int32_t>(n), &status);
+    len = ucnv_fromUChars(cnv, out.data(), len, reinterpret_cast<const UChar*>(s), static_cast<int32_t>(n), &status);
   }
   if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
   out.resize(static_cast<std::size_t>(len));
@@ -129,14 +128,14 @@ std::u16string FromCp936ToUtf16(std::string_view text) {
   std::u16string out;
   out.resize(text.size() + 16);
   UErrorCode status = U_ZERO_ERROR;
-  int32_t len = ucnv_toUChars(cnv, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-                              text.data(), static_cast<int32_t>(text.size()), &status);
+  int32_t len = ucnv_toUChars(cnv, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), text.data(),
+                              static_cast<int32_t>(text.size()), &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     out.resize(static_cast<std::size_t>(len));
     status = U_ZERO_ERROR;
     ucnv_reset(cnv);
-    len = ucnv_toUChars(cnv, reinterpret_cast<UChar*>(out.data()), len, text.data(),
-                        static_cast<int32_t>(text.size()), &status);
+    len = ucnv_toUChars(cnv, reinterpret_cast<UChar*>(out.data()), len, text.data(), static_cast<int32_t>(text.size()),
+                        &status);
   }
   if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
   out.resize(static_cast<std::size_t>(len));

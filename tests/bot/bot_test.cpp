@@ -126,12 +126,27 @@ TEST_F(BotTest, ClassifiesTheForumsAnswer) {
       {"success", "<root>非常感谢，回复发布成功，现在将转入主题页</root>", {"回帖+支持成功"}, 1, 0, 1, false},
       {"unknown error", "无知错误", {"无知错误"}, 0, 1, 1, false},
       {"too short, retried", "您的帖子小于 10 个字符的限制", {"您的帖子小于 10 个字符的限制"}, 0, 1, 2, false},
-      {"too soon, any interval", "抱歉，您两次发表间隔少于 15 秒，请稍候再发表", {"您两次发表间隔少于20秒"}, 0, 1, 1,
+      {"too soon, any interval",
+       "抱歉，您两次发表间隔少于 15 秒，请稍候再发表",
+       {"您两次发表间隔少于20秒"},
+       0,
+       1,
+       1,
        false},
       {"closed, retried", "本主题已关闭", {"本主题已关闭"}, 0, 1, 2, false},
-      {"several phrases", "回复发布成功 无知错误 本主题已关闭", {"回帖+支持成功", "无知错误", "本主题已关闭"}, 1, 2, 2,
+      {"several phrases",
+       "回复发布成功 无知错误 本主题已关闭",
+       {"回帖+支持成功", "无知错误", "本主题已关闭"},
+       1,
+       2,
+       2,
        false},
-      {"not signed in ends the tests", "您尚未登录或完善用户资料 本主题已关闭", {"您尚未登录或完善用户资料"}, 0, 1, 1,
+      {"not signed in ends the tests",
+       "您尚未登录或完善用户资料 本主题已关闭",
+       {"您尚未登录或完善用户资料"},
+       0,
+       1,
+       1,
        true},
       {"empty answer", "", {}, 0, 0, 1, false},
       {"matching nothing", "<html>something else</html>", {}, 0, 0, 1, false},
@@ -324,7 +339,8 @@ TEST_F(BotTest, StartAfterPauseResetsCountsButKeepsLabels) {
   b->PauseBot();
   EXPECT_TRUE(w->IsEnabled("按钮1"));
   EXPECT_FALSE(w->IsEnabled("按钮2"));
-  for (const char* t : {"时钟1", "时钟_等待时间倒计时", "时钟_取用户信息", "时钟_防卡死"}) EXPECT_EQ(w->TimerPeriod(t), 0);
+  for (const char* t : {"时钟1", "时钟_等待时间倒计时", "时钟_取用户信息", "时钟_防卡死"})
+    EXPECT_EQ(w->TimerPeriod(t), 0);
   b->StartBot();
   EXPECT_EQ(bot::State().totalCount.load(), 0);
   EXPECT_EQ(w->CaptionUtf8("标签10"), "总共操作次数：2");

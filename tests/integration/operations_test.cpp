@@ -1,7 +1,7 @@
 // Forum operations against the practice forum on loopback.
+#include "forum/operations.h"
 #include "bot/state.h"
 #include "fake_window.h"
-#include "forum/operations.h"
 #include "forum/reply.h"
 #include "forum_fixture.h"
 #include "net/text.h"
@@ -43,7 +43,8 @@ TEST_F(Operations, RecommendUsesThePagesThreadAndHashAndDecodesByThePagesCharset
     EXPECT_NE(net::FindText(answer, G("您已成功支持该主题")), -1) << net::Cp936ToUtf8(answer);
     const auto requests = Forum().Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].requestLine, "GET /forum.php?mod=viewthread&tid=" + std::string(tid) + "&extra=page%3D201 HTTP/1.0");
+    EXPECT_EQ(requests[0].requestLine,
+              "GET /forum.php?mod=viewthread&tid=" + std::string(tid) + "&extra=page%3D201 HTTP/1.0");
     EXPECT_EQ(requests[1].requestLine, "GET /forum.php?mod=misc&action=recommend&do=add&tid=" + std::string(tid) +
                                            "&hash=" + practice::ForumServer::FormHashFor(token) +
                                            "&ajaxmenu=1&inajax=1&ajaxtarget=recommend_add_menu_content HTTP/1.1");
@@ -100,12 +101,8 @@ TEST_F(Operations, UpdateOfferOnlyWhenThePageNamesAnotherVersion) {
     bool asked;
   };
   const Case cases[] = {
-      {"same version", "1.0", true, false},
-      {"newer", "1.1", true, true},
-      {"blank before", " 1.0", true, true},
-      {"third digit", "1.0.1", true, true},
-      {"no markers", "", true, false},
-      {"site unreachable", "1.1", false, false},
+      {"same version", "1.0", true, false}, {"newer", "1.1", true, true},    {"blank before", " 1.0", true, true},
+      {"third digit", "1.0.1", true, true}, {"no markers", "", true, false}, {"site unreachable", "1.1", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

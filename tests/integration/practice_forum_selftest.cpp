@@ -38,7 +38,7 @@ const std::string kGbkTooShort =
     "\xB8\xF6\xD7\xD6\xB7\xFB\xB5\xC4\xCF\xDE\xD6\xC6";
 const std::string kGbkReplied = "\xBB\xD8\xB8\xB4\xB7\xA2\xB2\xBC\xB3\xC9\xB9\xA6";  // 回复发布成功
 const std::string kGbkRecommended = "\xC4\xFA\xD2\xD1\xB3\xC9\xB9\xA6\xD6\xA7\xB3\xD6\xB8\xC3\xD6\xF7\xCC\xE2";
-const std::string kGbkFourChars = "\xCB\xC4\xB8\xF6\xBA\xBA\xD7\xD6";  // 四个汉字: 8 bytes
+const std::string kGbkFourChars = "\xCB\xC4\xB8\xF6\xBA\xBA\xD7\xD6";                      // 四个汉字: 8 bytes
 const std::string kGbkAmpEquals = "\xC4\xE3\xBA\xC3&a=b\xD6\xD0\xCE\xC4\xB2\xE2\xCA\xD4";  // 你好&a=b中文测试
 
 // Thread numbers: odd ones give GBK pages, even ones UTF-8 pages.
@@ -158,7 +158,9 @@ std::string Escape(const std::string& bytes) {
   return out;
 }
 
-std::string ThreadTarget(const std::string& tid) { return "/forum.php?mod=viewthread&tid=" + tid + "&extra=page%3D201"; }
+std::string ThreadTarget(const std::string& tid) {
+  return "/forum.php?mod=viewthread&tid=" + tid + "&extra=page%3D201";
+}
 
 std::string ReplyTarget(const std::string& tid) {
   return "/forum.php?mod=post&action=reply&fid=" + ForumServer::FidFor(tid) + "&tid=" + tid +
@@ -206,8 +208,8 @@ TEST_F(PracticeForum, RecordsEachRequestExactlyAsItArrived) {
   ASSERT_EQ(requests.size(), 2u);
   const auto& post = requests[0];
   EXPECT_EQ(post.requestLine, "POST /forum.php?mod=index&inajax=1%20 HTTP/1.1");
-  EXPECT_EQ(post.headerLines,
-            (std::vector<std::string>{"host: 127.0.0.1", "Accept-Language: zh-cn", "Accept: */*", "Content-Length: 19"}));
+  EXPECT_EQ(post.headerLines, (std::vector<std::string>{"host: 127.0.0.1", "Accept-Language: zh-cn", "Accept: */*",
+                                                        "Content-Length: 19"}));
   EXPECT_EQ(post.body, body);
   EXPECT_EQ(post.Method(), "POST");
   EXPECT_EQ(post.Target(), "/forum.php?mod=index&inajax=1%20");
@@ -316,8 +318,8 @@ TEST_F(PracticeForum, FastReplyChecksInOrderAndAnswersInTheThreadCharset) {
   const Answer ok = Reply(kUtf8Tid, "再来一条十个字节以上", token);
   EXPECT_TRUE(Contains(ok.Body(), "succeedhandle_fastpost('forum.php?mod=viewthread&tid=" + kUtf8Tid + "&pid="));
   EXPECT_TRUE(Contains(ok.Body(), "{'fid':'" + ForumServer::FidFor(kUtf8Tid) + "','tid':'" + kUtf8Tid + "'"));
-  EXPECT_TRUE(Contains(Exchange(forum.Port(), Get(ThreadTarget(kGbkTid))).Body(),
-                       "\xC4\xE3\xBA\xC3&amp;a=b\xD6\xD0\xCE\xC4"));
+  EXPECT_TRUE(
+      Contains(Exchange(forum.Port(), Get(ThreadTarget(kGbkTid))).Body(), "\xC4\xE3\xBA\xC3&amp;a=b\xD6\xD0\xCE\xC4"));
 }
 
 TEST_F(PracticeForum, PostingGapCountsFromTheLastAcceptedReply) {
@@ -371,8 +373,7 @@ TEST_F(PracticeForum, RecommendationCountsOncePerUserAndThread) {
   EXPECT_TRUE(Contains(recommend(kUtf8Tid, "", ForumServer::FormHashFor("")), "您尚未登录或完善用户资料"));
   EXPECT_TRUE(Contains(recommend(kUtf8Tid, ben, ForumServer::FormHashFor(ben)), "您已成功支持该主题"));
   using Pair = std::pair<std::string, std::string>;
-  EXPECT_EQ(forum.Recommendations(),
-            (std::vector<Pair>{{"ann", kGbkTid}, {"ann", kUtf8Tid}, {"ben", kUtf8Tid}}));
+  EXPECT_EQ(forum.Recommendations(), (std::vector<Pair>{{"ann", kGbkTid}, {"ann", kUtf8Tid}, {"ben", kUtf8Tid}}));
 }
 
 TEST_F(PracticeForum, SignInTaskAppliesOnceAndDrawsAfterEnoughReplies) {
@@ -401,13 +402,14 @@ TEST_F(PracticeForum, BrowserSignInSetsASessionCookieAndLogoutEndsIt) {
   EXPECT_TRUE(Contains(form, "name=\"password\""));
 
   const std::string target = "/member.php?mod=logging&action=login&loginsubmit=yes";
-  for (const std::string& body : {std::string("username=gus&password=wrong"), "username=&password=" + std::string(kPassword)}) {
+  for (const std::string& body :
+       {std::string("username=gus&password=wrong"), "username=&password=" + std::string(kPassword)}) {
     const Answer refused = Exchange(forum.Port(), Post(target, body));
     EXPECT_EQ(refused.Status(), 200) << body;
     EXPECT_EQ(refused.Header("Set-Cookie"), "") << body;
   }
-  const Answer ok =
-      Exchange(forum.Port(), Post(target, "username=%E5%B0%8F+gus&password=" + std::string(kPassword) + "&loginsubmit=true"));
+  const Answer ok = Exchange(
+      forum.Port(), Post(target, "username=%E5%B0%8F+gus&password=" + std::string(kPassword) + "&loginsubmit=true"));
   EXPECT_EQ(ok.Status(), 302);
   EXPECT_EQ(ok.Header("Location"), "/forum.php");
   const std::string cookie = ok.Header("Set-Cookie");
@@ -417,13 +419,14 @@ TEST_F(PracticeForum, BrowserSignInSetsASessionCookieAndLogoutEndsIt) {
 
   const std::string credit = "/home.php?mod=spacecp&ac=credit&showcredit=1";
   EXPECT_EQ(Between(Exchange(forum.Port(), Get(credit, token)).Body(), "访问我的空间\">", "</a></strong>"), "小 gus");
-  EXPECT_TRUE(Contains(Exchange(forum.Port(), Get("/forum.php", token)).Body(), "signed in as <strong>小 gus</strong>"));
+  EXPECT_TRUE(
+      Contains(Exchange(forum.Port(), Get("/forum.php", token)).Body(), "signed in as <strong>小 gus</strong>"));
 
   // Logging out needs the session's form hash.
   Exchange(forum.Port(), Get("/member.php?mod=logging&action=logout&formhash=00000000", token));
   EXPECT_TRUE(Contains(Exchange(forum.Port(), Get(credit, token)).Body(), "访问我的空间"));
-  const Answer out =
-      Exchange(forum.Port(), Get("/member.php?mod=logging&action=logout&formhash=" + ForumServer::FormHashFor(token), token));
+  const Answer out = Exchange(
+      forum.Port(), Get("/member.php?mod=logging&action=logout&formhash=" + ForumServer::FormHashFor(token), token));
   EXPECT_EQ(out.Status(), 302);
   EXPECT_FALSE(Contains(Exchange(forum.Port(), Get(credit, token)).Body(), "访问我的空间"));
 
@@ -440,14 +443,15 @@ TEST_F(PracticeForum, FaultsHitEveryRouteButSignInAndIndex) {
     const char* name;
   };
   for (const Case& c : {Case{Fault::Slow, "slow"}, Case{Fault::Hang, "hang"}, Case{Fault::Reset, "reset"},
-                       Case{Fault::ServerError, "5xx"}}) {
+                        Case{Fault::ServerError, "5xx"}}) {
     SCOPED_TRACE(c.name);
     forum.SetFault(c.fault);
     forum.ClearRequests();
     for (const uint16_t port : {forum.Port(), MakerPort()}) {
-      const std::string request = port == forum.Port()
-                                      ? Post(ReplyTarget(kUtf8Tid), ReplyBody("故障时发的回复内容", ForumServer::FormHashFor(token)), token)
-                                      : Get("/Bypass/BYP2-3.html");
+      const std::string request =
+          port == forum.Port()
+              ? Post(ReplyTarget(kUtf8Tid), ReplyBody("故障时发的回复内容", ForumServer::FormHashFor(token)), token)
+              : Get("/Bypass/BYP2-3.html");
       const auto start = Clock::now();
       const Answer a = Exchange(port, request, 700);
       const auto took = Clock::now() - start;
@@ -467,7 +471,8 @@ TEST_F(PracticeForum, FaultsHitEveryRouteButSignInAndIndex) {
         case Fault::ServerError:
           EXPECT_EQ(a.Status(), 503);
           break;
-        case Fault::None: break;
+        case Fault::None:
+          break;
       }
     }
     for (const char* target : {"/member.php?mod=logging&action=login", "/forum.php"}) {
@@ -490,8 +495,9 @@ TEST_F(PracticeForum, StopEndsHungAndIdleConnectionsPromptly) {
   }
   clients.push_back(Connect(forum.Port()));
   SendAll(clients.back(), "GET /forum.php HTTP/1.1\r\nHost: 127.0.0.1\r\n");  // head never finished
-  clients.push_back(Connect(forum.Port()));                                  // says nothing at all
-  for (int i = 0; i < 200 && forum.Requests().size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  clients.push_back(Connect(forum.Port()));                                   // says nothing at all
+  for (int i = 0; i < 200 && forum.Requests().size() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(forum.Requests().size(), 3u);
 
   const auto start = Clock::now();

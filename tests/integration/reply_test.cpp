@@ -52,8 +52,8 @@ TEST_F(PostReply, GbkPageGetsCodePageEscapesAndItsAnswerUnconverted) {
   EXPECT_EQ(body.rfind(message, 0), 0u) << body;
   EXPECT_NE(body.find("%26"), std::string::npos);
   EXPECT_NE(body.find("%3D"), std::string::npos);
-  EXPECT_TRUE(body.ends_with("&formhash=" + practice::ForumServer::FormHashFor(token) +
-                             "&subject=++&connect_publish_t=0"))
+  EXPECT_TRUE(
+      body.ends_with("&formhash=" + practice::ForumServer::FormHashFor(token) + "&subject=++&connect_publish_t=0"))
       << body;
 
   const auto posts = Forum().Posts();

@@ -162,14 +162,8 @@ TEST(DefaultReplyTexts, LinesAndSize) {
 TEST(DefaultReplyTexts, HoldsTheKnownLinesRepeatsAndSmileys) {
   const std::vector<std::string> lines = SplitCrLf(DefaultReplyTexts());
   const std::vector<std::string> examples = {
-      "目测楼主是土豪来的",
-      "恭喜楼主，运气不错呢。",
-      "楼主厉害啊",
-      "祝楼主游戏愉快",
-      "淡定淡定",
-      "66666666666666",
-      "飘过而已啦{:5_116:}",
-      "{:5_119:}不看后悔10年{:5_119:}",
+      "目测楼主是土豪来的", "恭喜楼主，运气不错呢。", "楼主厉害啊",          "祝楼主游戏愉快",
+      "淡定淡定",           "66666666666666",         "飘过而已啦{:5_116:}", "{:5_119:}不看后悔10年{:5_119:}",
   };
   for (const std::string& example : examples) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), Utf8ToCp936(example)), 1) << example;

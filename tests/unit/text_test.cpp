@@ -27,11 +27,22 @@ TEST(FindText, RespectsTwoByteCharacters) {
       {"ab", "abc", 1, -1},
       {"abc", "c", 4, -1},
       // 0xB0 0x41 is one character: the "A" inside it is not a match, the one after it is.
-      {"\xB0" "A" "A", "A", 1, 3},
+      {"\xB0"
+       "A"
+       "A",
+       "A", 1, 3},
       // Counted from the start position: starting at the trail byte makes it a character of its own.
-      {"\xB0" "A", "A", 2, 2},
-      {"x\xD6\xD0" "x", "\xD0" "x", 1, -1},
-      {"x\xD6\xD0" "x", "\xD6\xD0", 1, 2},
+      {"\xB0"
+       "A",
+       "A", 2, 2},
+      {"x\xD6\xD0"
+       "x",
+       "\xD0"
+       "x",
+       1, -1},
+      {"x\xD6\xD0"
+       "x",
+       "\xD6\xD0", 1, 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FindText(c.text, c.what, c.start), c.expected) << c.text << " / " << c.what << " @" << c.start;
@@ -44,11 +55,11 @@ TEST(TextBetween, Table) {
   };
   const std::vector<Case> cases = {
       {"x<a>1</a>y", "<a>", "</a>", "1"},
-      {"x<a></a>", "<a>", "</a>", ""},               // right marker directly after the left
-      {"</a>x<a>1", "<a>", "</a>", ""},              // right marker only before the left
-      {"<a>1</a><a>2</a>", "<a>", "</a>", "1"},      // first left marker wins
-      {"abc", "<a>", "c", ""},                        // no left marker
-      {"aXa", "a", "a", "X"},                         // markers never overlap
+      {"x<a></a>", "<a>", "</a>", ""},           // right marker directly after the left
+      {"</a>x<a>1", "<a>", "</a>", ""},          // right marker only before the left
+      {"<a>1</a><a>2</a>", "<a>", "</a>", "1"},  // first left marker wins
+      {"abc", "<a>", "c", ""},                   // no left marker
+      {"aXa", "a", "a", "X"},                    // markers never overlap
       {"aa", "a", "a", ""},
       // "=" hidden as the trail byte of a two-byte character is not a marker.
       {"k\x81=v=w\"", "=", "\"", "w"},
@@ -69,9 +80,12 @@ TEST(LineList, SplitsOnCrLfOnly) {
       {"\r\n", {""}},
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\r\n\r\nb", {"a", "", "b"}},
-      {"a\nb\rc", {"a\nb\rc"}},          // bare line feeds and returns stay inside the line
+      {"a\nb\rc", {"a\nb\rc"}},  // bare line feeds and returns stay inside the line
       {"a\r\n\r\n", {"a", ""}},
-      {"\xB0\r\n" "b", {"\xB0\r\n" "b"}},  // 0xB0 0x0D is one character, so no separator starts there
+      {"\xB0\r\n"
+       "b",
+       {"\xB0\r\n"
+        "b"}},  // 0xB0 0x0D is one character, so no separator starts there
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LineList(c.text), c.lines) << c.text;
@@ -93,11 +107,13 @@ TEST(IntValue, FoldsFullWidthThenReadsLeadingNumber) {
       {"", 0},
       {"abc", 0},
       {"- 5", 0},
-      {"\xA3\xB2\xA3\xB0", 20},              // full-width "２０"
-      {"\xA1\xA1\xA3\xAD\xA3\xB3", -3},      // ideographic blank, full-width "－３"
+      {"\xA3\xB2\xA3\xB0", 20},          // full-width "２０"
+      {"\xA1\xA1\xA3\xAD\xA3\xB3", -3},  // ideographic blank, full-width "－３"
       {"99999999999", 2147483647},
       {"-99999999999", -2147483647 - 1},
-      {"12\xD6\xD0" "3", 12},
+      {"12\xD6\xD0"
+       "3",
+       12},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IntValue(c.text), c.expected) << c.text;
@@ -114,17 +130,23 @@ TEST(PercentDecodeUtf8, Table) {
       {"%e4%b8%ad", kZhongGbk},
       {"a+b%20c", "a+b c"},
       {"%00", ""},
-      {"ab%00cd", "abcd"},          // a decoded zero adds nothing
-      {"ab%", "ab"},                // "%" in the last position vanishes
-      {"ab%4", "ab@"},              // the byte beyond the end counts 0
+      {"ab%00cd", "abcd"},  // a decoded zero adds nothing
+      {"ab%", "ab"},        // "%" in the last position vanishes
+      {"ab%4", "ab@"},      // the byte beyond the end counts 0
       {kZhongUtf8 + "x", kZhongGbk + "x"},
-      {"\xC3\xA9", "\xA8\xA6"},     // "é" is in code page 936
-      {"e\xCC\x81", "\xA8\xA6"},    // "e" + combining acute composes first
-      {"\xE2\x82\xAC", "\x80"},     // euro sign
-      {"\xF0\x9F\x98\x80", "?"},    // outside code page 936
-      {"\xFF" "a", "?a"},           // invalid UTF-8: one substitute per byte
-      {"\xD6\xD0", "??"},           // a GBK page is not valid UTF-8
-      {"\xE4\xB8" "a", "?" "?" "a"},  // a cut-off sequence: each byte replaced
+      {"\xC3\xA9", "\xA8\xA6"},   // "é" is in code page 936
+      {"e\xCC\x81", "\xA8\xA6"},  // "e" + combining acute composes first
+      {"\xE2\x82\xAC", "\x80"},   // euro sign
+      {"\xF0\x9F\x98\x80", "?"},  // outside code page 936
+      {"\xFF"
+       "a",
+       "?a"},              // invalid UTF-8: one substitute per byte
+      {"\xD6\xD0", "??"},  // a GBK page is not valid UTF-8
+      {"\xE4\xB8"
+       "a",
+       "?"
+       "?"
+       "a"},  // a cut-off sequence: each byte replaced
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PercentDecodeUtf8(c.text), c.expected) << c.text;
@@ -139,7 +161,9 @@ TEST(FormEncoders, KeepOnlyAsciiLettersAndDigits) {
   EXPECT_EQ(FormEncodeGbk(kZhongGbk), "%D6%D0");
   EXPECT_EQ(FormEncodeUtf8(kZhongGbk), "%E4%B8%AD");
   // The trail byte of a two-byte character is judged on its own.
-  EXPECT_EQ(FormEncodeGbk("\xB0" "A"), "%B0A");
+  EXPECT_EQ(FormEncodeGbk("\xB0"
+                          "A"),
+            "%B0A");
   EXPECT_EQ(FormEncodeGbk(""), "");
   EXPECT_EQ(FormEncodeUtf8(""), "");
   EXPECT_EQ(FormEncodeGbk("\x01"), "%01");

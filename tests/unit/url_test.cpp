@@ -1,5 +1,5 @@
-#include "net/http.h"
 #include "net/url.h"
+#include "net/http.h"
 
 #include <gtest/gtest.h>
 
