@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace vantrel::net {
 namespace {
@@ -158,54 +160,51 @@ std::string WireUrl(std::string_view address) {
   return url;
 }
 
-std::string WebRequest(std::string_view address, int method, std::string_view body) {
+namespace {
+
+// One request as the program makes it; `setup` adds what differs between the two kinds.
+std::string Request(const std::string& url, const char* agent, long httpVersion,
+                    const std::vector<const char*>& headerLines, const std::function<void(CURL*)>& setup) {
   EnsureCurlGlobal();
   EasyPtr easy(curl_easy_init());
   if (!easy) return {};
   Transfer transfer;
   StallWatch watch;
   CommonOptions(easy.get(), transfer, watch);
-  const std::string url = WireUrl(address);
   curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy.get(), CURLOPT_USERAGENT, kWebRequestAgent);
-  curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-
+  curl_easy_setopt(easy.get(), CURLOPT_USERAGENT, agent);
+  curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, httpVersion);
   curl_slist* raw = nullptr;
-  raw = curl_slist_append(raw, "Accept: */*");
-  raw = curl_slist_append(raw, "Accept-Language: zh-cn");
-  raw = curl_slist_append(raw, "Content-Type: application/x-www-form-urlencoded");
-  raw = curl_slist_append(raw, "Expect:");
+  for (const char* line : headerLines) raw = curl_slist_append(raw, line);
   SlistPtr headers(raw);
   curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
-
-  if (method == kMethodPost) {
-    curl_easy_setopt(easy.get(), CURLOPT_POST, 1L);
-    curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, body.data());
-  } else {
-    curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);
-  }
+  setup(easy.get());
   return Perform(easy.get(), transfer);
+}
+
+}  // namespace
+
+std::string WebRequest(std::string_view address, int method, std::string_view body) {
+  return Request(
+      WireUrl(address), kWebRequestAgent, static_cast<long>(CURL_HTTP_VERSION_1_1),
+      {"Accept: */*", "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded", "Expect:"},
+      [method, body](CURL* easy) {
+        if (method == kMethodPost) {
+          curl_easy_setopt(easy, CURLOPT_POST, 1L);
+          curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+          curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+        } else {
+          curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        }
+      });
 }
 
 std::string FetchPage(std::string_view address) {
   if (address.empty()) return {};
-  EnsureCurlGlobal();
-  EasyPtr easy(curl_easy_init());
-  if (!easy) return {};
-  Transfer transfer;
-  StallWatch watch;
-  CommonOptions(easy.get(), transfer, watch);
   // A standard URL parser splits the address; only blanks and control bytes,
   // which no request line may hold, travel escaped.
-  const std::string url = EscapeObject(address);
-  curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy.get(), CURLOPT_USERAGENT, kFetchPageAgent);
-  curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-  curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);
-  SlistPtr headers(curl_slist_append(nullptr, "Accept: */*"));
-  curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
-  return Perform(easy.get(), transfer);
+  return Request(EscapeObject(address), kFetchPageAgent, static_cast<long>(CURL_HTTP_VERSION_1_0), {"Accept: */*"},
+                 [](CURL* easy) { curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L); });
 }
 
 }  // namespace vantrel::net
