@@ -16,7 +16,11 @@ trap cleanup EXIT
 if [[ " ${args[*]} " != *" --forum-base "* ]]; then
   build/release/practice-forum/vantrel-practice-forum --port 8780 --maker-port 8781 &
   pids+=($!)
-  sleep 0.5
+  for _ in $(seq 1 50); do
+    (exec 3<>/dev/tcp/127.0.0.1/8780) 2>/dev/null && break
+    kill -0 "${pids[-1]}" 2>/dev/null || { echo "The practice forum could not start (is port 8780 or 8781 taken?)." >&2; exit 1; }
+    sleep 0.1
+  done
   echo "Sign in on the practice forum with any user name and the password 'practice'."
   args+=(--forum-base http://127.0.0.1:8780 --maker-site http://127.0.0.1:8781)
 fi
