@@ -187,14 +187,24 @@ std::u16string Compose(std::u16string s) {
                         static_cast<std::size_t>(normalized.length()));
 }
 
+bool IsKept(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Appends the bytes form-encoded. The output is sized once and written
+// through a pointer: a reply or a page goes through here whole.
 void AppendEscaped(std::string& out, std::string_view bytes) {
+  std::size_t escaped = 0;
+  for (unsigned char c : bytes) escaped += IsKept(c) ? 0 : 1;
+  const std::size_t start = out.size();
+  out.resize(start + bytes.size() + 2 * escaped);
+  char* p = out.data() + start;
   for (unsigned char c : bytes) {
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-      out.push_back(static_cast<char>(c));
+    if (IsKept(c)) {
+      *p++ = static_cast<char>(c);
     } else {
-      out.push_back('%');
-      out.push_back(kHexDigits[c >> 4]);
-      out.push_back(kHexDigits[c & 0x0F]);
+      p[0] = '%';
+      p[1] = kHexDigits[c >> 4];
+      p[2] = kHexDigits[c & 0x0F];
+      p += 3;
     }
   }
 }
