@@ -208,9 +208,26 @@ class BrowserTest : public QObject {
     }
     QCOMPARE(added, 1);
     QVERIFY(removed <= 1);
-    const std::optional<vantrel::net::Cookie> after = ProgramCookie("vt_auth");
-    QVERIFY(after.has_value());
-    QCOMPARE(after->value, program->value);
+    const std::string credit = base.toStdString() + "/home.php?mod=spacecp&ac=credit&showcredit=1";
+    const std::string body = OnWorker([&] { return vantrel::net::WebRequest(credit, vantrel::net::kMethodGet, ""); });
+    QVERIFY(body.find("program-user") != std::string::npos);
+    QCOMPARE(forum.Requests().back().Header("Cookie"), "vt_auth=" + session.toStdString());
+  }
+
+  void signingOutInsideTheBrowserEndsTheProgramsSessionToo() {
+    QVERIFY(pageText().contains(QStringLiteral("signed in as program-user")));
+    events.clear();
+    QSignalSpy finished(browser(), &QWebEngineView::loadFinished);
+    browser()->page()->runJavaScript(QStringLiteral("document.querySelector('a[href*=\"action=logout\"]').click();"));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && pageText().contains(QStringLiteral("您还没有登录")), kWaitMs);
+    // The forum took the cookie back; the browser dropped it.
+    QTRY_VERIFY_WITH_TIMEOUT(!events.isEmpty() && !events.back().added && events.back().name == "vt_auth", kWaitMs);
+
+    const std::string credit = base.toStdString() + "/home.php?mod=spacecp&ac=credit&showcredit=1";
+    OnWorker([&] { return vantrel::net::WebRequest(credit, vantrel::net::kMethodGet, ""); });
+    const RecordedRequest asked = forum.Requests().back();
+    QCOMPARE(asked.Header("User-Agent"), std::string("Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)"));
+    QCOMPARE(asked.Header("Cookie"), std::string());
   }
 };
 
