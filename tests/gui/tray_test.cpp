@@ -59,7 +59,7 @@ class TrayTest : public QObject {
     } else {
       w->setWindowState(w->windowState() | Qt::WindowMinimized);
     }
-    QVERIFY(SetWmState(windowId(), WmState::Iconic));
+    QVERIFY(SetWmState(windowId(), WmState::Iconic));  // the window manager's part
   }
 
   // Shown again: the window manager's part of mapping it, then it must stay.
@@ -73,8 +73,8 @@ class TrayTest : public QObject {
   }
 
   // Minimises and waits until the icon sits in the tray host; gives its centre.
-  QPoint minimiseToTray(const QString& how = QStringLiteral("showMinimized")) {
-    minimise(how);
+  QPoint minimiseToTray() {
+    minimise(QStringLiteral("showMinimized"));
     if (!QTest::qWaitFor([&] { return ourIcons().size() == 1; }, kWaitMs)) return {};
     return ourIcons().first().screenRect.center();
   }
@@ -224,7 +224,7 @@ class TrayTest : public QObject {
 
     auto mainWindow = [] {
       for (const XWindow& x : WindowTree()) {
-        if (x.name == u"Vantrel1.0" && x.instance == u"vantrel" && x.depth <= 5) return x.id;
+        if (x.name == u"Vantrel1.0" && x.instance == u"vantrel") return x.id;
       }
       return quint32{0};
     };

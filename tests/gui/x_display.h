@@ -31,7 +31,6 @@ struct XWindow {
   QString name;
   QString instance;  // first half of WM_CLASS
   QRect screenRect;  // absolute
-  int depth = 0;     // indentation level below the listed root
 };
 
 // Every window under `root` (the screen's root when 0) as `xwininfo -tree` lists it.
@@ -44,18 +43,17 @@ inline QVector<XWindow> WindowTree(quint32 root = 0) {
   }
   // "     0x200003 "panel": ("panel" "trayer")  2x32+1278+0  +1278+0"
   static const QRegularExpression line(QStringLiteral(
-      R"re(^(\s+)(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \((?:"([^"]*)" "[^"]*")?\)\s+(\d+)x(\d+)\S*\s+\+(-?\d+)\+(-?\d+)\s*$)re"));
+      R"re(^\s+(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \((?:"([^"]*)" "[^"]*")?\)\s+(\d+)x(\d+)\S*\s+\+(-?\d+)\+(-?\d+)\s*$)re"));
   QVector<XWindow> out;
   const QString text = RunTool(QStringLiteral("xwininfo"), args);
   for (const QString& l : text.split(u'\n')) {
     const QRegularExpressionMatch m = line.match(l);
     if (!m.hasMatch()) continue;
     XWindow w;
-    w.depth = static_cast<int>(m.captured(1).size());
-    w.id = m.captured(2).toUInt(nullptr, 16);
-    w.name = m.captured(3);
-    w.instance = m.captured(4);
-    w.screenRect = QRect(m.captured(7).toInt(), m.captured(8).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    w.id = m.captured(1).toUInt(nullptr, 16);
+    w.name = m.captured(2);
+    w.instance = m.captured(3);
+    w.screenRect = QRect(m.captured(6).toInt(), m.captured(7).toInt(), m.captured(4).toInt(), m.captured(5).toInt());
     out.push_back(w);
   }
   return out;
