@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-webengine-dev qt6-tools-dev-tools libqt6svg6
   libcurl4-openssl-dev libicu-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool trayer fonts-wqy-microhei imagemagick x11-utils
+  xvfb xauth xdotool trayer fonts-wqy-microhei imagemagick x11-utils libxcb1-dev
 )
 
 missing=()

@@ -6,4 +6,8 @@ scripts/install-deps.sh
 cmake --preset testing
 cmake --build --preset testing -j"$(nproc)"
 source scripts/env.sh
-ctest --preset testing "$@"
+status=0
+ctest --preset testing "$@" || status=$?
+shot=build/testing/vantrel-window.png
+[ -f "$shot" ] && echo "A picture of the window after start-up: $(pwd)/$shot"
+exit $status

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -106,6 +107,9 @@ std::vector<Cookie> CookieStore::All() const {
     c.expires = std::stoll(fields[4].empty() ? "0" : fields[4]);
     c.name = fields[5];
     c.value = line.substr(start);
+    // A removed cookie stays in the store as one that expired long ago until
+    // the next request sweeps it out; it is not there any more.
+    if (c.expires > 0 && c.expires < std::time(nullptr)) continue;
     out.push_back(std::move(c));
   }
   curl_slist_free_all(list);

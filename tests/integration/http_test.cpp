@@ -179,6 +179,7 @@ TEST_F(Cookies, SetAndRemoveFromOutsideReachTheWire) {
   net::WebRequest(Base() + "/status/404", net::kMethodGet, "");
 
   net::CookieStore::Instance().Remove("127.0.0.1", "/", "from_browser");
+  ASSERT_EQ(net::CookieStore::Instance().All().size(), 1u);  // gone at once, before any request
   net::WebRequest(Base() + "/status/404", net::kMethodGet, "");
 
   const auto requests = Forum().Requests();
