@@ -43,8 +43,8 @@ bool AllAscii(std::string_view s) {
 
 // UTF-8 to UTF-16 the way the platform decoder does it: each byte that does
 // not start a well-formed sequence becomes one U+FFFD.
-std::u16string DecodeUtf8(std::string_view in) {
-  std::u16string out;
+void DecodeUtf8(std::string_view in, std::u16string& out) {
+  out.clear();
   out.reserve(in.size());
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   const std::size_t n = in.size();
@@ -98,27 +98,21 @@ std::u16string DecodeUtf8(std::string_view in) {
     }
     i += static_cast<std::size_t>(len);
   }
-  return out;
 }
 
-std::string FromUtf16ToCp936(const char16_t* s, std::size_t n) {
-  if (n == 0) return {};
+// Appends the code page 936 form of the UTF-16 text. A code unit never takes
+// more than two bytes there (a character it cannot hold becomes "?").
+void AppendUtf16AsCp936(std::string& out, const char16_t* s, std::size_t n) {
+  if (n == 0) return;
   UConverter* cnv = Cp936Converter();
-  if (cnv == nullptr) return {};
-  std::string out;
-  out.resize(n * 2 + 16);
+  if (cnv == nullptr) return;
+  const std::size_t start = out.size();
+  const std::size_t room = n * 2 + 16;
+  out.resize(start + room);
   UErrorCode status = U_ZERO_ERROR;
-  int32_t len = ucnv_fromUChars(cnv, out.data(), static_cast<int32_t>(out.size()), reinterpret_cast<const UChar*>(s),
-                                static_cast<int32_t>(n), &status);
-  if (status == U_BUFFER_OVERFLOW_ERROR) {
-    out.resize(static_cast<std::size_t>(len));
-    status = U_ZERO_ERROR;
-    ucnv_reset(cnv);
-    len = ucnv_fromUChars(cnv, out.data(), len, reinterpret_cast<const UChar*>(s), static_cast<int32_t>(n), &status);
-  }
-  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
-  out.resize(static_cast<std::size_t>(len));
-  return out;
+  const int32_t len = ucnv_fromUChars(cnv, out.data() + start, static_cast<int32_t>(room),
+                                      reinterpret_cast<const UChar*>(s), static_cast<int32_t>(n), &status);
+  out.resize(U_FAILURE(status) ? start : start + static_cast<std::size_t>(len));
 }
 
 std::u16string FromCp936ToUtf16(std::string_view text) {
@@ -174,17 +168,16 @@ std::string EncodeUtf8(const std::u16string& s) {
 
 // Joins a base character and its combining marks into the precomposed
 // character where one exists (NFC). Most text is already composed.
-std::u16string Compose(std::u16string s) {
+void Compose(std::u16string& s) {
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status) || nfc == nullptr) return s;
+  static const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (nfc == nullptr) return;
   icu::UnicodeString us(false, reinterpret_cast<const UChar*>(s.data()), static_cast<int32_t>(s.size()));
   const int32_t done = nfc->spanQuickCheckYes(us, status);
-  if (U_FAILURE(status) || done == us.length()) return s;
+  if (U_FAILURE(status) || done == us.length()) return;
   icu::UnicodeString normalized = nfc->normalize(us, status);
-  if (U_FAILURE(status)) return s;
-  return std::u16string(reinterpret_cast<const char16_t*>(normalized.getBuffer()),
-                        static_cast<std::size_t>(normalized.length()));
+  if (U_FAILURE(status)) return;
+  s.assign(reinterpret_cast<const char16_t*>(normalized.getBuffer()), static_cast<std::size_t>(normalized.length()));
 }
 
 bool IsKept(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -343,10 +336,34 @@ std::string PercentDecodeUtf8(std::string_view text) {
 }
 
 std::string Utf8ToCp936(std::string_view utf8) {
-  // ASCII is the same in both, and already composed.
+  // ASCII is the same in both and already composed, and no UTF-8 sequence
+  // holds an ASCII byte: only the runs of other bytes need converting. A run
+  // takes the ASCII character before it along, since a combining mark at its
+  // start may join that character.
   if (AllAscii(utf8)) return TextFromBytes(utf8);
-  const std::u16string wide = Compose(DecodeUtf8(utf8));
-  return TextFromBytes(FromUtf16ToCp936(wide.data(), wide.size()));
+  std::string out;
+  out.reserve(utf8.size());
+  thread_local std::u16string wide;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t j = i;
+    while (j < n && p[j] < 0x80) ++j;
+    if (j == n) {
+      out.append(utf8.substr(i));
+      break;
+    }
+    std::size_t k = j;
+    while (k < n && p[k] >= 0x80) ++k;
+    const std::size_t from = j > i ? j - 1 : j;
+    out.append(utf8.substr(i, from - i));
+    DecodeUtf8(utf8.substr(from, k - from), wide);
+    Compose(wide);
+    AppendUtf16AsCp936(out, wide.data(), wide.size());
+    i = k;
+  }
+  return TextFromBytes(out);
 }
 
 std::string Cp936ToUtf8(std::string_view text) {
