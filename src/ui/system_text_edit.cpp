@@ -2,6 +2,8 @@
 
 #include "ui/cp936.h"
 
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -15,11 +17,45 @@ SystemTextEdit::SystemTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    cacheValid_ = false;
     if (!quiet_) emit contentChanged();
   });
 }
 
-std::string SystemTextEdit::SystemText() const { return SystemTextFromBox(toPlainText()); }
+std::string SystemTextEdit::SystemText() const {
+  if (!cacheValid_) {
+    cached_ = SystemTextFromBox(toPlainText());
+    cacheValid_ = true;
+  }
+  return cached_;
+}
+
+void SystemTextEdit::keyPressEvent(QKeyEvent* event) {
+  // Shift+Return would put a line separator inside the paragraph; every line
+  // break the user types is a "\r\n" between two lines.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & Qt::ShiftModifier)) {
+    QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text());
+    QPlainTextEdit::keyPressEvent(&plain);
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void SystemTextEdit::insertFromMimeData(const QMimeData* source) {
+  if (source == nullptr || !source->hasText()) {
+    QPlainTextEdit::insertFromMimeData(source);
+    return;
+  }
+  // Pasted line and paragraph separators become ordinary line breaks, so the
+  // box shows, counts and gives back the same lines.
+  QString text = source->text();
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(u'\r', u'\n');
+  text.replace(QChar::LineSeparator, u'\n');
+  text.replace(QChar::ParagraphSeparator, u'\n');
+  textCursor().insertText(text);
+  ensureCursorVisible();
+}
 
 void SystemTextEdit::SetSystemText(std::string_view cp936) {
   quiet_ = true;

@@ -26,8 +26,16 @@ class SystemTextEdit : public QPlainTextEdit {
  signals:
   void contentChanged();
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
+
  private:
   bool quiet_ = false;
+  // The last text read, kept until the content changes: a reply cycle reads
+  // the whole list each time, and a long list is costly to convert.
+  mutable std::string cached_;
+  mutable bool cacheValid_ = false;
 };
 
 }  // namespace vantrel::ui

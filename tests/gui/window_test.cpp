@@ -9,6 +9,7 @@
 #include "ui/system_text_edit.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -218,6 +219,19 @@ class WindowTest : public QObject {
     QTest::keyClick(box, Qt::Key_Return);
     QTest::keyClicks(box, "c");
     QCOMPARE(w->ReadText("编辑框7"), std::string("ab\r\nc"));
+
+    // Shift+Return and pasted separators are line breaks like any other: the
+    // count and the text read agree.
+    auto* list = find<vantrel::ui::SystemTextEdit>("编辑框5");
+    w->SetText("编辑框5", "");
+    list->setFocus();
+    QTest::keyClicks(list, "a");
+    QTest::keyClick(list, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(list, "b");
+    QApplication::clipboard()->setText(QStringLiteral("\u2028c\r\nd\re\u2029f"));
+    list->paste();
+    QCOMPARE(w->ReadText("编辑框5"), std::string("a\r\nb\r\nc\r\nd\r\ne\r\nf"));
+    QCOMPARE(groupTitle(), QStringLiteral("帖子号[6 个]"));
   }
 
   void threadCount_data() {
