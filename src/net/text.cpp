@@ -6,6 +6,7 @@
 #include <unicode/utf16.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -240,7 +241,18 @@ void ForEachLine(std::string_view text, F&& f) {
   const std::size_t n = text.size();
   std::size_t lineStart = 0;
   std::size_t i = 0;
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
   while (i < n) {
+    // Eight bytes at a time while they hold neither a lead byte nor a carriage return.
+    while (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      const uint64_t returns = word ^ (kOnes * '\r');
+      if ((word & kHighs) != 0 || ((returns - kOnes) & ~returns & kHighs) != 0) break;
+      i += 8;
+    }
+    if (i >= n) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
       f(lineStart, i);
