@@ -12,6 +12,7 @@ args=("$@")
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 if [[ " ${args[*]} " != *" --forum-base "* ]]; then
   build/release/practice-forum/vantrel-practice-forum --port 8780 --maker-port 8781 &
@@ -34,4 +35,7 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "No display found: running under Xvfb on $DISPLAY (take a screenshot with: import -display $DISPLAY -window root shot.png)."
 fi
 
-build/release/src/vantrel "${args[@]}"
+# In the background so that an interrupt ends the program and what was started for it.
+build/release/src/vantrel "${args[@]}" &
+pids+=($!)
+wait "${pids[-1]}"

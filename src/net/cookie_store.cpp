@@ -54,7 +54,7 @@ bool HasControlOrTab(const std::string& s) {
 std::string NetscapeLine(const Cookie& c, int64_t expires) {
   std::string domain = c.domain;
   const bool tail = c.includeSubdomains || (!domain.empty() && domain[0] == '.');
-  if (tail && !domain.empty() && domain[0] != '.') domain.insert(0, ".");
+  if (tail && !domain.empty() && domain[0] != '.') domain = "." + domain;
   std::ostringstream line;
   line << (c.httpOnly ? "#HttpOnly_" : "") << domain << '\t' << (tail ? "TRUE" : "FALSE") << '\t'
        << (c.path.empty() ? "/" : c.path) << '\t' << (c.secure ? "TRUE" : "FALSE") << '\t' << expires << '\t' << c.name
