@@ -284,12 +284,12 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::BuildTimers() {
-  struct Spec {
+  struct TimerLayout {
     const char* name;
     int period;
     Qt::TimerType type;
   };
-  const Spec specs[] = {
+  const TimerLayout timers[] = {
       {"时钟_启动", 1000, Qt::CoarseTimer},
       {"时钟2", 500, Qt::CoarseTimer},
       {"时钟1", 0, Qt::CoarseTimer},
@@ -298,7 +298,7 @@ void MainWindow::BuildTimers() {
       {"时钟_休息", 0, Qt::CoarseTimer},
       {"时钟_取用户信息", 0, Qt::CoarseTimer},
   };
-  for (const Spec& s : specs) {
+  for (const TimerLayout& s : timers) {
     auto* timer = new QTimer(this);
     const QString name = QString::fromUtf8(s.name);
     timer->setObjectName(name);
