@@ -74,9 +74,7 @@ using Clock = std::chrono::steady_clock;
 using vantrel::practice::Fault;
 using vantrel::practice::ForumServer;
 
-double MsSince(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 // ---------------------------------------------------------------------------
 // The forum in a child process, driven by one command line at a time over a
@@ -86,8 +84,8 @@ struct ForumCounts {
   long total = 0, reply = 0, page = 0, recommend = 0, credit = 0, task = 0, other = 0, accepted = 0;
 };
 
-constexpr const char* kPhases[] = {"normal", "slow", "hang", "reset", "5xx", "dropped-session", "closed-threads",
-                                   "posting-gap"};
+constexpr const char* kPhases[] = {"normal",          "slow",           "hang",       "reset", "5xx",
+                                   "dropped-session", "closed-threads", "posting-gap"};
 constexpr int kPhaseCount = sizeof kPhases / sizeof kPhases[0];
 
 bool ReadLine(int fd, std::string& line, int timeoutMs) {
@@ -144,12 +142,18 @@ std::set<std::string> AllBuiltinTids(const std::string& base) {
     const std::string t = r.Target();
     std::lock_guard lock(mu);
     ++counts.total;
-    if (t.find("mod=post&action=reply") != std::string::npos) ++counts.reply;
-    else if (t.find("mod=viewthread") != std::string::npos) ++counts.page;
-    else if (t.find("action=recommend") != std::string::npos) ++counts.recommend;
-    else if (t.find("ac=credit") != std::string::npos) ++counts.credit;
-    else if (t.find("mod=task") != std::string::npos) ++counts.task;
-    else ++counts.other;
+    if (t.find("mod=post&action=reply") != std::string::npos)
+      ++counts.reply;
+    else if (t.find("mod=viewthread") != std::string::npos)
+      ++counts.page;
+    else if (t.find("action=recommend") != std::string::npos)
+      ++counts.recommend;
+    else if (t.find("ac=credit") != std::string::npos)
+      ++counts.credit;
+    else if (t.find("mod=task") != std::string::npos)
+      ++counts.task;
+    else
+      ++counts.other;
   });
   if (!forum.Start(0) || !forum.StartMakerSite(0)) {
     WriteLine(fd, "error");
@@ -172,13 +176,20 @@ std::set<std::string> AllBuiltinTids(const std::string& base) {
       forum.SetFault(Fault::None);
       forum.SetClosedThreads({});
       forum.SetMinReplyGapSeconds(0);
-      if (arg == "slow") forum.SetFault(Fault::Slow);
-      else if (arg == "hang") forum.SetFault(Fault::Hang);
-      else if (arg == "reset") forum.SetFault(Fault::Reset);
-      else if (arg == "5xx") forum.SetFault(Fault::ServerError);
-      else if (arg == "dropped-session") forum.DropSessions();
-      else if (arg == "closed-threads") forum.SetClosedThreads(allTids);
-      else if (arg == "posting-gap") forum.SetMinReplyGapSeconds(3);
+      if (arg == "slow")
+        forum.SetFault(Fault::Slow);
+      else if (arg == "hang")
+        forum.SetFault(Fault::Hang);
+      else if (arg == "reset")
+        forum.SetFault(Fault::Reset);
+      else if (arg == "5xx")
+        forum.SetFault(Fault::ServerError);
+      else if (arg == "dropped-session")
+        forum.DropSessions();
+      else if (arg == "closed-threads")
+        forum.SetClosedThreads(allTids);
+      else if (arg == "posting-gap")
+        forum.SetMinReplyGapSeconds(3);
       WriteLine(fd, "ok");
     } else if (verb == "stats") {
       ForumCounts c;
@@ -188,8 +199,8 @@ std::set<std::string> AllBuiltinTids(const std::string& base) {
       }
       c.accepted = static_cast<long>(forum.Posts().size());
       std::ostringstream out;
-      out << c.total << ' ' << c.reply << ' ' << c.page << ' ' << c.recommend << ' ' << c.credit << ' ' << c.task
-          << ' ' << c.other << ' ' << c.accepted;
+      out << c.total << ' ' << c.reply << ' ' << c.page << ' ' << c.recommend << ' ' << c.credit << ' ' << c.task << ' '
+          << c.other << ' ' << c.accepted;
       WriteLine(fd, out.str());
     } else {
       WriteLine(fd, "?");
@@ -264,7 +275,7 @@ class ForumProcess {
 struct ProcSample {
   long threads = 0;
   long fds = 0;
-  double cpuSeconds = 0;  // user and system time of the process so far
+  double cpuSeconds = 0;    // user and system time of the process so far
   long unnamedThreads = 0;  // named like the process: the program's std::threads
   long rssKb = 0;
   long hwmKb = 0;
@@ -371,8 +382,8 @@ class TimedApplication : public QApplication {
     const double ms = MsSince(t0);
     if (ms >= 5) {
       const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
-      const std::string key = (name != nullptr ? std::string(name) : std::to_string(type)) + " " +
-                              receiver->metaObject()->className();
+      const std::string key =
+          (name != nullptr ? std::string(name) : std::to_string(type)) + " " + receiver->metaObject()->className();
       Slow& s = slow_[key];
       ++s.count;
       s.totalMs += ms;
@@ -521,13 +532,20 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       return out >= lo;
     };
     bool ok = true;
-    if (a == "--minutes") ok = number(o.minutes, 1);
-    else if (a == "--report-seconds") ok = number(o.reportSeconds, 1);
-    else if (a == "--fault-seconds") ok = number(o.faultSeconds, 1);
-    else if (a == "--click-seconds") ok = number(o.clickSeconds, 1);
-    else if (a == "--x-clicks") o.xClicks = true;
-    else if (a == "--no-browser") o.browser = false;
-    else ok = false;
+    if (a == "--minutes")
+      ok = number(o.minutes, 1);
+    else if (a == "--report-seconds")
+      ok = number(o.reportSeconds, 1);
+    else if (a == "--fault-seconds")
+      ok = number(o.faultSeconds, 1);
+    else if (a == "--click-seconds")
+      ok = number(o.clickSeconds, 1);
+    else if (a == "--x-clicks")
+      o.xClicks = true;
+    else if (a == "--no-browser")
+      o.browser = false;
+    else
+      ok = false;
     if (!ok) {
       std::fprintf(stderr,
                    "usage: vantrel-soak [--minutes N] [--report-seconds N] [--fault-seconds N] [--x-clicks] "
@@ -596,8 +614,7 @@ int main(int argc, char** argv) {
               forum.maker().c_str(), static_cast<int>(forum.pid()), static_cast<int>(getpid()));
   std::printf("soak: reply interval 1 s, rest 5 s after 20 replies, fault changes every %d s: ", opt.faultSeconds);
   for (int i = 0; i < kPhaseCount; ++i) std::printf("%s%s", kPhases[i], i + 1 < kPhaseCount ? " > " : "\n");
-  std::printf("soak: transfer limits as shipped (connect 60 s, stall 30 s)%s\n",
-              opt.browser ? "" : "; no browser box");
+  std::printf("soak: transfer limits as shipped (connect 60 s, stall 30 s)%s\n", opt.browser ? "" : "; no browser box");
 
   // The settings a user would type, then the start button once the list is in.
   window.SetText("编辑框1", "1");
@@ -605,13 +622,16 @@ int main(int argc, char** argv) {
   int pausesHandled = 0;
   bool started_bot = false;
   auto pressStart = [&] { QTest::mouseClick(startButton, Qt::LeftButton); };
-  QObject::connect(&window, &vantrel::ui::MainWindow::threadListLoaded, &window, [&] {
-    if (started_bot) return;
-    started_bot = true;
-    pressStart();
-    std::printf("soak: list loaded after %.1f s, 启动 pressed (enabled after: %s)\n", MsSince(started) / 1000,
-                startButton->isEnabled() ? "yes" : "no");
-  }, Qt::QueuedConnection);
+  QObject::connect(
+      &window, &vantrel::ui::MainWindow::threadListLoaded, &window,
+      [&] {
+        if (started_bot) return;
+        started_bot = true;
+        pressStart();
+        std::printf("soak: list loaded after %.1f s, 启动 pressed (enabled after: %s)\n", MsSince(started) / 1000,
+                    startButton->isEnabled() ? "yes" : "no");
+      },
+      Qt::QueuedConnection);
 
   // Fault phases.
   int phase = 0;
@@ -670,7 +690,8 @@ int main(int argc, char** argv) {
     NameThisThread("soak-probe");
     while (!stopping.load()) {
       const auto t0 = Clock::now();
-      QMetaObject::invokeMethod(&window, [&queued, t0] { queued.Add(MsSince(t0)); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          &window, [&queued, t0] { queued.Add(MsSince(t0)); }, Qt::QueuedConnection);
       std::this_thread::sleep_for(std::chrono::seconds(1));
       // Bounded whatever the window's thread does.
       if (Clock::now() - started > runFor + std::chrono::seconds(90)) {
@@ -714,8 +735,9 @@ int main(int argc, char** argv) {
       NameThisThread("soak-click");
       while (!stopping.load()) {
         QPoint at;
-        QMetaObject::invokeMethod(&window, [&] { at = checkBox->mapToGlobal(QPoint(8, checkBox->height() / 2)); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &window, [&] { at = checkBox->mapToGlobal(QPoint(8, checkBox->height() / 2)); },
+            Qt::BlockingQueuedConnection);
         if (stopping.load()) break;
         long before;
         {
@@ -780,8 +802,8 @@ int main(int argc, char** argv) {
     lastReport = Clock::now();
     std::printf("%6.0f %-15s %7ld %7ld %4ld %5.1f %7.1f %7.1f %4ld %6.1f %7.0f %8.0f %5ld %5d %18s %18s\n", r.t,
                 kPhases[phase % kPhaseCount], r.p.threads, r.p.unnamedThreads, r.p.fds, r.cpuPercent,
-                r.p.rssKb / 1024.0, r.p.hwmKb / 1024.0, r.p.webProcesses, r.p.webRssKb / 1024.0, r.rpm,
-                r.repliesPerMin, r.accepted, r.logRows, Spread(r.q).c_str(), Spread(r.c).c_str());
+                r.p.rssKb / 1024.0, r.p.hwmKb / 1024.0, r.p.webProcesses, r.p.webRssKb / 1024.0, r.rpm, r.repliesPerMin,
+                r.accepted, r.logRows, Spread(r.q).c_str(), Spread(r.c).c_str());
     rows.push_back(std::move(r));
   };
   QTimer reportTimer;
@@ -850,14 +872,15 @@ int main(int argc, char** argv) {
                 q.size(), Quantile(q, 0), Quantile(q, 0.5), Quantile(q, 0.95), Quantile(q, 1));
     if (opt.xClicks) {
       const std::vector<double> x = serverClicks.All();
-      std::printf("click on 选择框1, X server's release stamp to toggled: %zu samples, min %.0f median %.0f p95 %.0f "
-                  "max %.0f ms (1 ms steps)\n",
-                  x.size(), Quantile(x, 0), Quantile(x, 0.5), Quantile(x, 0.95), Quantile(x, 1));
+      std::printf(
+          "click on 选择框1, X server's release stamp to toggled: %zu samples, min %.0f median %.0f p95 %.0f "
+          "max %.0f ms (1 ms steps)\n",
+          x.size(), Quantile(x, 0), Quantile(x, 0.5), Quantile(x, 0.95), Quantile(x, 1));
       const std::vector<double> c = clicks.All();
-      std::printf("click on 选择框1, xdotool started to toggled: %zu samples, %ld timeouts, min %.1f median %.1f p95 "
-                  "%.1f max %.1f ms (xdotool's own run %.1f ms, its press-release pause included)\n",
-                  c.size(), clickTimeouts, Quantile(c, 0), Quantile(c, 0.5), Quantile(c, 0.95), Quantile(c, 1),
-                  xdotoolRunMs);
+      std::printf(
+          "click on 选择框1, xdotool started to toggled: %zu samples, %ld timeouts, min %.1f median %.1f p95 "
+          "%.1f max %.1f ms (xdotool's own run %.1f ms, its press-release pause included)\n",
+          c.size(), clickTimeouts, Quantile(c, 0), Quantile(c, 0.5), Quantile(c, 0.95), Quantile(c, 1), xdotoolRunMs);
     }
     if (opt.xClicks) {
       std::lock_guard lock(stamp.mu);

@@ -52,9 +52,7 @@ static void InitResources() { Q_INIT_RESOURCE(vantrel); }
 namespace vantrel::ui {
 namespace {
 
-QString Name(std::string_view name) {
-  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
+QString Name(std::string_view name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
 
 struct Range {
   int lower;
@@ -116,9 +114,8 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
 
   tray_ = new QSystemTrayIcon(windowIcon(), this);
   tray_->setToolTip(QStringLiteral("Vantrel"));
-  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-    TrayActivated(static_cast<int>(r));
-  });
+  connect(tray_, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason r) { TrayActivated(static_cast<int>(r)); });
   trayWatch_ = new QTimer(this);
   trayWatch_->setInterval(1000);
   connect(trayWatch_, &QTimer::timeout, this, &MainWindow::WatchForTray);
@@ -290,12 +287,9 @@ void MainWindow::BuildTimers() {
     Qt::TimerType type;
   };
   const TimerLayout timers[] = {
-      {"时钟_启动", 1000, Qt::CoarseTimer},
-      {"时钟2", 500, Qt::CoarseTimer},
-      {"时钟1", 0, Qt::CoarseTimer},
-      {"时钟_等待时间倒计时", 0, Qt::PreciseTimer},
-      {"时钟_防卡死", 0, Qt::CoarseTimer},
-      {"时钟_休息", 0, Qt::CoarseTimer},
+      {"时钟_启动", 1000, Qt::CoarseTimer},    {"时钟2", 500, Qt::CoarseTimer},
+      {"时钟1", 0, Qt::CoarseTimer},           {"时钟_等待时间倒计时", 0, Qt::PreciseTimer},
+      {"时钟_防卡死", 0, Qt::CoarseTimer},     {"时钟_休息", 0, Qt::CoarseTimer},
       {"时钟_取用户信息", 0, Qt::CoarseTimer},
   };
   for (const TimerLayout& s : timers) {
@@ -331,7 +325,8 @@ void MainWindow::OnWindowThread(const std::function<void()>& f) {
   if (QThread::currentThread() == thread()) {
     f();
   } else {
-    QMetaObject::invokeMethod(this, [&f] { f(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [&f] { f(); }, Qt::BlockingQueuedConnection);
   }
 }
 
@@ -527,7 +522,8 @@ void MainWindow::LoadBuiltinThreadList() {
   QDir().mkpath(folder);
   const QString scratch = folder + QStringLiteral("/tz.txt");
   const QByteArray base = settings_.forumBase.toUtf8();
-  WriteFileExclusive(scratch, bot::BuiltinThreadList(std::string_view(base.constData(), static_cast<std::size_t>(base.size()))));
+  WriteFileExclusive(scratch,
+                     bot::BuiltinThreadList(std::string_view(base.constData(), static_cast<std::size_t>(base.size()))));
   AppendText("编辑框5", net::TextFromBytes(ReadFileWhole(scratch)));
   emit threadListLoaded();
 }

@@ -33,11 +33,11 @@ struct Settings {
 
 // Places where the world is slow or interactive; tests replace them.
 struct Seams {
-  std::function<QString()> chooseImportFile;            // "" when cancelled
-  std::function<void(const QString&)> openAddress;      // the default browser
+  std::function<QString()> chooseImportFile;                     // "" when cancelled
+  std::function<void(const QString&)> openAddress;               // the default browser
   std::function<bool(const QString&, const QString&)> askYesNo;  // title, text
-  std::function<void()> trimMemory;                     // give freed heap back
-  std::function<void()> quit;                           // the window was closed
+  std::function<void()> trimMemory;                              // give freed heap back
+  std::function<void()> quit;                                    // the window was closed
 };
 
 // The one window: every control at its place, the control operations from any

@@ -125,10 +125,12 @@ class BrowserTest : public QObject {
     w->seams().trimMemory = [] {};
     QWebEngineCookieStore* store = QWebEngineProfile::defaultProfile()->cookieStore();
     bridge = std::make_unique<vantrel::ui::CookieBridge>(store);
-    connect(store, &QWebEngineCookieStore::cookieAdded, this,
-            [this](const QNetworkCookie& c) { events.push_back({true, c.name(), c.value()}); });
-    connect(store, &QWebEngineCookieStore::cookieRemoved, this,
-            [this](const QNetworkCookie& c) { events.push_back({false, c.name(), c.value()}); });
+    connect(store, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie& c) {
+      events.push_back({true, c.name(), c.value()});
+    });
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this, [this](const QNetworkCookie& c) {
+      events.push_back({false, c.name(), c.value()});
+    });
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
   }
@@ -155,10 +157,10 @@ class BrowserTest : public QObject {
   void signInInsideTheBrowserTravelsWithTheProgramsRequests() {
     QVERIFY(load(base + QStringLiteral("/member.php?mod=logging&action=login")));
     QSignalSpy finished(browser(), &QWebEngineView::loadFinished);
-    browser()->page()->runJavaScript(QStringLiteral(
-        "document.getElementById('username').value = 'browser-user';"
-        "document.getElementById('password').value = 'practice';"
-        "document.querySelector('#loginform button[type=submit]').click();"));
+    browser()->page()->runJavaScript(
+        QStringLiteral("document.getElementById('username').value = 'browser-user';"
+                       "document.getElementById('password').value = 'practice';"
+                       "document.querySelector('#loginform button[type=submit]').click();"));
     // The forum answers the sign-in with its cookie and a redirect to the index.
     QTRY_VERIFY_WITH_TIMEOUT(browser()->url() == QUrl(base + QStringLiteral("/forum.php")) && !finished.isEmpty(),
                              kWaitMs);

@@ -9,10 +9,10 @@
 
 #include <QApplication>
 #include <QGroupBox>
-#include <QSignalSpy>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWebEnginePage>
@@ -133,12 +133,13 @@ class EndToEndTest : public QObject {
     for (std::size_t i = 0; i < requests.size(); ++i) {
       const RecordedRequest& r = requests[i];
       if (r.Method() != "POST") continue;
-      QVERIFY(r.requestLine.ends_with("&extra=page=1&replysubmit=yes&infloat=yes&handlekey=fastpost&inajax=1%20 HTTP/1.1"));
+      QVERIFY(
+          r.requestLine.ends_with("&extra=page=1&replysubmit=yes&infloat=yes&handlekey=fastpost&inajax=1%20 HTTP/1.1"));
       QCOMPARE(r.Header("Cookie"), "vt_auth=" + token);
       QCOMPARE(r.Header("User-Agent"), std::string("Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)"));
       QVERIFY(r.body.rfind("message=", 0) == 0);
-      QVERIFY(r.body.ends_with("&posttime=" + std::string(vantrel::practice::kPagePostTime) + "&formhash=" +
-                               ForumServer::FormHashFor(token) + "&subject=++&connect_publish_t=0"));
+      QVERIFY(r.body.ends_with("&posttime=" + std::string(vantrel::practice::kPagePostTime) +
+                               "&formhash=" + ForumServer::FormHashFor(token) + "&subject=++&connect_publish_t=0"));
       QVERIFY(requests[i - 1].requestLine.rfind("GET /forum.php?mod=viewthread&tid=", 0) == 0);
       QVERIFY(requests[i - 1].requestLine.ends_with(" HTTP/1.0"));
     }
@@ -167,8 +168,9 @@ class EndToEndTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(OpenMessage() != nullptr, 20000);
     QMessageBox* box = OpenMessage();
     QCOMPARE(box->windowTitle(), QStringLiteral("信息："));
-    QCOMPARE(box->text(),
-             QStringLiteral("检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料"));
+    QCOMPARE(
+        box->text(),
+        QStringLiteral("检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料"));
     QVERIFY(button("按钮1")->isEnabled());
     QVERIFY(!button("按钮2")->isEnabled());
     QCOMPARE(label("标签12"), QStringLiteral("等待时间：0"));

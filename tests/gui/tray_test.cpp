@@ -22,8 +22,8 @@ using vantrel::testing::ClickAt;
 using vantrel::testing::IconsInTray;
 using vantrel::testing::PlaceOf;
 using vantrel::testing::SetWmState;
-using vantrel::testing::WmState;
 using vantrel::testing::WindowTree;
+using vantrel::testing::WmState;
 using vantrel::testing::XWindow;
 using vantrel::ui::MainWindow;
 
@@ -186,9 +186,8 @@ class TrayTest : public QObject {
     QVERIFY(ourIcons().isEmpty());
     QVERIFY(!w->trayIcon()->isVisible());
     // Moved on the X server, as a window manager moves it for the user.
-    vantrel::testing::RunTool(QStringLiteral("xdotool"),
-                              {QStringLiteral("windowmove"), QString::number(windowId()), QStringLiteral("30"),
-                               QStringLiteral("50")});
+    vantrel::testing::RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(windowId()),
+                                                          QStringLiteral("30"), QStringLiteral("50")});
     QTRY_COMPARE_WITH_TIMEOUT(w->pos(), QPoint(30, 50), kWaitMs);
     QTest::qWait(1500);  // longer than the watch for a late tray
     QVERIFY(w->isVisible());
@@ -212,8 +211,8 @@ class TrayTest : public QObject {
     env.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(VANTREL_PROGRAM),
-                  {QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()), QStringLiteral("--maker-site"),
-                   QString::fromStdString(forum.MakerUrl())});
+                  {QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()),
+                   QStringLiteral("--maker-site"), QString::fromStdString(forum.MakerUrl())});
     QVERIFY(program.waitForStarted(kWaitMs));
     auto stop = qScopeGuard([&program] {
       if (program.state() != QProcess::NotRunning) {

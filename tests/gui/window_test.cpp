@@ -92,12 +92,18 @@ class WindowTest : public QObject {
       const char* caption;
     };
     const Expect labels[] = {
-        {"标签5", {16, 24, 96, 24}, "昵称："},        {"标签2", {112, 24, 96, 24}, "等级："},
-        {"标签6", {16, 56, 72, 24}, "金钱："},        {"标签7", {112, 56, 72, 24}, "积分："},
-        {"标签19", {16, 80, 176, 24}, "升级还需：0 积分"}, {"标签9", {16, 112, 176, 24}, "当前操作次数：0"},
-        {"标签10", {16, 136, 176, 24}, "总共操作次数：0"}, {"标签18", {16, 160, 176, 24}, "错误次数：0"},
-        {"标签12", {16, 184, 176, 24}, "等待时间：0"},  {"标签1", {8, 24, 56, 24}, "回复速度："},
-        {"标签4", {139, 54, 32, 24}, "休息："},        {"标签17", {232, 56, 16, 24}, "秒"},
+        {"标签5", {16, 24, 96, 24}, "昵称："},
+        {"标签2", {112, 24, 96, 24}, "等级："},
+        {"标签6", {16, 56, 72, 24}, "金钱："},
+        {"标签7", {112, 56, 72, 24}, "积分："},
+        {"标签19", {16, 80, 176, 24}, "升级还需：0 积分"},
+        {"标签9", {16, 112, 176, 24}, "当前操作次数：0"},
+        {"标签10", {16, 136, 176, 24}, "总共操作次数：0"},
+        {"标签18", {16, 160, 176, 24}, "错误次数：0"},
+        {"标签12", {16, 184, 176, 24}, "等待时间：0"},
+        {"标签1", {8, 24, 56, 24}, "回复速度："},
+        {"标签4", {139, 54, 32, 24}, "休息："},
+        {"标签17", {232, 56, 16, 24}, "秒"},
     };
     for (const auto& e : labels) {
       auto* l = find<QLabel>(e.name);
@@ -110,8 +116,10 @@ class WindowTest : public QObject {
     QCOMPARE(find<QLabel>("标签12")->font().pixelSize(), 16);
     QVERIFY(find<QLabel>("标签12")->font().bold());
 
-    const Expect groups[] = {{"分组框2", {8, 16, 216, 216}, "论坛信息"}, {"分组框1", {240, 16, 256, 224}, "设置"},
-                             {"分组框3", {8, 232, 216, 232}, "帖子号[]"}, {"分组框4", {240, 248, 248, 216}, "语言区"},
+    const Expect groups[] = {{"分组框2", {8, 16, 216, 216}, "论坛信息"},
+                             {"分组框1", {240, 16, 256, 224}, "设置"},
+                             {"分组框3", {8, 232, 216, 232}, "帖子号[]"},
+                             {"分组框4", {240, 248, 248, 216}, "语言区"},
                              {"分组框6", {504, 8, 472, 456}, "Skarvel论坛[登录]"}};
     for (const auto& e : groups) {
       auto* g = find<QGroupBox>(e.name);
@@ -120,8 +128,10 @@ class WindowTest : public QObject {
       QCOMPARE(g->title(), QString::fromUtf8(e.caption));
     }
 
-    const Expect numbers[] = {{"编辑框1", {64, 24, 24, 24}, "20"}, {"编辑框6", {176, 24, 32, 24}, "60"},
-                              {"编辑框3", {64, 56, 24, 24}, "20"}, {"编辑框4", {176, 56, 32, 24}, "120"}};
+    const Expect numbers[] = {{"编辑框1", {64, 24, 24, 24}, "20"},
+                              {"编辑框6", {176, 24, 32, 24}, "60"},
+                              {"编辑框3", {64, 56, 24, 24}, "20"},
+                              {"编辑框4", {176, 56, 32, 24}, "120"}};
     for (const auto& e : numbers) {
       auto* box = find<QLineEdit>(e.name);
       QVERIFY(box != nullptr);
@@ -167,18 +177,30 @@ class WindowTest : public QObject {
     QTest::addColumn<QString>("before");
     QTest::addColumn<bool>("up");
     QTest::addColumn<QString>("after");
-    QTest::newRow("300 up wraps") << "编辑框1" << "300" << true << "20";
-    QTest::newRow("20 down wraps") << "编辑框1" << "20" << false << "300";
-    QTest::newRow("150 up") << "编辑框1" << "150" << true << "151";
-    QTest::newRow("abc up") << "编辑框1" << "abc" << true << "20";
-    QTest::newRow("abc down") << "编辑框1" << "abc" << false << "300";
-    QTest::newRow("5 typed, up") << "编辑框1" << "5" << true << "20";
-    QTest::newRow("full-width 25 up") << "编辑框1" << "２５" << true << "26";
-    QTest::newRow("rest count 0 down") << "编辑框3" << "0" << false << "100";
-    QTest::newRow("rest count 0 up") << "编辑框3" << "0" << true << "1";
-    QTest::newRow("info 100 up") << "编辑框6" << "100" << true << "30";
-    QTest::newRow("rest 400 up") << "编辑框4" << "400" << true << "0";
-    QTest::newRow("rest -3 down") << "编辑框4" << "-3" << false << "400";
+    QTest::newRow("300 up wraps") << "编辑框1"
+                                  << "300" << true << "20";
+    QTest::newRow("20 down wraps") << "编辑框1"
+                                   << "20" << false << "300";
+    QTest::newRow("150 up") << "编辑框1"
+                            << "150" << true << "151";
+    QTest::newRow("abc up") << "编辑框1"
+                            << "abc" << true << "20";
+    QTest::newRow("abc down") << "编辑框1"
+                              << "abc" << false << "300";
+    QTest::newRow("5 typed, up") << "编辑框1"
+                                 << "5" << true << "20";
+    QTest::newRow("full-width 25 up") << "编辑框1"
+                                      << "２５" << true << "26";
+    QTest::newRow("rest count 0 down") << "编辑框3"
+                                       << "0" << false << "100";
+    QTest::newRow("rest count 0 up") << "编辑框3"
+                                     << "0" << true << "1";
+    QTest::newRow("info 100 up") << "编辑框6"
+                                 << "100" << true << "30";
+    QTest::newRow("rest 400 up") << "编辑框4"
+                                 << "400" << true << "0";
+    QTest::newRow("rest -3 down") << "编辑框4"
+                                  << "-3" << false << "400";
   }
   void adjusters() {
     QFETCH(QString, box);
@@ -269,11 +291,15 @@ class WindowTest : public QObject {
 
     // UTF-16: only the bytes before the first zero byte arrive.
     const QString utf16 = dir.filePath(QStringLiteral("utf16.txt"));
-    writeFile(utf16, std::string("\xFF\xFE" "a\0b\0\r\0\n\0", 10));
+    writeFile(utf16, std::string("\xFF\xFE"
+                                 "a\0b\0\r\0\n\0",
+                                 10));
     nextImport = utf16;
     QTest::mouseClick(find<QPushButton>("按钮3"), Qt::LeftButton);
     QTRY_COMPARE(groupTitle(), QStringLiteral("帖子号[1 个]"));
-    QCOMPARE(w->ReadText("编辑框5").size(), vantrel::ui::ToCp936(vantrel::ui::FromCp936("\xFF\xFE" "a")).size());
+    QCOMPARE(w->ReadText("编辑框5").size(), vantrel::ui::ToCp936(vantrel::ui::FromCp936("\xFF\xFE"
+                                                                                        "a"))
+                                                .size());
 
     // A file that cannot be read empties the box.
     nextImport = dir.filePath(QStringLiteral("gone.txt"));

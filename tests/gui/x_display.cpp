@@ -25,7 +25,7 @@ bool SetWmState(quint32 window, WmState state) {
     // Read back: the server has taken it once the answer comes.
     const xcb_get_property_cookie_t get = xcb_get_property(c, 0, window, reply->atom, reply->atom, 0, 2);
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> got(xcb_get_property_reply(c, get, nullptr),
-                                                                         &std::free);
+                                                                        &std::free);
     done = got && xcb_get_property_value_length(got.get()) == 8 &&
            static_cast<const uint32_t*>(xcb_get_property_value(got.get()))[0] == value[0];
   }

@@ -96,7 +96,8 @@ inline XPlace PlaceOf(quint32 id) {
   const QString text =
       RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QStringLiteral("0x%1").arg(id, 0, 16)});
   auto field = [&text](const char* name) {
-    const QRegularExpression re(QStringLiteral("%1:\\s+(-?\\d+)").arg(QRegularExpression::escape(QString::fromUtf8(name))));
+    const QRegularExpression re(
+        QStringLiteral("%1:\\s+(-?\\d+)").arg(QRegularExpression::escape(QString::fromUtf8(name))));
     return re.match(text).captured(1).toInt();
   };
   out.rect = QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
