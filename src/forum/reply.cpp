@@ -7,8 +7,9 @@ namespace vantrel::forum {
 
 using net::TextBetween;
 
-bool PageIsGbk(std::string_view page) { return TextBetween(page, "charset=", "\" />") == "gbk"; }
+namespace {
 
+// The fast-reply address for the scraped board and thread numbers.
 std::string ReplyAddress(std::string_view forumBase, std::string_view fid, std::string_view tid) {
   std::string address(forumBase);
   address += "/forum.php?mod=post&action=reply&fid=";
@@ -19,6 +20,10 @@ std::string ReplyAddress(std::string_view forumBase, std::string_view fid, std::
   address += "&extra=page=1&replysubmit=yes&infloat=yes&handlekey=fastpost&inajax=1 ";
   return address;
 }
+
+}  // namespace
+
+bool PageIsGbk(std::string_view page) { return TextBetween(page, "charset=", "\" />") == "gbk"; }
 
 std::string PostReply(std::string_view forumBase, std::string_view threadAddress, std::string_view replyText) {
   const std::string page = net::TextFromBytes(net::FetchPage(threadAddress));

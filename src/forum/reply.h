@@ -12,7 +12,4 @@ bool PageIsGbk(std::string_view page);
 // and returns the forum's answer in code page 936 (empty when none came).
 std::string PostReply(std::string_view forumBase, std::string_view threadAddress, std::string_view replyText);
 
-// The fast-reply address for the scraped board and thread numbers.
-std::string ReplyAddress(std::string_view forumBase, std::string_view fid, std::string_view tid);
-
 }  // namespace vantrel::forum

@@ -142,14 +142,6 @@ void SetTransferLimits(const TransferLimits& limits) {
   gMaxRedirects = limits.maxRedirects;
 }
 
-TransferLimits GetTransferLimits() {
-  TransferLimits limits;
-  limits.connect = std::chrono::milliseconds(gConnectMs.load());
-  limits.stall = std::chrono::milliseconds(gStallMs.load());
-  limits.maxRedirects = gMaxRedirects.load();
-  return limits;
-}
-
 std::string WireUrl(std::string_view address) {
   const bool secure = UrlIsSecure(address);
   std::string url = secure ? "https://" : "http://";

@@ -26,7 +26,6 @@ struct TransferLimits {
   long maxRedirects = 10;
 };
 void SetTransferLimits(const TransferLimits& limits);
-TransferLimits GetTransferLimits();
 
 // The address as libcurl accepts it: scheme, host and port, then the object
 // name with blanks and control bytes sent as %XX.

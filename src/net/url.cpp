@@ -2,8 +2,6 @@
 
 #include "net/text.h"
 
-#include <algorithm>
-#include <cctype>
 
 namespace vantrel::net {
 namespace {

@@ -616,10 +616,7 @@ void MainWindow::RestoreFromTray() {
   tray_->hide();
 }
 
-void MainWindow::ExitFromTray() {
-  tray_->hide();
-  EndProgram(0);
-}
+void MainWindow::ExitFromTray() { EndProgram(0); }  // removes the icon, then ends at once
 
 void MainWindow::TrayActivated(int reason) {
   switch (static_cast<QSystemTrayIcon::ActivationReason>(reason)) {
