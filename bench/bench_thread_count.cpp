@@ -6,6 +6,7 @@
 // the whole box and what it costs to set the whole list.
 #include "bot/thread_list.h"
 #include "net/text.h"
+#include "ui/control_name.h"
 #include "ui/main_window.h"
 #include "ui/system_text_edit.h"
 
@@ -26,13 +27,16 @@
 #include <string>
 #include <thread>
 
+using vantrel::ui::ControlName;
 using vantrel::ui::MainWindow;
+namespace controls = vantrel::controls;
+using namespace vantrel::controls;
 using vantrel::ui::SystemTextEdit;
 
 namespace {
 
 constexpr char kBase[] = "http://bbs.test.cn12";  // 20 characters
-constexpr std::string_view kThreadBox = "编辑框5";
+constexpr std::string_view kThreadBox = kThreadListBox;
 
 const std::string& List() {
   static const std::string list = vantrel::bot::BuiltinThreadList(kBase);
@@ -119,7 +123,7 @@ void BM_BoxLineCount(benchmark::State& state) {
 void BM_ShowThreadCount(benchmark::State& state) {
   Reset();
   for (auto _ : state) Window().ShowThreadCount();
-  const auto* group = Window().findChild<QGroupBox*>(QStringLiteral("分组框3"));
+  const auto* group = Window().findChild<QGroupBox*>(ControlName(kThreadGroup));
   if (group == nullptr || group->title() != QStringLiteral("帖子号[10234 个]"))
     state.SkipWithError("the caption is not 帖子号[10234 个]");
 }
@@ -259,8 +263,8 @@ int main(int argc, char** argv) {
   settings.makerSite = QStringLiteral("http://maker.test.cn");
   settings.withBrowser = false;
   F().window = std::make_unique<MainWindow>(settings);
-  Window().SetTimerPeriod("时钟_启动", 0);
-  Window().SetTimerPeriod("时钟2", 0);
+  Window().SetTimerPeriod(kStartupTimer, 0);
+  Window().SetTimerPeriod(kTrimTimer, 0);
   F().box = Window().findChild<SystemTextEdit*>(QString::fromUtf8(kThreadBox.data(), kThreadBox.size()));
   if (F().box == nullptr) return 1;
   Window().show();

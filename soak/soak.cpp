@@ -21,11 +21,11 @@
 //
 // --no-browser leaves the browser box out, to tell the window's own costs
 // from the browser's.
-#include "bot/state.h"
 #include "bot/thread_list.h"
 #include "net/cookie_store.h"
 #include "practice-forum/forum_server.h"
 #include "ui/application.h"
+#include "ui/control_name.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -73,6 +73,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using vantrel::practice::Fault;
 using vantrel::practice::ForumServer;
+using vantrel::ui::ControlName;
+namespace controls = vantrel::controls;
+using namespace vantrel::controls;
 
 double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
@@ -601,9 +604,9 @@ int main(int argc, char** argv) {
   vantrel::ui::MainWindow& window = app.window();
   app.Start();
 
-  auto* startButton = window.findChild<QPushButton*>(QStringLiteral("按钮1"));
-  auto* checkBox = window.findChild<QCheckBox*>(QStringLiteral("选择框1"));
-  auto* log = window.findChild<QTreeWidget*>(QStringLiteral("超级列表框1"));
+  auto* startButton = window.findChild<QPushButton*>(ControlName(kStartButton));
+  auto* checkBox = window.findChild<QCheckBox*>(ControlName(kNoRepeatCheck));
+  auto* log = window.findChild<QTreeWidget*>(ControlName(kLog));
   if (startButton == nullptr || checkBox == nullptr || log == nullptr) {
     std::fprintf(stderr, "soak: the window lacks 按钮1, 选择框1 or 超级列表框1\n");
     forum.Stop();
@@ -617,8 +620,8 @@ int main(int argc, char** argv) {
   std::printf("soak: transfer limits as shipped (connect 60 s, stall 30 s)%s\n", opt.browser ? "" : "; no browser box");
 
   // The settings a user would type, then the start button once the list is in.
-  window.SetText("编辑框1", "1");
-  window.SetText("编辑框4", "5");
+  window.SetText(kReplyIntervalBox, "1");
+  window.SetText(kRestLengthBox, "5");
   int pausesHandled = 0;
   bool started_bot = false;
   auto pressStart = [&] { QTest::mouseClick(startButton, Qt::LeftButton); };
@@ -674,7 +677,7 @@ int main(int argc, char** argv) {
   QObject::connect(&boxWatch, &QTimer::timeout, [&] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<QMessageBox*>(w);
-      if (box == nullptr || !box->isVisible() || box->objectName() != QStringLiteral("信息框")) continue;
+      if (box == nullptr || !box->isVisible() || box->objectName() != ControlName(kMessageBox)) continue;
       if (QAbstractButton* ok = box->button(QMessageBox::Ok)) QTest::mouseClick(ok, Qt::LeftButton);
       ++pausesHandled;
       signIn();
@@ -793,7 +796,7 @@ int main(int argc, char** argv) {
     r.rpm = static_cast<double>(now.total - lastCounts.total) / minutes;
     r.repliesPerMin = static_cast<double>(now.reply - lastCounts.reply) / minutes;
     r.accepted = now.accepted;
-    r.errors = vantrel::bot::State().errorCount.load();
+    r.errors = app.bot().state().errorCount.load();
     r.logRows = log->topLevelItemCount();
     r.q = queued.TakeWindow();
     r.c = serverClicks.TakeWindow();

@@ -1,8 +1,7 @@
 #include "bot/bot.h"
 
-#include "bot/state.h"
+#include "bot/controls.h"
 #include "bot/workers.h"
-#include "forum/operations.h"
 #include "forum/reply.h"
 #include "net/text.h"
 #include "net/url.h"
@@ -13,16 +12,10 @@
 
 namespace vantrel::bot {
 
-using forum::Cp;
+using namespace controls;
+using net::Cp;
 
 namespace {
-
-constexpr std::string_view kReplyTimer = "时钟1";
-constexpr std::string_view kCountdown = "时钟_等待时间倒计时";
-constexpr std::string_view kGuard = "时钟_防卡死";
-constexpr std::string_view kRest = "时钟_休息";
-constexpr std::string_view kAccountInfo = "时钟_取用户信息";
-constexpr std::string_view kWaitLabel = "标签12";
 
 struct Phrases {
   std::string success = Cp("回复发布成功");
@@ -49,11 +42,9 @@ BotConfig BotConfig::Real(std::string forumBase, std::string makerSite) {
   c.makerSite = std::move(makerSite);
   c.postReply = [](std::string_view b, std::string_view t, std::string_view x) { return forum::PostReply(b, t, x); };
   c.recommendThread = [](std::string_view b, std::string_view t) { return forum::RecommendThread(b, t); };
-  c.applySignInTask = [](WindowPort& w, std::string_view b) { forum::ApplySignInTask(w, b); };
-  c.drawSignInReward = [](WindowPort& w, std::string_view b) { forum::DrawSignInReward(w, b); };
-  c.refreshAccountPanel = [](WindowPort& w, std::string_view b, const std::function<void(int)>& p) {
-    forum::RefreshAccountPanel(w, b, p);
-  };
+  c.applySignInTask = [](std::string_view b) { return forum::ApplySignInTask(b); };
+  c.drawSignInReward = [](std::string_view b) { return forum::DrawSignInReward(b); };
+  c.readAccountPanel = [](std::string_view b) { return forum::ReadAccountPanel(b); };
   c.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   c.clockSeed = [] { return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()); };
   return c;
@@ -64,24 +55,24 @@ Bot::Bot(WindowPort& window, BotConfig config)
 
 bool Bot::IsCurrent(uint64_t run) const { return running_.load() && run_.load() == run; }
 
-int Bot::IntervalSeconds() { return net::IntValue(w_.ReadText("编辑框1")); }
+int Bot::IntervalSeconds() { return net::IntValue(w_.ReadText(kReplyIntervalBox)); }
 
 std::vector<std::pair<std::string, std::function<void()>>> Bot::TimerHandlers() {
   return {
       {std::string(kReplyTimer), [this] { OnReplyTick(); }},
-      {std::string(kCountdown), [this] { OnCountdownTick(); }},
-      {std::string(kGuard), [this] { OnGuardTick(); }},
-      {std::string(kRest), [this] { OnRestTick(); }},
-      {std::string(kAccountInfo), [this] { OnAccountInfoTick(); }},
+      {std::string(kCountdownTimer), [this] { OnCountdownTick(); }},
+      {std::string(kGuardTimer), [this] { OnGuardTick(); }},
+      {std::string(kRestTimer), [this] { OnRestTick(); }},
+      {std::string(kAccountTimer), [this] { OnAccountInfoTick(); }},
   };
 }
 
 std::vector<std::pair<std::string, std::function<void()>>> Bot::ClickHandlers() {
-  return {{"按钮1", [this] { StartBot(); }}, {"按钮2", [this] { PauseBot(); }}};
+  return {{std::string(kStartButton), [this] { StartBot(); }}, {std::string(kPauseButton), [this] { PauseBot(); }}};
 }
 
 void Bot::StartBot() {
-  BotState& s = State();
+  BotState& s = state_;
   s.totalCount = 0;
   s.currentCount = 0;
   s.errorCount = 0;
@@ -92,25 +83,25 @@ void Bot::StartBot() {
   nextText_ = 0;
   ++run_;
   running_ = true;
-  w_.SetEnabled("按钮1", false);
-  w_.SetEnabled("按钮2", true);
+  w_.SetEnabled(kStartButton, false);
+  w_.SetEnabled(kPauseButton, true);
   const int interval = IntervalSeconds();
   w_.SetTimerPeriod(kReplyTimer, 1000 * interval);
   s.countdownSeconds = interval;
-  w_.SetTimerPeriod(kCountdown, 1000);
-  w_.SetTimerPeriod(kAccountInfo, 1000 * net::IntValue(w_.ReadText("编辑框6")));
-  StartWorker([this] { cfg_.refreshAccountPanel(w_, cfg_.forumBase, cfg_.pause); });
+  w_.SetTimerPeriod(kCountdownTimer, 1000);
+  w_.SetTimerPeriod(kAccountTimer, 1000 * net::IntValue(w_.ReadText(kAccountIntervalBox)));
+  StartWorker([this] { RefreshAccountPanel(); });
 }
 
 void Bot::PauseBot() {
   running_ = false;
   w_.SetTimerPeriod(kReplyTimer, 0);
-  State().countdownSeconds = 0;
-  w_.SetTimerPeriod(kCountdown, 0);
-  w_.SetTimerPeriod(kAccountInfo, 0);
-  w_.SetTimerPeriod(kGuard, 0);
-  w_.SetEnabled("按钮1", true);
-  w_.SetEnabled("按钮2", false);
+  state_.countdownSeconds = 0;
+  w_.SetTimerPeriod(kCountdownTimer, 0);
+  w_.SetTimerPeriod(kAccountTimer, 0);
+  w_.SetTimerPeriod(kGuardTimer, 0);
+  w_.SetEnabled(kStartButton, true);
+  w_.SetEnabled(kPauseButton, false);
 }
 
 void Bot::OnReplyTick() {
@@ -120,29 +111,46 @@ void Bot::OnReplyTick() {
 }
 
 void Bot::OnCountdownTick() {
-  const int left = --State().countdownSeconds;
+  const int left = --state_.countdownSeconds;
   w_.SetCaption(kWaitLabel, Cp("等待时间：") + std::to_string(left));
 }
 
 void Bot::OnGuardTick() {
-  w_.SetCaption(WindowPort::kWindow, Cp("Vantrel - 启动中"));
+  w_.SetCaption(kWindow, Cp("Vantrel - 启动中"));
   const int interval = IntervalSeconds();
-  State().countdownSeconds = interval;
+  state_.countdownSeconds = interval;
   w_.SetTimerPeriod(kReplyTimer, 1000 * interval);
-  w_.SetTimerPeriod(kCountdown, 1000);
+  w_.SetTimerPeriod(kCountdownTimer, 1000);
 }
 
 void Bot::OnRestTick() {
-  w_.SetTimerPeriod(kRest, 0);
+  w_.SetTimerPeriod(kRestTimer, 0);
   // A rest that ends after a pause leaves the bot paused.
   if (!running_) return;
   w_.SetTimerPeriod(kReplyTimer, 1000 * IntervalSeconds());
-  w_.SetCaption(WindowPort::kWindow, Cp("Vantrel - 启动中"));
+  w_.SetCaption(kWindow, Cp("Vantrel - 启动中"));
 }
 
 void Bot::OnAccountInfoTick() {
   if (!running_) return;
-  StartWorker([this] { cfg_.refreshAccountPanel(w_, cfg_.forumBase, cfg_.pause); });
+  StartWorker([this] { RefreshAccountPanel(); });
+}
+
+void Bot::RefreshAccountPanel() {
+  w_.SetCaption(kMoneyLabel, Cp("金钱："));
+  w_.SetCaption(kPointsLabel, Cp("积分："));
+  const forum::AccountPanel panel = cfg_.readAccountPanel(cfg_.forumBase);
+  if (cfg_.pause) cfg_.pause(1000);
+  w_.SetCaption(kNameLabel, Cp("账号：") + panel.name);
+  w_.SetCaption(kMoneyLabel, Cp("金钱：") + panel.money);
+  w_.SetCaption(kPointsLabel, Cp("积分：") + panel.points);
+  w_.SetCaption(kNextLevelLabel, Cp("升级还需：") + panel.toNextLevel + Cp(" 积分"));
+  w_.SetCaption(kLevelLabel, Cp("等级：") + panel.level);
+}
+
+void Bot::ResetSignInTask() {
+  state_.signInState = 0;
+  state_.drawAttempts = 0;
 }
 
 std::size_t Bot::Pick(std::size_t count) {
@@ -153,35 +161,59 @@ std::size_t Bot::Pick(std::size_t count) {
   return static_cast<std::size_t>(generator() % count);
 }
 
-void Bot::ErrorRow(const std::string& thread, const std::string& text, const std::string& status) {
-  const int errors = ++State().errorCount;
-  w_.SetCaption("标签18", Cp("错误次数：") + std::to_string(errors));
+void Bot::LogRow(const std::string& address, const std::string& content, const std::string& status) {
   const int row = w_.AddLogRow();
-  w_.SetLogCell(row, 2, thread);
-  w_.SetLogCell(row, 3, text);
+  w_.SetLogCell(row, 2, address);
+  w_.SetLogCell(row, 3, content);
   w_.SetLogCell(row, 4, status);
+}
+
+void Bot::ErrorRow(const std::string& thread, const std::string& text, const std::string& status) {
+  const int errors = ++state_.errorCount;
+  w_.SetCaption(kErrorCountLabel, Cp("错误次数：") + std::to_string(errors));
+  LogRow(thread, text, status);
+}
+
+void Bot::ApplySignInTask() {
+  const bool applied = cfg_.applySignInTask(cfg_.forumBase);
+  state_.signInState = 1;
+  const std::string address = forum::SignInTaskAddress(cfg_.forumBase);
+  if (applied) {
+    LogRow(address, Cp("申请每日签到任务"), Cp("申请成功"));
+  } else {
+    LogRow(address, Cp("每日签到，本期您已申请过此任务，请下期再来"), Cp("申请失败"));
+  }
+}
+
+void Bot::DrawSignInReward() {
+  if (!cfg_.drawSignInReward(cfg_.forumBase)) {
+    ++state_.drawAttempts;
+    return;
+  }
+  LogRow(forum::SignInTaskAddress(cfg_.forumBase), Cp("领取每日签到任务"), Cp("领取成功"));
+  state_.signInState = 2;
 }
 
 void Bot::RunReplyCycle(uint64_t run, int chain) {
   // A cycle whose run was paused (a retry started just before the pause, say) sends nothing.
   if (!IsCurrent(run)) return;
-  BotState& s = State();
+  BotState& s = state_;
 
-  w_.SetTimerPeriod(kCountdown, 0);
+  w_.SetTimerPeriod(kCountdownTimer, 0);
   w_.SetTimerPeriod(kReplyTimer, 0);
-  w_.SetTimerPeriod(kGuard, kGuardMs);
+  w_.SetTimerPeriod(kGuardTimer, kGuardMs);
   w_.SetCaption(kWaitLabel, Cp("正在发帖中..."));
 
-  const bool signIn = w_.IsChecked("选择框4");
+  const bool signIn = w_.IsChecked(kSignInCheck);
   if (signIn) {
     int expected = 0;
-    if (s.signInState.compare_exchange_strong(expected, 1)) cfg_.applySignInTask(w_, cfg_.forumBase);
+    if (s.signInState.compare_exchange_strong(expected, 1)) ApplySignInTask();
   }
 
-  std::vector<std::string> threads = net::LineList(w_.ReadText("编辑框5"));
-  const std::vector<std::string> texts = net::LineList(w_.ReadText("编辑框7"));
-  const bool noRepeat = w_.IsChecked("选择框1");
-  const bool randomText = w_.IsChecked("选择框2");
+  std::vector<std::string> threads = net::LineList(w_.ReadText(kThreadListBox));
+  const std::vector<std::string> texts = net::LineList(w_.ReadText(kReplyTextBox));
+  const bool noRepeat = w_.IsChecked(kNoRepeatCheck);
+  const bool randomText = w_.IsChecked(kRandomTextCheck);
   const bool hadThreads = !threads.empty();
   if (noRepeat) {
     std::lock_guard<std::mutex> lock(repliedMutex_);
@@ -196,7 +228,7 @@ void Bot::RunReplyCycle(uint64_t run, int chain) {
     // Nothing to post: try again after the interval; the wait label says why.
     if (IsCurrent(run)) {
       ReArm(false);
-      w_.SetTimerPeriod(kCountdown, 0);
+      w_.SetTimerPeriod(kCountdownTimer, 0);
       w_.SetCaption(kWaitLabel, Cp(threads.empty() ? "等待时间：帖子号列表为空" : "等待时间：回复内容为空"));
     }
     return;
@@ -209,16 +241,16 @@ void Bot::RunReplyCycle(uint64_t run, int chain) {
 
   const Phrases& p = P();
   if (Has(answer, p.success)) {
-    if (signIn && s.signInState.load() == 1 && s.drawAttempts.load() < 5) cfg_.drawSignInReward(w_, cfg_.forumBase);
+    if (signIn && s.signInState.load() == 1 && s.drawAttempts.load() < 5) DrawSignInReward();
     const int total = ++s.totalCount;
-    w_.SetCaption("标签10", Cp("总共操作次数：") + std::to_string(total));
+    w_.SetCaption(kTotalCountLabel, Cp("总共操作次数：") + std::to_string(total));
     const int current = ++s.currentCount;
-    w_.SetCaption("标签9", Cp("当前操作次数：") + std::to_string(current));
+    w_.SetCaption(kCurrentCountLabel, Cp("当前操作次数：") + std::to_string(current));
     const int row = w_.AddLogRow();
     w_.SetLogCell(row, 2, thread);
     w_.SetLogCell(row, 3, text);
     std::string status = Cp("回帖成功");
-    if (w_.IsChecked("选择框3") && IsCurrent(run)) {
+    if (w_.IsChecked(kRecommendCheck) && IsCurrent(run)) {
       cfg_.recommendThread(cfg_.forumBase, thread);
       status = Cp("回帖+支持成功");
     }
@@ -256,21 +288,21 @@ void Bot::RunReplyCycle(uint64_t run, int chain) {
 }
 
 void Bot::ReArm(bool restTest) {
-  BotState& s = State();
-  w_.SetCaption(WindowPort::kWindow, Cp("Vantrel ") + makerHost_ + Cp("- 启动中"));
-  w_.SetTimerPeriod(kGuard, 0);
+  BotState& s = state_;
+  w_.SetCaption(kWindow, Cp("Vantrel ") + makerHost_ + Cp("- 启动中"));
+  w_.SetTimerPeriod(kGuardTimer, 0);
   const int interval = IntervalSeconds();
   s.countdownSeconds = interval;
   w_.SetTimerPeriod(kReplyTimer, 1000 * interval);
-  w_.SetTimerPeriod(kCountdown, 1000);
-  if (restTest && std::to_string(s.currentCount.load()) == w_.ReadText("编辑框3")) {
-    w_.SetTimerPeriod(kRest, 1000 * net::IntValue(w_.ReadText("编辑框4")));
+  w_.SetTimerPeriod(kCountdownTimer, 1000);
+  if (restTest && std::to_string(s.currentCount.load()) == w_.ReadText(kRestAfterBox)) {
+    w_.SetTimerPeriod(kRestTimer, 1000 * net::IntValue(w_.ReadText(kRestLengthBox)));
     w_.SetTimerPeriod(kReplyTimer, 0);
     s.countdownSeconds = 0;
-    w_.SetTimerPeriod(kCountdown, 0);
-    w_.SetTimerPeriod(kAccountInfo, 0);
+    w_.SetTimerPeriod(kCountdownTimer, 0);
+    w_.SetTimerPeriod(kAccountTimer, 0);
     s.currentCount = 0;
-    w_.SetCaption(WindowPort::kWindow, Cp("Vantrel ") + makerHost_ + Cp(" - 休息中"));
+    w_.SetCaption(kWindow, Cp("Vantrel ") + makerHost_ + Cp(" - 休息中"));
     w_.SetCaption(kWaitLabel, Cp("等待时间：休息中"));
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bot/window_port.h"
+#include "forum/operations.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,6 +15,16 @@
 
 namespace vantrel::bot {
 
+// The integers that the window's thread and the workers share.
+struct BotState {
+  std::atomic<int> totalCount{0};    // successful replies since start was pressed
+  std::atomic<int> currentCount{0};  // since start or since the last rest began
+  std::atomic<int> errorCount{0};
+  std::atomic<int> countdownSeconds{0};
+  std::atomic<int> signInState{0};  // 0 not applied, 1 applied, 2 reward drawn; once per program run
+  std::atomic<int> drawAttempts{0};
+};
+
 // What the bot needs from the world; the defaults are the real forum calls,
 // real threads' sleep and the real clock. Tests replace what is slow.
 struct BotConfig {
@@ -21,9 +32,9 @@ struct BotConfig {
   std::string makerSite;
   std::function<std::string(std::string_view base, std::string_view thread, std::string_view text)> postReply;
   std::function<std::string(std::string_view base, std::string_view thread)> recommendThread;
-  std::function<void(WindowPort&, std::string_view base)> applySignInTask;
-  std::function<void(WindowPort&, std::string_view base)> drawSignInReward;
-  std::function<void(WindowPort&, std::string_view base, const std::function<void(int)>& pause)> refreshAccountPanel;
+  std::function<bool(std::string_view base)> applySignInTask;   // true: the forum granted the task
+  std::function<bool(std::string_view base)> drawSignInReward;  // true: the reward was drawn
+  std::function<forum::AccountPanel(std::string_view base)> readAccountPanel;
   std::function<void(int ms)> pause;    // a plain wait on the calling thread
   std::function<uint64_t()> clockSeed;  // the clock the random picks are seeded from
 
@@ -31,8 +42,9 @@ struct BotConfig {
 };
 
 // The bot's run control: the start and pause buttons, the reply cycle and the
-// tick handlers of its timers. Its state is the timers' periods, the shared
-// counters, and whether the user has it running.
+// tick handlers of its timers. Its state is the timers' periods, its counters
+// and sign-in state, and whether the user has it running. A new bot starts
+// with every count at 0.
 class Bot {
  public:
   Bot(WindowPort& window, BotConfig config);
@@ -45,6 +57,16 @@ class Bot {
   void OnGuardTick();
   void OnRestTick();
   void OnAccountInfoTick();
+
+  // Fills the account panel's five labels from the forum's credit page,
+  // after the configured one-second pause.
+  void RefreshAccountPanel();
+
+  // The program's creation handler starts each program run with the daily
+  // sign-in task not yet applied for.
+  void ResetSignInTask();
+
+  const BotState& state() const { return state_; }
 
   // One reply attempt. `run` names the start it belongs to; `chain` counts
   // the immediate retries before it.
@@ -60,13 +82,17 @@ class Bot {
  private:
   bool IsCurrent(uint64_t run) const;
   int IntervalSeconds();
+  void LogRow(const std::string& address, const std::string& content, const std::string& status);
   void ErrorRow(const std::string& thread, const std::string& text, const std::string& status);
+  void ApplySignInTask();
+  void DrawSignInReward();
   void ReArm(bool restTest);
   std::size_t Pick(std::size_t count);
 
   WindowPort& w_;
   BotConfig cfg_;
   std::string makerHost_;
+  BotState state_;
   std::atomic<bool> running_{false};
   std::atomic<uint64_t> run_{0};
   std::atomic<uint64_t> seedOffset_{0};

@@ -17,7 +17,7 @@ class WindowPort {
   virtual void SetText(std::string_view box, std::string_view text) = 0;
   virtual void AppendText(std::string_view box, std::string_view text) = 0;
 
-  // Labels, group boxes, and the window itself under kWindow.
+  // Labels, group boxes, and the window itself under controls::kWindow.
   virtual void SetCaption(std::string_view control, std::string_view caption) = 0;
   virtual std::string Caption(std::string_view control) = 0;
 
@@ -44,8 +44,6 @@ class WindowPort {
   virtual void OpenAddress(std::string_view address) = 0;
   // Ends the program at once with the exit code.
   virtual void EndProgram(int exitCode) = 0;
-
-  static constexpr std::string_view kWindow = "窗口";
 };
 
 }  // namespace vantrel::bot

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "bot/window_port.h"
-
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,20 +9,28 @@ namespace vantrel::forum {
 // code page 936 (empty when the request failed).
 std::string RecommendThread(std::string_view forumBase, std::string_view threadAddress);
 
-// Fills the account panel's five labels from the forum's credit page. `pause`
-// waits the given milliseconds between the answer and the first label change.
-void RefreshAccountPanel(bot::WindowPort& window, std::string_view forumBase, const std::function<void(int)>& pause);
+// The five values of the account panel as the forum's credit page gives them,
+// in code page 936; each is empty when the page lacks its markers (signed
+// out, or no answer).
+struct AccountPanel {
+  std::string name;
+  std::string money;
+  std::string points;
+  std::string toNextLevel;  // points still needed for the next level
+  std::string level;
+};
+AccountPanel ReadAccountPanel(std::string_view forumBase);
 
-// Asks the maker's update page for the current version; offers the download
-// when the page names another version. May end the program.
-void CheckForUpdate(bot::WindowPort& window, std::string_view makerSite);
+// The version that the maker's update page names; empty when the page names
+// none (the site unreachable, or the markers gone).
+std::string PublishedVersion(std::string_view makerSite);
 
-// The daily sign-in task: apply once per program run, draw the reward after
-// successful replies. Both write their log rows themselves.
-void ApplySignInTask(bot::WindowPort& window, std::string_view forumBase);
-void DrawSignInReward(bot::WindowPort& window, std::string_view forumBase);
+// The daily sign-in task. Apply: true when the forum said the application
+// succeeded. Draw: true when the forum said the task is complete.
+bool ApplySignInTask(std::string_view forumBase);
+bool DrawSignInReward(std::string_view forumBase);
 
-// Code page 936 form of a text written in the source as UTF-8.
-std::string Cp(std::string_view utf8);
+// The address the log rows of both task steps show.
+std::string SignInTaskAddress(std::string_view forumBase);
 
 }  // namespace vantrel::forum

@@ -1,8 +1,6 @@
 #include "net/cookie_store.h"
 
-#include "net/curl_global.h"
-
-#include <curl/curl.h>
+#include "net/curl_handle.h"
 
 #include <array>
 #include <ctime>
@@ -30,13 +28,8 @@ CookiesReceived& ListenerSlot() {
   return listener;
 }
 
-struct EasyCloser {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-using EasyPtr = std::unique_ptr<CURL, EasyCloser>;
-
-EasyPtr StoreHandle(CURLSH* share) {
-  EasyPtr easy(curl_easy_init());
+EasyHandle StoreHandle(CURLSH* share) {
+  EasyHandle easy = NewEasyHandle();
   if (easy) {
     curl_easy_setopt(easy.get(), CURLOPT_SHARE, share);
     curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, "");
@@ -79,7 +72,7 @@ CookieStore::CookieStore() {
 
 std::vector<Cookie> CookieStore::All() const {
   std::vector<Cookie> out;
-  EasyPtr easy = StoreHandle(share_);
+  EasyHandle easy = StoreHandle(share_);
   if (!easy) return out;
   curl_slist* list = nullptr;
   if (curl_easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK) return out;
@@ -122,7 +115,7 @@ void CookieStore::Set(const Cookie& cookie) {
       HasControlOrTab(cookie.name) || HasControlOrTab(cookie.value)) {
     return;
   }
-  EasyPtr easy = StoreHandle(share_);
+  EasyHandle easy = StoreHandle(share_);
   if (!easy) return;
   const std::string line = NetscapeLine(cookie, cookie.expires);
   curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str());
@@ -136,7 +129,7 @@ void CookieStore::Remove(const std::string& domain, const std::string& path, con
     if (bare != want) continue;
     // A replacement that expired long ago takes the cookie's place and is
     // dropped by the store.
-    EasyPtr easy = StoreHandle(share_);
+    EasyHandle easy = StoreHandle(share_);
     if (!easy) return;
     const std::string line = NetscapeLine(c, 1);
     curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str());
@@ -144,7 +137,7 @@ void CookieStore::Remove(const std::string& domain, const std::string& path, con
 }
 
 void CookieStore::Clear() {
-  EasyPtr easy = StoreHandle(share_);
+  EasyHandle easy = StoreHandle(share_);
   if (easy) curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "ALL");
 }
 

@@ -1,15 +1,12 @@
 #include "net/http.h"
 
 #include "net/cookie_store.h"
-#include "net/curl_global.h"
+#include "net/curl_handle.h"
 #include "net/url.h"
-
-#include <curl/curl.h>
 
 #include <atomic>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace vantrel::net {
@@ -21,16 +18,6 @@ constexpr char kFetchPageAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows N
 std::atomic<long> gConnectMs{60000};
 std::atomic<long> gStallMs{30000};
 std::atomic<long> gMaxRedirects{10};
-
-struct EasyCloser {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-using EasyPtr = std::unique_ptr<CURL, EasyCloser>;
-
-struct SlistCloser {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-using SlistPtr = std::unique_ptr<curl_slist, SlistCloser>;
 
 struct Transfer {
   std::string body;
@@ -69,6 +56,7 @@ struct StallWatch {
   curl_off_t lastBytes = -1;
   std::chrono::steady_clock::time_point lastChange = std::chrono::steady_clock::now();
   long stallMs = 30000;
+  bool stalled = false;
 };
 
 int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
@@ -79,7 +67,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     watch->lastChange = now;
     return 0;
   }
-  return now - watch->lastChange > std::chrono::milliseconds(watch->stallMs) ? 1 : 0;
+  watch->stalled = now - watch->lastChange > std::chrono::milliseconds(watch->stallMs);
+  return watch->stalled ? 1 : 0;
 }
 
 std::string EscapeObject(std::string_view object) {
@@ -118,15 +107,43 @@ void CommonOptions(CURL* easy, Transfer& transfer, StallWatch& watch) {
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &watch);
 }
 
-std::string Perform(CURL* easy, Transfer& transfer) {
-  curl_easy_perform(easy);
+// The address as a diagnostic line shows it: no query, which may carry a form hash.
+std::string WithoutQuery(std::string_view url) {
+  const std::size_t cut = url.find_first_of("?#");
+  return std::string(url.substr(0, cut));
+}
+
+void ReportFailure(const char* method, std::string_view url, const Response& r,
+                   std::chrono::steady_clock::duration took) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  std::fprintf(stderr, "vantrel: request failed: %s %s after %lld ms: %s (curl %d)\n", method,
+               WithoutQuery(url).c_str(), static_cast<long long>(ms), r.error.c_str(), r.transport);
+}
+
+Response Perform(CURL* easy, Transfer& transfer, const StallWatch& watch, const char* method, std::string_view url) {
+  char message[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, message);
+  const auto start = std::chrono::steady_clock::now();
+  CURLcode code = curl_easy_perform(easy);
+  Response r;
+  if (code == CURLE_ABORTED_BY_CALLBACK && watch.stalled) {
+    code = CURLE_OPERATION_TIMEDOUT;
+    r.error = "no byte arrived for " + std::to_string(watch.stallMs) + " ms";
+  } else if (code != CURLE_OK) {
+    r.error = message[0] != '\0' ? message : curl_easy_strerror(code);
+  }
+  r.transport = static_cast<int>(code);
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
   // What arrived is returned even when the transfer broke off afterwards.
   if (!transfer.setCookies.empty()) {
     char* effective = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
     CookieStore::Instance().NotifyReceived(effective != nullptr ? effective : "", transfer.setCookies);
   }
-  return std::move(transfer.body);
+  r.body = std::move(transfer.body);
+  if (!r.Completed()) ReportFailure(method, url, r, std::chrono::steady_clock::now() - start);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+  return r;
 }
 
 }  // namespace
@@ -155,11 +172,16 @@ std::string WireUrl(std::string_view address) {
 namespace {
 
 // One request as the program makes it; `setup` adds what differs between the two kinds.
-std::string Request(const std::string& url, const char* agent, long httpVersion,
-                    const std::vector<const char*>& headerLines, const std::function<void(CURL*)>& setup) {
-  EnsureCurlGlobal();
-  EasyPtr easy(curl_easy_init());
-  if (!easy) return {};
+Response Request(const std::string& url, const char* method, const char* agent, long httpVersion,
+                 const std::vector<const char*>& headerLines, const std::function<void(CURL*)>& setup) {
+  EasyHandle easy = NewEasyHandle();
+  if (!easy) {
+    Response r;
+    r.transport = static_cast<int>(CURLE_OUT_OF_MEMORY);
+    r.error = "no request handle";
+    ReportFailure(method, url, r, {});
+    return r;
+  }
   Transfer transfer;
   StallWatch watch;
   CommonOptions(easy.get(), transfer, watch);
@@ -168,20 +190,28 @@ std::string Request(const std::string& url, const char* agent, long httpVersion,
   curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, httpVersion);
   curl_slist* raw = nullptr;
   for (const char* line : headerLines) raw = curl_slist_append(raw, line);
-  SlistPtr headers(raw);
+  HeaderList headers(raw);
   curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
   setup(easy.get());
-  return Perform(easy.get(), transfer);
+  return Perform(easy.get(), transfer, watch, method, url);
 }
 
 }  // namespace
 
-std::string WebRequest(std::string_view address, int method, std::string_view body) {
+Response Send(RequestKind kind, std::string_view address, int method, std::string_view body) {
+  if (kind == RequestKind::kFetchPage) {
+    if (address.empty()) return {};
+    // A standard URL parser splits the address; only blanks and control bytes,
+    // which no request line may hold, travel escaped.
+    return Request(EscapeObject(address), "GET", kFetchPageAgent, static_cast<long>(CURL_HTTP_VERSION_1_0),
+                   {"Accept: */*"}, [](CURL* easy) { curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L); });
+  }
+  const bool post = method == kMethodPost;
   return Request(
-      WireUrl(address), kWebRequestAgent, static_cast<long>(CURL_HTTP_VERSION_1_1),
+      WireUrl(address), post ? "POST" : "GET", kWebRequestAgent, static_cast<long>(CURL_HTTP_VERSION_1_1),
       {"Accept: */*", "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded", "Expect:"},
-      [method, body](CURL* easy) {
-        if (method == kMethodPost) {
+      [post, body](CURL* easy) {
+        if (post) {
           curl_easy_setopt(easy, CURLOPT_POST, 1L);
           curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
           curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
@@ -191,12 +221,10 @@ std::string WebRequest(std::string_view address, int method, std::string_view bo
       });
 }
 
-std::string FetchPage(std::string_view address) {
-  if (address.empty()) return {};
-  // A standard URL parser splits the address; only blanks and control bytes,
-  // which no request line may hold, travel escaped.
-  return Request(EscapeObject(address), kFetchPageAgent, static_cast<long>(CURL_HTTP_VERSION_1_0), {"Accept: */*"},
-                 [](CURL* easy) { curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L); });
+std::string WebRequest(std::string_view address, int method, std::string_view body) {
+  return Send(RequestKind::kWebRequest, address, method, body).body;
 }
+
+std::string FetchPage(std::string_view address) { return Send(RequestKind::kFetchPage, address).body; }
 
 }  // namespace vantrel::net

@@ -9,6 +9,28 @@ namespace vantrel::net {
 constexpr int kMethodGet = 0;
 constexpr int kMethodPost = 1;
 
+// What became of one request. `body` holds the bytes that arrived, whatever
+// the status and also when the transfer broke off; `transport` is libcurl's
+// result (0: the exchange ended normally), `status` the HTTP status of the
+// last answer (0 when none came).
+struct Response {
+  std::string body;
+  int transport = 0;
+  long status = 0;
+  std::string error;  // the transport failure in words; empty when transport is 0
+  bool Completed() const { return transport == 0; }
+};
+
+// The two kinds of request the program makes.
+enum class RequestKind {
+  kWebRequest,  // HTTP/1.1 with the program's fixed header lines; GET or POST
+  kFetchPage,   // a plain HTTP/1.0 GET
+};
+
+// The one request routine. A failure also writes one line to stderr: the
+// method, the address without its query, the time taken and the reason.
+Response Send(RequestKind kind, std::string_view address, int method = 0, std::string_view body = {});
+
 // The program's own request: GET, or POST when method is 1, as HTTP/1.1 with
 // the program's fixed header lines, the shared cookie store, no cache and
 // redirects followed. Returns the body bytes whatever the status; empty on

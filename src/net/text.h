@@ -48,4 +48,8 @@ std::string FormEncodeUtf8(std::string_view text);
 std::string Cp936ToUtf8(std::string_view text);
 std::string Utf8ToCp936(std::string_view utf8);
 
+// Code page 936 form of a text written in the source as UTF-8: the system's
+// own captions, statuses and phrases.
+inline std::string Cp(std::string_view utf8) { return Utf8ToCp936(utf8); }
+
 }  // namespace vantrel::net

@@ -1,6 +1,6 @@
 #include "ui/application.h"
 
-#include "forum/operations.h"
+#include "bot/update_offer.h"
 #include "ui/cookie_bridge.h"
 
 #include <QWebEngineProfile>
@@ -16,8 +16,10 @@ Application::Application(Settings settings) {
   for (auto& [name, handler] : bot_->TimerHandlers()) window_->SetTimerHandler(QString::fromStdString(name), handler);
   for (auto& [name, handler] : bot_->ClickHandlers()) window_->SetClickHandler(QString::fromStdString(name), handler);
   const std::string makerSite = settings.makerSite.toStdString();
-  MainWindow* window = window_.get();
-  window_->updateCheck = [window, makerSite] { forum::CheckForUpdate(*window, makerSite); };
+  window_->creationSteps = [this, makerSite] {
+    bot_->ResetSignInTask();
+    bot::CheckForUpdate(*window_, makerSite);
+  };
 }
 
 Application::~Application() = default;

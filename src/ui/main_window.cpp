@@ -1,18 +1,20 @@
 #include "ui/main_window.h"
 
 #include "bot/activity_log.h"
+#include "bot/controls.h"
 #include "bot/default_replies.h"
-#include "bot/state.h"
+#include "bot/list_file.h"
 #include "bot/thread_list.h"
 #include "bot/workers.h"
 #include "net/text.h"
+#include "ui/control_name.h"
 #include "ui/cp936.h"
 #include "ui/system_text_edit.h"
+#include "ui/tray.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -27,7 +29,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -35,24 +36,23 @@
 #include <QUrl>
 #include <QWebEngineView>
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <memory>
 
 // Resources of a static library are registered by hand.
 static void InitResources() { Q_INIT_RESOURCE(vantrel); }
 
 namespace vantrel::ui {
+
+using namespace controls;
+
 namespace {
 
-QString Name(std::string_view name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
+QString Name(std::string_view name) { return ControlName(name); }
 
 struct Range {
   int lower;
@@ -61,41 +61,18 @@ struct Range {
 
 const QHash<QString, Range>& AdjusterRanges() {
   static const QHash<QString, Range> ranges = {
-      {QStringLiteral("编辑框1"), {20, 300}},
-      {QStringLiteral("编辑框6"), {30, 100}},
-      {QStringLiteral("编辑框3"), {0, 100}},
-      {QStringLiteral("编辑框4"), {0, 400}},
+      {Name(kReplyIntervalBox), {20, 300}},
+      {Name(kAccountIntervalBox), {30, 100}},
+      {Name(kRestAfterBox), {0, 100}},
+      {Name(kRestLengthBox), {0, 400}},
   };
   return ranges;
-}
-
-// Writes the file whole, created or truncated, holding an exclusive lock while writing.
-void WriteFileExclusive(const QString& path, const std::string& bytes) {
-  const QByteArray native = QFile::encodeName(path);
-  const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  if (::flock(fd, LOCK_EX) == 0) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    ::flock(fd, LOCK_UN);
-  }
-  ::close(fd);
-}
-
-std::string ReadFileWhole(const QString& path) {
-  std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
-  if (!in) return {};
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
 
 MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), settings_(std::move(settings)) {
-  setObjectName(QStringLiteral("窗口"));
+  setObjectName(Name(kWindow));
   setWindowTitle(QStringLiteral("Vantrel1.0"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -112,49 +89,45 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   BuildMenus();
   BuildTimers();
 
-  tray_ = new QSystemTrayIcon(windowIcon(), this);
-  tray_->setToolTip(QStringLiteral("Vantrel"));
-  connect(tray_, &QSystemTrayIcon::activated, this,
-          [this](QSystemTrayIcon::ActivationReason r) { TrayActivated(static_cast<int>(r)); });
-  trayWatch_ = new QTimer(this);
-  trayWatch_->setInterval(1000);
-  connect(trayWatch_, &QTimer::timeout, this, &MainWindow::WatchForTray);
+  tray_ = new Tray(this);
+  connect(tray_, &Tray::restored, this, &MainWindow::CenterOnScreen);
+  connect(tray_, &Tray::exitRequested, this, [this] { EndProgram(0); });  // removes the icon, then ends at once
 
-  SetClickHandler(QStringLiteral("按钮3"), [this] { bot::StartWorker([this] { ImportThreadList(); }); });
-  SetClickHandler(QStringLiteral("按钮4"), [this] { SetText("编辑框5", ""); });
-  SetTimerHandler(QStringLiteral("时钟_启动"), [this] {
+  SetClickHandler(Name(kImportButton), [this] { bot::StartWorker([this] { ImportThreadList(); }); });
+  SetClickHandler(Name(kClearListButton), [this] { SetText(kThreadListBox, ""); });
+  SetTimerHandler(Name(kStartupTimer), [this] {
     bot::StartWorker([this] { LoadBuiltinThreadList(); });
-    SetTimerPeriod("时钟_启动", 0);
+    SetTimerPeriod(kStartupTimer, 0);
   });
-  SetTimerHandler(QStringLiteral("时钟2"), [this] { TrimWorkingSet(); });
+  SetTimerHandler(Name(kTrimTimer), [this] { TrimWorkingSet(); });
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::BuildControls() {
-  auto group = [this](QWidget* parent, const char* name, const char* caption, QRect place) {
+  auto group = [](QWidget* parent, controls::Name name, const char* caption, QRect place) {
     auto* box = new QGroupBox(QString::fromUtf8(caption), parent);
-    box->setObjectName(QString::fromUtf8(name));
+    box->setObjectName(Name(name));
     box->setAlignment(Qt::AlignHCenter);
     box->setGeometry(place);
     return box;
   };
-  auto label = [](QWidget* parent, const char* name, const QString& caption, QRect place) {
+  auto label = [](QWidget* parent, controls::Name name, const QString& caption, QRect place) {
     auto* l = new QLabel(caption, parent);
-    l->setObjectName(QString::fromUtf8(name));
+    l->setObjectName(Name(name));
     l->setGeometry(place);
     return l;
   };
-  auto check = [](QWidget* parent, const char* name, const char* caption, QRect place, bool checked) {
+  auto check = [](QWidget* parent, controls::Name name, const char* caption, QRect place, bool checked) {
     auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
-    c->setObjectName(QString::fromUtf8(name));
+    c->setObjectName(Name(name));
     c->setGeometry(place);
     c->setChecked(checked);
     return c;
   };
-  auto button = [this](QWidget* parent, const char* name, const char* caption, QRect place) {
+  auto button = [this](QWidget* parent, controls::Name name, const char* caption, QRect place) {
     auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromUtf8(name));
+    b->setObjectName(Name(name));
     b->setGeometry(place);
     const QString key = b->objectName();
     connect(b, &QPushButton::clicked, this, [this, key] {
@@ -165,19 +138,19 @@ void MainWindow::BuildControls() {
   };
   QFont numberFont = font();
   numberFont.setPixelSize(13);
-  auto number = [this, &numberFont](QWidget* parent, const char* name, const char* text, QRect place) {
+  auto number = [this, &numberFont](QWidget* parent, controls::Name name, const char* text, QRect place) {
     auto* e = new QLineEdit(QString::fromUtf8(text), parent);
-    e->setObjectName(QString::fromUtf8(name));
+    e->setObjectName(Name(name));
     e->setGeometry(place);
     e->setFont(numberFont);
     // The adjuster: two arrows, 18 pixels wide, as tall as the box, right of it.
     auto* adjuster = new QWidget(parent);
-    adjuster->setObjectName(e->objectName() + QStringLiteral("_调节器"));
+    adjuster->setObjectName(e->objectName() + Name(kAdjusterSuffix));
     adjuster->setGeometry(place.right() + 1, place.top(), 18, place.height());
     const QString key = e->objectName();
     for (bool up : {true, false}) {
       auto* arrow = new QToolButton(adjuster);
-      arrow->setObjectName(key + (up ? QStringLiteral("_上") : QStringLiteral("_下")));
+      arrow->setObjectName(key + Name(up ? kAdjusterUpSuffix : kAdjusterDownSuffix));
       arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
       arrow->setFocusPolicy(Qt::NoFocus);
       const int half = place.height() / 2;
@@ -187,67 +160,67 @@ void MainWindow::BuildControls() {
     return e;
   };
 
-  QGroupBox* g2 = group(this, "分组框2", "论坛信息", {8, 16, 216, 216});
-  label(g2, "标签5", QStringLiteral("昵称："), {16, 24, 96, 24});
-  label(g2, "标签2", QStringLiteral("等级："), {112, 24, 96, 24});
-  label(g2, "标签6", QStringLiteral("金钱："), {16, 56, 72, 24});
-  label(g2, "标签7", QStringLiteral("积分："), {112, 56, 72, 24});
-  label(g2, "标签19", QStringLiteral("升级还需：0 积分"), {16, 80, 176, 24});
-  label(g2, "标签8", QString(31, u'-'), {8, 96, 200, 24});
-  label(g2, "标签9", QStringLiteral("当前操作次数：0"), {16, 112, 176, 24});
-  label(g2, "标签10", QStringLiteral("总共操作次数：0"), {16, 136, 176, 24});
-  label(g2, "标签18", QStringLiteral("错误次数：0"), {16, 160, 176, 24});
-  QLabel* wait = label(g2, "标签12", QStringLiteral("等待时间：0"), {16, 184, 176, 24});
+  QGroupBox* g2 = group(this, kAccountGroup, "论坛信息", {8, 16, 216, 216});
+  label(g2, kNameLabel, QStringLiteral("昵称："), {16, 24, 96, 24});
+  label(g2, kLevelLabel, QStringLiteral("等级："), {112, 24, 96, 24});
+  label(g2, kMoneyLabel, QStringLiteral("金钱："), {16, 56, 72, 24});
+  label(g2, kPointsLabel, QStringLiteral("积分："), {112, 56, 72, 24});
+  label(g2, kNextLevelLabel, QStringLiteral("升级还需：0 积分"), {16, 80, 176, 24});
+  label(g2, kAccountRuleLabel, QString(31, u'-'), {8, 96, 200, 24});
+  label(g2, kCurrentCountLabel, QStringLiteral("当前操作次数：0"), {16, 112, 176, 24});
+  label(g2, kTotalCountLabel, QStringLiteral("总共操作次数：0"), {16, 136, 176, 24});
+  label(g2, kErrorCountLabel, QStringLiteral("错误次数：0"), {16, 160, 176, 24});
+  QLabel* wait = label(g2, kWaitLabel, QStringLiteral("等待时间：0"), {16, 184, 176, 24});
   QFont waitFont = wait->font();
   waitFont.setPixelSize(16);
   waitFont.setBold(true);
   wait->setFont(waitFont);
 
-  QGroupBox* g1 = group(this, "分组框1", "设置", {240, 16, 256, 224});
-  label(g1, "标签1", QStringLiteral("回复速度："), {8, 24, 56, 24});
-  number(g1, "编辑框1", "20", {64, 24, 24, 24});
-  label(g1, "标签15", QStringLiteral("秒"), {112, 24, 16, 24});
-  label(g1, "标签13", QStringLiteral("取信息："), {128, 24, 48, 24});
-  number(g1, "编辑框6", "60", {176, 24, 32, 24});
-  label(g1, "标签14", QStringLiteral("秒"), {232, 24, 16, 24});
-  label(g1, "标签3", QStringLiteral("操作："), {32, 56, 32, 24});
-  number(g1, "编辑框3", "20", {64, 56, 24, 24});
-  label(g1, "标签16", QStringLiteral("次"), {112, 56, 16, 24});
-  label(g1, "标签4", QStringLiteral("休息："), {139, 54, 32, 24});
-  number(g1, "编辑框4", "120", {176, 56, 32, 24});
-  label(g1, "标签17", QStringLiteral("秒"), {232, 56, 16, 24});
-  label(g1, "标签11", QString(41, u'-'), {3, 88, 240, 16});
-  check(g1, "选择框1", "回帖不重复", {16, 104, 80, 24}, false);
-  check(g1, "选择框2", "随机回复内容", {128, 104, 96, 24}, true);
-  check(g1, "选择框3", "每帖点[支持]", {16, 128, 96, 24}, true);
-  check(g1, "选择框4", "每日签到", {128, 128, 88, 24}, true);
-  check(g1, "选择框5", "内存优化", {16, 152, 96, 24}, true);
-  button(g1, "按钮1", "启动", {24, 184, 80, 32});
-  button(g1, "按钮2", "暂停", {128, 184, 80, 32})->setEnabled(false);
+  QGroupBox* g1 = group(this, kSettingsGroup, "设置", {240, 16, 256, 224});
+  label(g1, kReplyIntervalCaption, QStringLiteral("回复速度："), {8, 24, 56, 24});
+  number(g1, kReplyIntervalBox, "20", {64, 24, 24, 24});
+  label(g1, kReplyIntervalUnit, QStringLiteral("秒"), {112, 24, 16, 24});
+  label(g1, kAccountIntervalCaption, QStringLiteral("取信息："), {128, 24, 48, 24});
+  number(g1, kAccountIntervalBox, "60", {176, 24, 32, 24});
+  label(g1, kAccountIntervalUnit, QStringLiteral("秒"), {232, 24, 16, 24});
+  label(g1, kRestAfterCaption, QStringLiteral("操作："), {32, 56, 32, 24});
+  number(g1, kRestAfterBox, "20", {64, 56, 24, 24});
+  label(g1, kRestAfterUnit, QStringLiteral("次"), {112, 56, 16, 24});
+  label(g1, kRestLengthCaption, QStringLiteral("休息："), {139, 54, 32, 24});
+  number(g1, kRestLengthBox, "120", {176, 56, 32, 24});
+  label(g1, kRestLengthUnit, QStringLiteral("秒"), {232, 56, 16, 24});
+  label(g1, kSettingsRuleLabel, QString(41, u'-'), {3, 88, 240, 16});
+  check(g1, kNoRepeatCheck, "回帖不重复", {16, 104, 80, 24}, false);
+  check(g1, kRandomTextCheck, "随机回复内容", {128, 104, 96, 24}, true);
+  check(g1, kRecommendCheck, "每帖点[支持]", {16, 128, 96, 24}, true);
+  check(g1, kSignInCheck, "每日签到", {128, 128, 88, 24}, true);
+  check(g1, kTrimMemoryCheck, "内存优化", {16, 152, 96, 24}, true);
+  button(g1, kStartButton, "启动", {24, 184, 80, 32});
+  button(g1, kPauseButton, "暂停", {128, 184, 80, 32})->setEnabled(false);
 
-  threadGroup_ = group(this, "分组框3", "帖子号[]", {8, 232, 216, 232});
+  threadGroup_ = group(this, kThreadGroup, "帖子号[]", {8, 232, 216, 232});
   threadBox_ = new SystemTextEdit(threadGroup_);
-  threadBox_->setObjectName(QStringLiteral("编辑框5"));
+  threadBox_->setObjectName(Name(kThreadListBox));
   threadBox_->setGeometry(8, 24, 200, 176);
   connect(threadBox_, &SystemTextEdit::contentChanged, this, &MainWindow::ShowThreadCount);
-  button(threadGroup_, "按钮3", "导入", {16, 208, 88, 24});
-  button(threadGroup_, "按钮4", "清空", {120, 208, 88, 24});
+  button(threadGroup_, kImportButton, "导入", {16, 208, 88, 24});
+  button(threadGroup_, kClearListButton, "清空", {120, 208, 88, 24});
 
-  QGroupBox* g4 = group(this, "分组框4", "语言区", {240, 248, 248, 216});
+  QGroupBox* g4 = group(this, kReplyGroup, "语言区", {240, 248, 248, 216});
   replyBox_ = new SystemTextEdit(g4);
-  replyBox_->setObjectName(QStringLiteral("编辑框7"));
+  replyBox_->setObjectName(Name(kReplyTextBox));
   replyBox_->setGeometry(8, 16, 232, 192);
   replyBox_->SetSystemText(bot::DefaultReplyTexts());
 
-  QGroupBox* g6 = group(this, "分组框6", "Skarvel论坛[登录]", {504, 8, 472, 456});
+  QGroupBox* g6 = group(this, kBrowserGroup, "Skarvel论坛[登录]", {504, 8, 472, 456});
   if (settings_.withBrowser) {
     browser_ = new QWebEngineView(g6);
-    browser_->setObjectName(QStringLiteral("超文本浏览框1"));
+    browser_->setObjectName(Name(kBrowser));
     browser_->setGeometry(8, 16, 456, 432);
   }
 
   log_ = new QTreeWidget(this);
-  log_->setObjectName(QStringLiteral("超级列表框1"));
+  log_->setObjectName(Name(kLog));
   log_->setGeometry(8, 464, 968, 152);
   log_->setColumnCount(5);
   log_->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("时间"), QStringLiteral("地址"), QStringLiteral("内容"),
@@ -268,33 +241,27 @@ void MainWindow::BuildControls() {
 }
 
 void MainWindow::BuildMenus() {
-  logMenu_ = new QMenu(QStringLiteral("菜单"), this);
-  logMenu_->setObjectName(QStringLiteral("菜单"));
+  logMenu_ = new QMenu(Name(kLogMenu), this);
+  logMenu_->setObjectName(Name(kLogMenu));
   logMenu_->addAction(QStringLiteral("打开回帖地址"), this, [this] { OpenSelectedAddress(); });
   logMenu_->addAction(QStringLiteral("删除"), this, [this] { DeleteSelectedRow(); });
   logMenu_->addAction(QStringLiteral("清空"), this, [this] { ClearLog(); });
-
-  trayMenu_ = new QMenu(QStringLiteral("菜单1"), this);
-  trayMenu_->setObjectName(QStringLiteral("菜单1"));
-  trayMenu_->addAction(QStringLiteral("打开软件"), this, [this] { RestoreFromTray(); });
-  trayMenu_->addAction(QStringLiteral("退出软件"), this, [this] { ExitFromTray(); });
 }
 
 void MainWindow::BuildTimers() {
   struct TimerLayout {
-    const char* name;
+    controls::Name name;
     int period;
     Qt::TimerType type;
   };
   const TimerLayout timers[] = {
-      {"时钟_启动", 1000, Qt::CoarseTimer},    {"时钟2", 500, Qt::CoarseTimer},
-      {"时钟1", 0, Qt::CoarseTimer},           {"时钟_等待时间倒计时", 0, Qt::PreciseTimer},
-      {"时钟_防卡死", 0, Qt::CoarseTimer},     {"时钟_休息", 0, Qt::CoarseTimer},
-      {"时钟_取用户信息", 0, Qt::CoarseTimer},
+      {kStartupTimer, 1000, Qt::CoarseTimer}, {kTrimTimer, 500, Qt::CoarseTimer}, {kReplyTimer, 0, Qt::CoarseTimer},
+      {kCountdownTimer, 0, Qt::PreciseTimer}, {kGuardTimer, 0, Qt::CoarseTimer},  {kRestTimer, 0, Qt::CoarseTimer},
+      {kAccountTimer, 0, Qt::CoarseTimer},
   };
   for (const TimerLayout& s : timers) {
     auto* timer = new QTimer(this);
-    const QString name = QString::fromUtf8(s.name);
+    const QString name = Name(s.name);
     timer->setObjectName(name);
     timer->setTimerType(s.type);
     connect(timer, &QTimer::timeout, this, [this, name] {
@@ -315,9 +282,7 @@ void MainWindow::SetClickHandler(const QString& button, std::function<void()> ha
 }
 
 void MainWindow::RunCreationHandler() {
-  bot::State().signInState = 0;
-  bot::State().drawAttempts = 0;
-  if (updateCheck) updateCheck();
+  if (creationSteps) creationSteps();
   if (browser_ != nullptr) browser_->setUrl(QUrl(settings_.forumBase + QStringLiteral("/forum.php")));
 }
 
@@ -464,8 +429,13 @@ void MainWindow::SetLogCell(int row, int column, std::string_view text) {
 void MainWindow::ShowMessage(std::string_view title, std::string_view text) {
   const QString t = FromCp936(title);
   const QString m = FromCp936(text);
+  if (seams_.showMessage) {
+    OnWindowThread([&] { seams_.showMessage(t, m); });
+    return;
+  }
   if (QThread::currentThread() == thread()) {
     QMessageBox box(QMessageBox::NoIcon, t, m, QMessageBox::Ok);
+    box.setObjectName(Name(kMessageBox));
     box.exec();
     return;
   }
@@ -474,7 +444,7 @@ void MainWindow::ShowMessage(std::string_view title, std::string_view text) {
   std::future<void> done = closed->get_future();
   QMetaObject::invokeMethod(this, [t, m, closed] {
     auto* box = new QMessageBox(QMessageBox::NoIcon, t, m, QMessageBox::Ok);
-    box->setObjectName(QStringLiteral("信息框"));
+    box->setObjectName(Name(kMessageBox));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     QObject::connect(box, &QMessageBox::finished, box, [closed] { closed->set_value(); });
@@ -493,7 +463,7 @@ bool MainWindow::AskYesNo(std::string_view title, std::string_view text) {
       return;
     }
     QMessageBox box(QMessageBox::Question, t, m, QMessageBox::Yes | QMessageBox::No);
-    box.setObjectName(QStringLiteral("询问框"));
+    box.setObjectName(Name(kQuestionBox));
     yes = box.exec() == QMessageBox::Yes;
   });
   return yes;
@@ -512,7 +482,7 @@ void MainWindow::OpenAddress(std::string_view address) {
 
 void MainWindow::EndProgram(int exitCode) {
   std::fflush(nullptr);
-  if (tray_ != nullptr && QThread::currentThread() == thread()) tray_->hide();
+  if (tray_ != nullptr && QThread::currentThread() == thread()) tray_->RemoveIcon();
   // Workers end with the process; nothing waits for them.
   ::_exit(exitCode);
 }
@@ -522,9 +492,10 @@ void MainWindow::LoadBuiltinThreadList() {
   QDir().mkpath(folder);
   const QString scratch = folder + QStringLiteral("/tz.txt");
   const QByteArray base = settings_.forumBase.toUtf8();
-  WriteFileExclusive(scratch,
+  const std::string file = QFile::encodeName(scratch).toStdString();
+  bot::WriteListFile(file,
                      bot::BuiltinThreadList(std::string_view(base.constData(), static_cast<std::size_t>(base.size()))));
-  AppendText("编辑框5", net::TextFromBytes(ReadFileWhole(scratch)));
+  AppendText(kThreadListBox, net::TextFromBytes(bot::ReadListFile(file)));
   emit threadListLoaded();
 }
 
@@ -536,14 +507,14 @@ void MainWindow::ImportThreadList() {
       return;
     }
     QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("通用对话框1"));
+    dialog.setObjectName(Name(kImportDialog));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("文本文件(*.txt)"));
     dialog.setOption(QFileDialog::ReadOnly, false);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) path = dialog.selectedFiles().first();
   });
   if (path.isEmpty()) return;
-  SetText("编辑框5", net::TextFromBytes(ReadFileWhole(path)));
+  SetText(kThreadListBox, net::TextFromBytes(bot::ReadListFile(QFile::encodeName(path).toStdString())));
 }
 
 void MainWindow::ShowThreadCount() {
@@ -583,56 +554,8 @@ void MainWindow::DeleteSelectedRow() {
 
 void MainWindow::ClearLog() { log_->clear(); }
 
-void MainWindow::HideToTray() {
-  if (!isMinimized()) return;
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-    // Without a tray the window stays minimised on the taskbar; once a tray
-    // appears it moves there.
-    trayWatch_->start();
-    return;
-  }
-  trayWatch_->stop();
-  hide();
-  tray_->setIcon(windowIcon());
-  tray_->setToolTip(QStringLiteral("Vantrel"));
-  tray_->show();
-}
-
-void MainWindow::WatchForTray() {
-  if (!isMinimized() || isHidden()) {
-    trayWatch_->stop();
-    return;
-  }
-  if (QSystemTrayIcon::isSystemTrayAvailable()) HideToTray();
-}
-
-void MainWindow::RestoreFromTray() {
-  show();
-  setWindowState(windowState() & ~Qt::WindowMinimized);
-  showNormal();
-  CenterOnScreen();
-  raise();
-  activateWindow();
-  tray_->hide();
-}
-
-void MainWindow::ExitFromTray() { EndProgram(0); }  // removes the icon, then ends at once
-
-void MainWindow::TrayActivated(int reason) {
-  switch (static_cast<QSystemTrayIcon::ActivationReason>(reason)) {
-    case QSystemTrayIcon::Trigger:
-      RestoreFromTray();
-      break;
-    case QSystemTrayIcon::Context:
-      trayMenu_->popup(QCursor::pos() + QPoint(3, 3));
-      break;
-    default:
-      break;
-  }
-}
-
 void MainWindow::TrimWorkingSet() {
-  if (IsChecked("选择框5") && seams_.trimMemory) seams_.trimMemory();
+  if (IsChecked(kTrimMemoryCheck) && seams_.trimMemory) seams_.trimMemory();
 }
 
 void MainWindow::CenterOnScreen() {
@@ -647,7 +570,7 @@ void MainWindow::CenterOnScreen() {
 void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-    QTimer::singleShot(0, this, &MainWindow::HideToTray);
+    QTimer::singleShot(0, tray_, &Tray::HideWindow);
   }
 }
 
@@ -661,7 +584,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  tray_->hide();
+  tray_->RemoveIcon();
   event->accept();
   if (seams_.quit) seams_.quit();
 }

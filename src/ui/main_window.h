@@ -17,12 +17,12 @@ class QPushButton;
 class QTimer;
 class QTreeWidget;
 class QMenu;
-class QSystemTrayIcon;
 class QWebEngineView;
 
 namespace vantrel::ui {
 
 class SystemTextEdit;
+class Tray;
 
 // Fixed settings of a run: where the forum and the maker's site are.
 struct Settings {
@@ -33,15 +33,16 @@ struct Settings {
 
 // Places where the world is slow or interactive; tests replace them.
 struct Seams {
-  std::function<QString()> chooseImportFile;                     // "" when cancelled
-  std::function<void(const QString&)> openAddress;               // the default browser
-  std::function<bool(const QString&, const QString&)> askYesNo;  // title, text
-  std::function<void()> trimMemory;                              // give freed heap back
-  std::function<void()> quit;                                    // the window was closed
+  std::function<QString()> chooseImportFile;                        // "" when cancelled
+  std::function<void(const QString&)> openAddress;                  // the default browser
+  std::function<bool(const QString&, const QString&)> askYesNo;     // title, text
+  std::function<void(const QString&, const QString&)> showMessage;  // title, text; returns when closed
+  std::function<void()> trimMemory;                                 // give freed heap back
+  std::function<void()> quit;                                       // the window was closed
 };
 
-// The one window: every control at its place, the control operations from any
-// thread, the activity log, the thread-address list, the tray and the browser.
+// The one window: every control at its place, its timers, and the control
+// operations from any thread, so the bot can work it.
 class MainWindow : public QWidget, public bot::WindowPort {
   Q_OBJECT
 
@@ -52,10 +53,11 @@ class MainWindow : public QWidget, public bot::WindowPort {
   Seams& seams() { return seams_; }
   const Settings& settings() const { return settings_; }
 
-  // Runs once when every control exists: resets the sign-in state, runs the
-  // update check, then points the browser at the forum.
+  // Runs once when every control exists: the application's creation steps
+  // (the sign-in task's reset, the update check, which may end the program),
+  // then points the browser at the forum.
   void RunCreationHandler();
-  std::function<void()> updateCheck;  // set by the bot; may end the program
+  std::function<void()> creationSteps;
 
   // A handler for a timer's tick, run on the window's thread.
   void SetTimerHandler(const QString& timer, std::function<void()> handler);
@@ -93,14 +95,9 @@ class MainWindow : public QWidget, public bot::WindowPort {
   void DeleteSelectedRow();
   void ClearLog();
   QMenu* logMenu() const { return logMenu_; }
-  QMenu* trayMenu() const { return trayMenu_; }
 
-  // Tray.
-  void HideToTray();
-  void RestoreFromTray();
-  void ExitFromTray();
+  Tray* tray() const { return tray_; }
   void TrimWorkingSet();
-  QSystemTrayIcon* trayIcon() const { return tray_; }
 
   QWebEngineView* browser() const { return browser_; }
 
@@ -122,8 +119,6 @@ class MainWindow : public QWidget, public bot::WindowPort {
   void OnWindowThread(const std::function<void()>& f);
   QWidget* Control(std::string_view name) const;
   void ShowLogMenu(const QPoint& globalPos);
-  void TrayActivated(int reason);
-  void WatchForTray();
 
   Settings settings_;
   Seams seams_;
@@ -135,9 +130,7 @@ class MainWindow : public QWidget, public bot::WindowPort {
   QGroupBox* threadGroup_ = nullptr;
   QTreeWidget* log_ = nullptr;
   QMenu* logMenu_ = nullptr;
-  QMenu* trayMenu_ = nullptr;
-  QSystemTrayIcon* tray_ = nullptr;
-  QTimer* trayWatch_ = nullptr;
+  Tray* tray_ = nullptr;
   QWebEngineView* browser_ = nullptr;
   bool sizedToFrame_ = false;
 };

@@ -2,19 +2,21 @@
 // scripted where the classification is under test, and come from the practice
 // forum where the sign-in task is.
 #include "bot/bot.h"
-#include "bot/state.h"
+#include "bot/controls.h"
 #include "fake_window.h"
 #include "forum/operations.h"
 #include "forum_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace vantrel;
+using namespace vantrel::controls;
 using vantrel::testing::FakeWindow;
 using vantrel::testing::G;
 
@@ -32,24 +34,9 @@ struct Posted {
 class BotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    bot::BotState& s = bot::State();
-    s.totalCount = 0;
-    s.currentCount = 0;
-    s.errorCount = 0;
-    s.countdownSeconds = 0;
-    s.signInState = 0;
-    s.drawAttempts = 0;
-    b.reset();
-    w.reset();
     w = std::make_unique<FakeWindow>();
-    answers.clear();
-    fallback.clear();
-    duringPost = nullptr;
-    posted.clear();
-    recommended.clear();
-    applies = draws = refreshes = 0;
-    w->SetRaw("编辑框5", std::string(kThreadA) + "\r\n" + kThreadB);
-    w->Set("编辑框7", "这是一条回复内容\r\n第二条回复内容");
+    w->SetRaw(kThreadListBox, std::string(kThreadA) + "\r\n" + kThreadB);
+    w->Set(kReplyTextBox, "这是一条回复内容\r\n第二条回复内容");
     config = bot::BotConfig::Real("http://127.0.0.1:1", kMaker);
     config.postReply = [this](std::string_view, std::string_view thread, std::string_view text) {
       posted.push_back({std::string(thread), std::string(text), w->Now()});
@@ -62,16 +49,17 @@ class BotTest : public ::testing::Test {
       recommended.emplace_back(thread);
       return std::string();
     };
-    config.applySignInTask = [this](bot::WindowPort& window, std::string_view base) {
+    config.applySignInTask = [this](std::string_view base) {
       ++applies;
-      forum::ApplySignInTask(window, base);  // nothing listens at this forum address: a failed application
+      return forum::ApplySignInTask(base);  // nothing listens at this forum address: a failed application
     };
-    config.drawSignInReward = [this](bot::WindowPort&, std::string_view) {
+    config.drawSignInReward = [this](std::string_view) {
       ++draws;
-      ++bot::State().drawAttempts;
+      return false;
     };
-    config.refreshAccountPanel = [this](bot::WindowPort&, std::string_view, const std::function<void(int)>&) {
+    config.readAccountPanel = [this](std::string_view) {
       ++refreshes;
+      return forum::AccountPanel{};
     };
     config.pause = [](int) {};
     net::TransferLimits limits;
@@ -79,11 +67,7 @@ class BotTest : public ::testing::Test {
     net::SetTransferLimits(limits);
   }
 
-  void TearDown() override {
-    b.reset();
-    w.reset();
-    net::SetTransferLimits(net::TransferLimits{});
-  }
+  void TearDown() override { net::SetTransferLimits(net::TransferLimits{}); }
 
   void Make() {
     b = std::make_unique<bot::Bot>(*w, config);
@@ -94,6 +78,7 @@ class BotTest : public ::testing::Test {
     b->StartBot();
     w->RunWorkers();
   }
+  const bot::BotState& State() const { return b->state(); }
   std::vector<std::string> Statuses() { return w->StatusesUtf8(); }
   int ReplyRows() {
     int n = 0;
@@ -114,85 +99,99 @@ class BotTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(BotTest, ClassifiesTheForumsAnswer) {
-  struct Case {
-    const char* name;
-    const char* answer;
-    std::vector<std::string> statuses;  // reply rows, in order
-    int successes, errors, posts;       // posts include immediate retries
-    bool paused;
-  };
-  const std::vector<Case> cases = {
-      {"success", "<root>非常感谢，回复发布成功，现在将转入主题页</root>", {"回帖+支持成功"}, 1, 0, 1, false},
-      {"unknown error", "无知错误", {"无知错误"}, 0, 1, 1, false},
-      {"too short, retried", "您的帖子小于 10 个字符的限制", {"您的帖子小于 10 个字符的限制"}, 0, 1, 2, false},
-      {"too soon, any interval",
-       "抱歉，您两次发表间隔少于 15 秒，请稍候再发表",
-       {"您两次发表间隔少于20秒"},
-       0,
-       1,
-       1,
-       false},
-      {"closed, retried", "本主题已关闭", {"本主题已关闭"}, 0, 1, 2, false},
-      {"several phrases",
-       "回复发布成功 无知错误 本主题已关闭",
-       {"回帖+支持成功", "无知错误", "本主题已关闭"},
-       1,
-       2,
-       2,
-       false},
-      {"not signed in ends the tests",
-       "您尚未登录或完善用户资料 本主题已关闭",
-       {"您尚未登录或完善用户资料"},
-       0,
-       1,
-       1,
-       true},
-      {"empty answer", "", {}, 0, 0, 1, false},
-      {"matching nothing", "<html>something else</html>", {}, 0, 0, 1, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    answers = {c.answer};
-    Start();
-    w->Advance(20000);
-    std::vector<std::string> replyStatuses;
-    for (const auto& row : w->Log()) {
-      if (row[2] == kThreadA || row[2] == kThreadB) replyStatuses.push_back(net::Cp936ToUtf8(row[4]));
-    }
-    EXPECT_EQ(replyStatuses, c.statuses);
-    EXPECT_EQ(bot::State().totalCount.load(), c.successes);
-    EXPECT_EQ(bot::State().errorCount.load(), c.errors);
-    EXPECT_EQ(static_cast<int>(posted.size()), c.posts);
-    EXPECT_EQ(static_cast<int>(recommended.size()), c.successes);
-    EXPECT_EQ(w->IsEnabled("按钮1"), c.paused);
-    if (c.successes > 0) {
-      EXPECT_EQ(w->CaptionUtf8("标签10"), "总共操作次数：1");
-      EXPECT_EQ(w->CaptionUtf8("标签9"), "当前操作次数：1");
-    }
-    if (c.errors > 0) {
-      EXPECT_EQ(w->CaptionUtf8("标签18"), "错误次数：" + std::to_string(c.errors));
-    }
-    if (c.paused) {
-      EXPECT_EQ(w->TimerPeriod("时钟1"), 0);
-      EXPECT_EQ(w->CaptionUtf8("标签12"), "等待时间：0");
-      ASSERT_EQ(w->Messages().size(), 1u);
-      EXPECT_EQ(w->Messages()[0],
-                "信息：|检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料");
-    } else {
-      EXPECT_EQ(w->TimerPeriod("时钟1"), 20000);  // re-armed, whatever the answer held
-      EXPECT_EQ(w->TimerPeriod("时钟_等待时间倒计时"), 1000);
-      EXPECT_EQ(w->TimerPeriod("时钟_防卡死"), 0);
-      EXPECT_EQ(w->CaptionUtf8(bot::WindowPort::kWindow), "Vantrel maker.example- 启动中");
-      EXPECT_TRUE(w->Messages().empty());
-    }
-    TearDown();
+namespace {
+
+struct AnswerCase {
+  const char* name;
+  const char* answer;
+  std::vector<std::string> statuses;  // reply rows, in order
+  int successes, errors, posts;       // posts include immediate retries
+  bool paused;
+};
+
+const AnswerCase kAnswerCases[] = {
+    {"success", "<root>非常感谢，回复发布成功，现在将转入主题页</root>", {"回帖+支持成功"}, 1, 0, 1, false},
+    {"unknown error", "无知错误", {"无知错误"}, 0, 1, 1, false},
+    {"too short, retried", "您的帖子小于 10 个字符的限制", {"您的帖子小于 10 个字符的限制"}, 0, 1, 2, false},
+    {"too soon, any interval",
+     "抱歉，您两次发表间隔少于 15 秒，请稍候再发表",
+     {"您两次发表间隔少于20秒"},
+     0,
+     1,
+     1,
+     false},
+    {"closed, retried", "本主题已关闭", {"本主题已关闭"}, 0, 1, 2, false},
+    {"several phrases",
+     "回复发布成功 无知错误 本主题已关闭",
+     {"回帖+支持成功", "无知错误", "本主题已关闭"},
+     1,
+     2,
+     2,
+     false},
+    {"not signed in ends the tests",
+     "您尚未登录或完善用户资料 本主题已关闭",
+     {"您尚未登录或完善用户资料"},
+     0,
+     1,
+     1,
+     true},
+    {"empty answer", "", {}, 0, 0, 1, false},
+    {"matching nothing", "<html>something else</html>", {}, 0, 0, 1, false},
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
+class AnswerClassification : public BotTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+}  // namespace
+
+TEST_P(AnswerClassification, CountsLogsAndReArmsByThePhrasesFound) {
+  const AnswerCase& c = GetParam();
+  answers = {c.answer};
+  Start();
+  w->Advance(20000);
+  std::vector<std::string> replyStatuses;
+  for (const auto& row : w->Log()) {
+    if (row[2] == kThreadA || row[2] == kThreadB) replyStatuses.push_back(net::Cp936ToUtf8(row[4]));
+  }
+  EXPECT_EQ(replyStatuses, c.statuses);
+  EXPECT_EQ(State().totalCount.load(), c.successes);
+  EXPECT_EQ(State().errorCount.load(), c.errors);
+  EXPECT_EQ(static_cast<int>(posted.size()), c.posts);
+  EXPECT_EQ(static_cast<int>(recommended.size()), c.successes);
+  EXPECT_EQ(w->IsEnabled(kStartButton), c.paused);
+  if (c.successes > 0) {
+    EXPECT_EQ(w->CaptionUtf8(kTotalCountLabel), "总共操作次数：1");
+    EXPECT_EQ(w->CaptionUtf8(kCurrentCountLabel), "当前操作次数：1");
+  }
+  if (c.errors > 0) {
+    EXPECT_EQ(w->CaptionUtf8(kErrorCountLabel), "错误次数：" + std::to_string(c.errors));
+  }
+  if (c.paused) {
+    EXPECT_EQ(w->TimerPeriod(kReplyTimer), 0);
+    EXPECT_EQ(w->CaptionUtf8(kWaitLabel), "等待时间：0");
+    ASSERT_EQ(w->Messages().size(), 1u);
+    EXPECT_EQ(w->Messages()[0],
+              "信息：|检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料");
+  } else {
+    EXPECT_EQ(w->TimerPeriod(kReplyTimer), 20000);  // re-armed, whatever the answer held
+    EXPECT_EQ(w->TimerPeriod(kCountdownTimer), 1000);
+    EXPECT_EQ(w->TimerPeriod(kGuardTimer), 0);
+    EXPECT_EQ(w->CaptionUtf8(kWindow), "Vantrel maker.example- 启动中");
+    EXPECT_TRUE(w->Messages().empty());
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Answers, AnswerClassification, ::testing::ValuesIn(kAnswerCases),
+                         [](const ::testing::TestParamInfo<AnswerCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p != '\0'; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
+
 TEST_F(BotTest, SuccessRowShowsAddressTextAndStatusWrittenAfterTheRecommendation) {
-  w->Set("编辑框7", "只有这一条回复内容");
+  w->Set(kReplyTextBox, "只有这一条回复内容");
   std::string statusDuringRecommendation = "unset";
   config.recommendThread = [this, &statusDuringRecommendation](std::string_view, std::string_view thread) {
     recommended.emplace_back(thread);
@@ -210,7 +209,7 @@ TEST_F(BotTest, SuccessRowShowsAddressTextAndStatusWrittenAfterTheRecommendation
   EXPECT_EQ(statusDuringRecommendation, "");
   EXPECT_EQ(recommended, std::vector<std::string>{posted[0].thread});
 
-  w->Check("选择框3", false);
+  w->Check(kRecommendCheck, false);
   w->Advance(20000);
   EXPECT_EQ(Statuses().back(), "回帖成功");
   EXPECT_EQ(recommended.size(), 1u);
@@ -218,12 +217,12 @@ TEST_F(BotTest, SuccessRowShowsAddressTextAndStatusWrittenAfterTheRecommendation
 
 TEST_F(BotTest, CountdownAndFirstCycleOneIntervalAfterStart) {
   Start();
-  EXPECT_FALSE(w->IsEnabled("按钮1"));
-  EXPECT_TRUE(w->IsEnabled("按钮2"));
-  EXPECT_EQ(w->TimerPeriod("时钟_取用户信息"), 60000);
+  EXPECT_FALSE(w->IsEnabled(kStartButton));
+  EXPECT_TRUE(w->IsEnabled(kPauseButton));
+  EXPECT_EQ(w->TimerPeriod(kAccountTimer), 60000);
   EXPECT_EQ(refreshes, 1);  // the panel right away
   w->Advance(3000);
-  EXPECT_EQ(w->CaptionUtf8("标签12"), "等待时间：17");
+  EXPECT_EQ(w->CaptionUtf8(kWaitLabel), "等待时间：17");
   EXPECT_TRUE(posted.empty());
   w->Advance(17000);
   ASSERT_EQ(posted.size(), 1u);
@@ -232,26 +231,26 @@ TEST_F(BotTest, CountdownAndFirstCycleOneIntervalAfterStart) {
   EXPECT_EQ(refreshes, 2);
 }
 
-TEST_F(BotTest, IntervalZeroOrEmptyStopsTheReplyTimer) {
-  for (const char* interval : {"0", "", "abc"}) {
-    SCOPED_TRACE(interval);
-    SetUp();
-    w->Set("编辑框1", interval);
-    Start();
-    EXPECT_EQ(w->TimerPeriod("时钟1"), 0);
-    w->Advance(3000);
-    EXPECT_EQ(w->CaptionUtf8("标签12"), "等待时间：-3");
-    w->Advance(100000);
-    EXPECT_TRUE(posted.empty());
-    TearDown();
-  }
-  // Emptied while waiting: after the next cycle the reply timer stays stopped.
-  SetUp();
+class NoInterval : public BotTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NoInterval, StopsTheReplyTimerWhileTheCountdownRunsOn) {
+  w->Set(kReplyIntervalBox, GetParam());
   Start();
-  w->Set("编辑框1", "");
+  EXPECT_EQ(w->TimerPeriod(kReplyTimer), 0);
+  w->Advance(3000);
+  EXPECT_EQ(w->CaptionUtf8(kWaitLabel), "等待时间：-3");
+  w->Advance(100000);
+  EXPECT_TRUE(posted.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NoInterval, ::testing::Values("0", "", "abc"));
+
+TEST_F(BotTest, IntervalEmptiedWhileWaitingStopsTheReplyTimerAfterTheNextCycle) {
+  Start();
+  w->Set(kReplyIntervalBox, "");
   w->Advance(20000);
   EXPECT_EQ(posted.size(), 1u);
-  EXPECT_EQ(w->TimerPeriod("时钟1"), 0);
+  EXPECT_EQ(w->TimerPeriod(kReplyTimer), 0);
   w->Advance(100000);
   EXPECT_EQ(posted.size(), 1u);
 }
@@ -262,91 +261,97 @@ TEST_F(BotTest, SlowCycleGuardRestartsTheReplyTimerAtSixSeconds) {
   duringPost = [&] {
     if (posted.size() != 1) return;
     w->Advance(8000);  // the forum takes 8 seconds
-    captionAtGuard = w->CaptionUtf8(bot::WindowPort::kWindow);
-    replyPeriodAtGuard = w->TimerPeriod("时钟1");
+    captionAtGuard = w->CaptionUtf8(kWindow);
+    replyPeriodAtGuard = w->TimerPeriod(kReplyTimer);
   };
   fallback = "回复发布成功";
   Start();
   w->Advance(20000);
   EXPECT_EQ(captionAtGuard, "Vantrel - 启动中");
   EXPECT_EQ(replyPeriodAtGuard, 20000);
-  EXPECT_EQ(w->TimerPeriod("时钟_防卡死"), 0);  // the slow cycle's re-arm ended the guard
+  EXPECT_EQ(w->TimerPeriod(kGuardTimer), 0);  // the slow cycle's re-arm ended the guard
   w->Advance(40000);
   ASSERT_GE(posted.size(), 2u);
   EXPECT_EQ(posted[0].at, 20000);
   EXPECT_EQ(posted[1].at, 20000 + 6000 + 20000);  // one interval after the guard, not after the cycle
 }
 
-TEST_F(BotTest, RestBeginsOnlyWhenTheCountTextEqualsTheSetting) {
-  struct Case {
-    const char* setting;
-    int restAfter;  // 0: never
-  };
-  const Case cases[] = {{"3", 3}, {"003", 0}, {" 3", 0}, {"0", 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.setting);
-    SetUp();
-    fallback = "回复发布成功";
-    w->Set("编辑框3", c.setting);
-    w->Set("编辑框4", "50");
-    Start();
-    int restedAt = 0;
-    for (int i = 1; i <= 6 && restedAt == 0; ++i) {
-      w->Advance(20000);
-      if (w->TimerPeriod("时钟_休息") > 0) restedAt = i;
-    }
-    EXPECT_EQ(restedAt, c.restAfter);
-    if (c.restAfter > 0) {
-      EXPECT_EQ(w->TimerPeriod("时钟_休息"), 50000);
-      EXPECT_EQ(w->TimerPeriod("时钟1"), 0);
-      EXPECT_EQ(w->TimerPeriod("时钟_取用户信息"), 0);
-      EXPECT_EQ(w->CaptionUtf8("标签12"), "等待时间：休息中");
-      EXPECT_EQ(w->CaptionUtf8(bot::WindowPort::kWindow), "Vantrel maker.example - 休息中");
-      EXPECT_EQ(bot::State().currentCount.load(), 0);
-      EXPECT_EQ(bot::State().totalCount.load(), 3);
-      const std::size_t before = posted.size();
-      w->Advance(50000);  // the rest ends: the reply timer runs again, nothing else
-      EXPECT_EQ(w->TimerPeriod("时钟_休息"), 0);
-      EXPECT_EQ(w->TimerPeriod("时钟1"), 20000);
-      EXPECT_EQ(w->TimerPeriod("时钟_等待时间倒计时"), 0);
-      EXPECT_EQ(w->TimerPeriod("时钟_取用户信息"), 0);
-      EXPECT_EQ(w->CaptionUtf8(bot::WindowPort::kWindow), "Vantrel - 启动中");
-      w->Advance(20000);
-      EXPECT_EQ(posted.size(), before + 1);
-    }
-    TearDown();
-  }
-  // Lowered below the current count while running: no rest until start resets the counts.
-  SetUp();
+namespace {
+
+struct RestCase {
+  const char* setting;
+  int restAfter;  // 0: never
+};
+
+void PrintTo(const RestCase& c, std::ostream* os) { *os << '"' << c.setting << '"'; }
+
+class RestSetting : public BotTest, public ::testing::WithParamInterface<RestCase> {};
+
+}  // namespace
+
+TEST_P(RestSetting, RestBeginsOnlyWhenTheCountTextEqualsTheSetting) {
+  const RestCase& c = GetParam();
   fallback = "回复发布成功";
-  w->Set("编辑框3", "20");
+  w->Set(kRestAfterBox, c.setting);
+  w->Set(kRestLengthBox, "50");
+  Start();
+  int restedAt = 0;
+  for (int i = 1; i <= 6 && restedAt == 0; ++i) {
+    w->Advance(20000);
+    if (w->TimerPeriod(kRestTimer) > 0) restedAt = i;
+  }
+  EXPECT_EQ(restedAt, c.restAfter);
+  if (c.restAfter == 0) return;
+  EXPECT_EQ(w->TimerPeriod(kRestTimer), 50000);
+  EXPECT_EQ(w->TimerPeriod(kReplyTimer), 0);
+  EXPECT_EQ(w->TimerPeriod(kAccountTimer), 0);
+  EXPECT_EQ(w->CaptionUtf8(kWaitLabel), "等待时间：休息中");
+  EXPECT_EQ(w->CaptionUtf8(kWindow), "Vantrel maker.example - 休息中");
+  EXPECT_EQ(State().currentCount.load(), 0);
+  EXPECT_EQ(State().totalCount.load(), 3);
+  const std::size_t before = posted.size();
+  w->Advance(50000);  // the rest ends: the reply timer runs again, nothing else
+  EXPECT_EQ(w->TimerPeriod(kRestTimer), 0);
+  EXPECT_EQ(w->TimerPeriod(kReplyTimer), 20000);
+  EXPECT_EQ(w->TimerPeriod(kCountdownTimer), 0);
+  EXPECT_EQ(w->TimerPeriod(kAccountTimer), 0);
+  EXPECT_EQ(w->CaptionUtf8(kWindow), "Vantrel - 启动中");
+  w->Advance(20000);
+  EXPECT_EQ(posted.size(), before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RestSetting,
+                         ::testing::Values(RestCase{"3", 3}, RestCase{"003", 0}, RestCase{" 3", 0}, RestCase{"0", 0}));
+
+TEST_F(BotTest, RestSettingLoweredBelowTheCountWaitsForTheNextStart) {
+  fallback = "回复发布成功";
+  w->Set(kRestAfterBox, "20");
   Start();
   for (int i = 0; i < 4; ++i) w->Advance(20000);
-  w->Set("编辑框3", "2");
+  w->Set(kRestAfterBox, "2");
   for (int i = 0; i < 10; ++i) w->Advance(20000);
-  EXPECT_EQ(w->TimerPeriod("时钟_休息"), 0);
+  EXPECT_EQ(w->TimerPeriod(kRestTimer), 0);
   b->PauseBot();
   b->StartBot();
   w->Advance(40000);
-  EXPECT_EQ(w->TimerPeriod("时钟_休息"), 120000);
+  EXPECT_EQ(w->TimerPeriod(kRestTimer), 120000);
 }
 
 TEST_F(BotTest, StartAfterPauseResetsCountsButKeepsLabels) {
   fallback = "回复发布成功";
   Start();
   w->Advance(40000);
-  EXPECT_EQ(w->CaptionUtf8("标签10"), "总共操作次数：2");
+  EXPECT_EQ(w->CaptionUtf8(kTotalCountLabel), "总共操作次数：2");
   b->PauseBot();
-  EXPECT_TRUE(w->IsEnabled("按钮1"));
-  EXPECT_FALSE(w->IsEnabled("按钮2"));
-  for (const char* t : {"时钟1", "时钟_等待时间倒计时", "时钟_取用户信息", "时钟_防卡死"})
-    EXPECT_EQ(w->TimerPeriod(t), 0);
+  EXPECT_TRUE(w->IsEnabled(kStartButton));
+  EXPECT_FALSE(w->IsEnabled(kPauseButton));
+  for (controls::Name t : {kReplyTimer, kCountdownTimer, kAccountTimer, kGuardTimer}) EXPECT_EQ(w->TimerPeriod(t), 0);
   b->StartBot();
-  EXPECT_EQ(bot::State().totalCount.load(), 0);
-  EXPECT_EQ(w->CaptionUtf8("标签10"), "总共操作次数：2");
-  EXPECT_EQ(w->CaptionUtf8("标签9"), "当前操作次数：2");
+  EXPECT_EQ(State().totalCount.load(), 0);
+  EXPECT_EQ(w->CaptionUtf8(kTotalCountLabel), "总共操作次数：2");
+  EXPECT_EQ(w->CaptionUtf8(kCurrentCountLabel), "当前操作次数：2");
   w->Advance(20000);
-  EXPECT_EQ(w->CaptionUtf8("标签10"), "总共操作次数：1");
+  EXPECT_EQ(w->CaptionUtf8(kTotalCountLabel), "总共操作次数：1");
 }
 
 TEST_F(BotTest, PauseStopsAllTraffic) {
@@ -360,8 +365,8 @@ TEST_F(BotTest, PauseStopsAllTraffic) {
   EXPECT_EQ(ReplyRows(), 1);
   EXPECT_EQ(Statuses().back(), "回帖成功");
   EXPECT_TRUE(recommended.empty());
-  EXPECT_EQ(w->TimerPeriod("时钟1"), 0);
-  EXPECT_EQ(w->TimerPeriod("时钟_等待时间倒计时"), 0);
+  EXPECT_EQ(w->TimerPeriod(kReplyTimer), 0);
+  EXPECT_EQ(w->TimerPeriod(kCountdownTimer), 0);
   w->Advance(200000);
   EXPECT_EQ(posted.size(), 1u);
   EXPECT_EQ(refreshes, 1);
@@ -378,23 +383,23 @@ TEST_F(BotTest, RetryStartedBeforeAPauseDoesNotPost) {
   b->PauseBot();
   w->RunWorkers();
   EXPECT_EQ(posted.size(), 1u);
-  EXPECT_EQ(w->TimerPeriod("时钟1"), 0);
-  EXPECT_EQ(w->TimerPeriod("时钟_防卡死"), 0);
+  EXPECT_EQ(w->TimerPeriod(kReplyTimer), 0);
+  EXPECT_EQ(w->TimerPeriod(kGuardTimer), 0);
 }
 
 TEST_F(BotTest, RestEndingAfterAPauseLeavesTheBotPaused) {
   fallback = "回复发布成功";
-  w->Set("编辑框3", "1");
+  w->Set(kRestAfterBox, "1");
   Start();
   w->Advance(20000);
-  ASSERT_EQ(w->TimerPeriod("时钟_休息"), 120000);
+  ASSERT_EQ(w->TimerPeriod(kRestTimer), 120000);
   b->PauseBot();
-  const std::string caption = w->CaptionUtf8(bot::WindowPort::kWindow);
+  const std::string caption = w->CaptionUtf8(kWindow);
   w->Advance(400000);
-  EXPECT_EQ(w->TimerPeriod("时钟_休息"), 0);
-  EXPECT_EQ(w->TimerPeriod("时钟1"), 0);
+  EXPECT_EQ(w->TimerPeriod(kRestTimer), 0);
+  EXPECT_EQ(w->TimerPeriod(kReplyTimer), 0);
   EXPECT_EQ(posted.size(), 1u);
-  EXPECT_EQ(w->CaptionUtf8(bot::WindowPort::kWindow), caption);
+  EXPECT_EQ(w->CaptionUtf8(kWindow), caption);
 }
 
 TEST_F(BotTest, ImmediateRetriesAreBounded) {
@@ -403,7 +408,7 @@ TEST_F(BotTest, ImmediateRetriesAreBounded) {
   w->Advance(20000);
   EXPECT_EQ(posted.size(), 1u + bot::Bot::kMaxRetryChain);
   for (const auto& p : posted) EXPECT_EQ(p.at, 20000);
-  EXPECT_EQ(w->TimerPeriod("时钟1"), 20000);  // then the chain waits for the interval
+  EXPECT_EQ(w->TimerPeriod(kReplyTimer), 20000);  // then the chain waits for the interval
   w->Advance(20000);
   EXPECT_EQ(posted.size(), 2u * (1 + bot::Bot::kMaxRetryChain));
 }
@@ -424,19 +429,19 @@ TEST_F(BotTest, ApplicationComesFirstAndOnlyOncePerProgramRun) {
   b->StartBot();
   w->Advance(60000);
   EXPECT_EQ(applies, 1);
-  EXPECT_EQ(bot::State().signInState.load(), 1);
+  EXPECT_EQ(State().signInState.load(), 1);
 }
 
 TEST_F(BotTest, FiveFailedDrawsAndNoSixth) {
   fallback = "回复发布成功";
   Start();
   for (int i = 0; i < 8; ++i) w->Advance(20000);
-  EXPECT_EQ(bot::State().totalCount.load(), 8);
+  EXPECT_EQ(State().totalCount.load(), 8);
   EXPECT_EQ(draws, 5);
 }
 
 TEST_F(BotTest, SignInOffSkipsBothSteps) {
-  w->Check("选择框4", false);
+  w->Check(kSignInCheck, false);
   fallback = "回复发布成功";
   Start();
   for (int i = 0; i < 3; ++i) w->Advance(20000);
@@ -446,15 +451,15 @@ TEST_F(BotTest, SignInOffSkipsBothSteps) {
 }
 
 TEST_F(BotTest, NoRepeatPausesWhenEveryThreadHasItsReply) {
-  w->Check("选择框1", true);
+  w->Check(kNoRepeatCheck, true);
   fallback = "回复发布成功";
   Start();
   for (int i = 0; i < 4; ++i) w->Advance(20000);
   ASSERT_EQ(posted.size(), 2u);
   EXPECT_NE(posted[0].thread, posted[1].thread);
-  EXPECT_TRUE(w->IsEnabled("按钮1"));
-  EXPECT_EQ(w->TimerPeriod("时钟1"), 0);
-  EXPECT_EQ(w->CaptionUtf8("标签12"), "等待时间：帖子已全部回复,已暂停");
+  EXPECT_TRUE(w->IsEnabled(kStartButton));
+  EXPECT_EQ(w->TimerPeriod(kReplyTimer), 0);
+  EXPECT_EQ(w->CaptionUtf8(kWaitLabel), "等待时间：帖子已全部回复,已暂停");
   // A new start begins a new round.
   b->StartBot();
   w->Advance(20000);
@@ -462,8 +467,8 @@ TEST_F(BotTest, NoRepeatPausesWhenEveryThreadHasItsReply) {
 }
 
 TEST_F(BotTest, TextsInListOrderWhenNotRandom) {
-  w->Check("选择框2", false);
-  w->Set("编辑框7", "第一条回复内容\r\n第二条回复内容\r\n第三条回复内容");
+  w->Check(kRandomTextCheck, false);
+  w->Set(kReplyTextBox, "第一条回复内容\r\n第二条回复内容\r\n第三条回复内容");
   fallback = "回复发布成功";
   Start();
   for (int i = 0; i < 4; ++i) w->Advance(20000);
@@ -475,8 +480,8 @@ TEST_F(BotTest, TextsInListOrderWhenNotRandom) {
 }
 
 TEST_F(BotTest, RandomPicksUseEveryLineAndTheLinesAsTheyStand) {
-  w->SetRaw("编辑框5", std::string(kThreadA) + "\r\n" + kThreadB);
-  w->Set("编辑框7", " 带空格的回复内容 ");
+  w->SetRaw(kThreadListBox, std::string(kThreadA) + "\r\n" + kThreadB);
+  w->Set(kReplyTextBox, " 带空格的回复内容 ");
   fallback = "回复发布成功";
   Start();
   for (int i = 0; i < 40; ++i) w->Advance(20000);
@@ -490,18 +495,99 @@ TEST_F(BotTest, RandomPicksUseEveryLineAndTheLinesAsTheyStand) {
 }
 
 TEST_F(BotTest, EmptyListsReArmWithoutPostingAndSayWhy) {
-  w->Set("编辑框5", "");
+  w->Set(kThreadListBox, "");
   Start();
   w->Advance(20000);
   EXPECT_TRUE(posted.empty());
-  EXPECT_EQ(w->CaptionUtf8("标签12"), "等待时间：帖子号列表为空");
-  EXPECT_EQ(w->TimerPeriod("时钟1"), 20000);
-  w->SetRaw("编辑框5", kThreadA);
-  w->Set("编辑框7", "");
+  EXPECT_EQ(w->CaptionUtf8(kWaitLabel), "等待时间：帖子号列表为空");
+  EXPECT_EQ(w->TimerPeriod(kReplyTimer), 20000);
+  w->SetRaw(kThreadListBox, kThreadA);
+  w->Set(kReplyTextBox, "");
   w->Advance(20000);
   EXPECT_TRUE(posted.empty());
-  EXPECT_EQ(w->CaptionUtf8("标签12"), "等待时间：回复内容为空");
-  w->Set("编辑框7", "一条足够长的回复内容");
+  EXPECT_EQ(w->CaptionUtf8(kWaitLabel), "等待时间：回复内容为空");
+  w->Set(kReplyTextBox, "一条足够长的回复内容");
   w->Advance(20000);
   EXPECT_EQ(posted.size(), 1u);
+}
+
+TEST_F(BotTest, DrawnRewardIsLoggedBeforeItsReplyAndEndsTheDraws) {
+  config.drawSignInReward = [this](std::string_view) {
+    ++draws;
+    return true;
+  };
+  fallback = "回复发布成功";
+  Start();
+  for (int i = 0; i < 3; ++i) w->Advance(20000);
+  EXPECT_EQ(draws, 1);
+  EXPECT_EQ(State().signInState.load(), 2);
+  ASSERT_EQ(w->Log().size(), 5u);  // application, draw, three replies
+  EXPECT_EQ(w->Log()[1][2], "http://127.0.0.1:1/home.php?mod=task&item=new");
+  EXPECT_EQ(net::Cp936ToUtf8(w->Log()[1][3]), "领取每日签到任务");
+  EXPECT_EQ(Statuses()[1], "领取成功");
+  EXPECT_EQ(Statuses()[2], "回帖+支持成功");
+}
+
+TEST_F(BotTest, ANewBotStartsWithEveryCountAtZero) {
+  fallback = "回复发布成功";
+  Start();
+  for (int i = 0; i < 3; ++i) w->Advance(20000);
+  ASSERT_EQ(State().totalCount.load(), 3);
+  ASSERT_EQ(State().signInState.load(), 1);
+  const bot::Bot fresh(*w, config);
+  EXPECT_EQ(fresh.state().totalCount.load(), 0);
+  EXPECT_EQ(fresh.state().errorCount.load(), 0);
+  EXPECT_EQ(fresh.state().signInState.load(), 0);
+  b->ResetSignInTask();
+  EXPECT_EQ(State().signInState.load(), 0);
+  EXPECT_EQ(State().drawAttempts.load(), 0);
+}
+
+namespace {
+
+// The account panel from the practice forum's credit page.
+class AccountPanel : public vantrel::testing::ForumTest {
+ protected:
+  FakeWindow w;
+};
+
+}  // namespace
+
+TEST_F(AccountPanel, ShowsTheFiveValuesAfterTheOneSecondPause) {
+  SignIn("panel-user");
+  w.SetCaption(kNameLabel, G("昵称："));
+  w.SetCaption(kNextLevelLabel, G("升级还需：0 积分"));
+  bot::BotConfig config = bot::BotConfig::Real(Base(), "http://127.0.0.1:1");
+  int pausedFor = 0;
+  std::vector<std::string> duringPause;
+  std::size_t requestsAtPause = 0;
+  config.pause = [&](int ms) {
+    pausedFor = ms;
+    requestsAtPause = Forum().Requests().size();
+    for (controls::Name l : {kNameLabel, kMoneyLabel, kPointsLabel, kNextLevelLabel})
+      duringPause.push_back(w.CaptionUtf8(l));
+  };
+  bot::Bot(w, config).RefreshAccountPanel();
+  EXPECT_EQ(pausedFor, 1000);
+  EXPECT_EQ(requestsAtPause, 1u);  // the answer had arrived before the pause
+  EXPECT_EQ(duringPause, (std::vector<std::string>{"昵称：", "金钱：", "积分：", "升级还需：0 积分"}));
+  EXPECT_EQ(w.CaptionUtf8(kNameLabel), "账号：panel-user");
+  EXPECT_EQ(w.CaptionUtf8(kMoneyLabel), "金钱：1234");
+  EXPECT_EQ(w.CaptionUtf8(kPointsLabel), "积分：567");
+  EXPECT_EQ(w.CaptionUtf8(kNextLevelLabel), "升级还需：56 积分");
+  EXPECT_EQ(w.CaptionUtf8(kLevelLabel), "等级：Lv.3");
+}
+
+TEST_F(AccountPanel, WithoutAnAnswerShowsTheBarePrefixes) {
+  for (const std::string& base : {Base(), std::string("http://127.0.0.1:1")}) {  // signed out; unreachable
+    SCOPED_TRACE(base);
+    bot::BotConfig config = bot::BotConfig::Real(base, "http://127.0.0.1:1");
+    config.pause = [](int) {};
+    bot::Bot(w, config).RefreshAccountPanel();
+    EXPECT_EQ(w.CaptionUtf8(kNameLabel), "账号：");
+    EXPECT_EQ(w.CaptionUtf8(kMoneyLabel), "金钱：");
+    EXPECT_EQ(w.CaptionUtf8(kPointsLabel), "积分：");
+    EXPECT_EQ(w.CaptionUtf8(kNextLevelLabel), "升级还需： 积分");
+    EXPECT_EQ(w.CaptionUtf8(kLevelLabel), "等级：");
+  }
 }

@@ -4,6 +4,7 @@
 // a test advances the clock, and worker threads run as queued tasks right
 // after the handler that started them, so whole runs take microseconds.
 
+#include "bot/controls.h"
 #include "bot/window_port.h"
 #include "bot/workers.h"
 #include "net/text.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel::testing {
@@ -25,22 +27,34 @@ class FakeWindow : public bot::WindowPort {
   using Row = std::array<std::string, 5>;
 
   FakeWindow() {
-    texts_ = {{"编辑框1", "20"},  {"编辑框6", "60"}, {"编辑框3", "20"},
-              {"编辑框4", "120"}, {"编辑框5", ""},   {"编辑框7", ""}};
-    checked_ = {{"选择框1", false}, {"选择框2", true}, {"选择框3", true}, {"选择框4", true}, {"选择框5", true}};
-    enabled_ = {{"按钮1", true}, {"按钮2", false}};
-    for (const char* t : {"时钟1", "时钟_等待时间倒计时", "时钟_防卡死", "时钟_休息", "时钟_取用户信息"}) {
-      timers_[t] = Timer{};
-    }
+    using namespace controls;
+    for (auto [box, text] : {std::pair{kReplyIntervalBox, "20"},
+                             {kAccountIntervalBox, "60"},
+                             {kRestAfterBox, "20"},
+                             {kRestLengthBox, "120"},
+                             {kThreadListBox, ""},
+                             {kReplyTextBox, ""}})
+      texts_[std::string(box)] = text;
+    for (auto [box, on] : {std::pair{kNoRepeatCheck, false},
+                           {kRandomTextCheck, true},
+                           {kRecommendCheck, true},
+                           {kSignInCheck, true},
+                           {kTrimMemoryCheck, true}})
+      checked_[std::string(box)] = on;
+    enabled_ = {{std::string(kStartButton), true}, {std::string(kPauseButton), false}};
+    for (controls::Name t : {kReplyTimer, kCountdownTimer, kGuardTimer, kRestTimer, kAccountTimer})
+      timers_[std::string(t)] = Timer{};
     bot::SetWorkerStarter([this](std::function<void()> task) { workers_.push_back(std::move(task)); });
   }
   ~FakeWindow() override { bot::SetWorkerStarter(nullptr); }
 
   // Test side.
-  void Set(const std::string& box, std::string_view utf8) { texts_[box] = G(utf8); }
-  void SetRaw(const std::string& box, std::string bytes) { texts_[box] = std::move(bytes); }
-  void Check(const std::string& box, bool on) { checked_[box] = on; }
-  void Bind(const std::string& timer, std::function<void()> handler) { timers_[timer].handler = std::move(handler); }
+  void Set(std::string_view box, std::string_view utf8) { texts_[std::string(box)] = G(utf8); }
+  void SetRaw(std::string_view box, std::string bytes) { texts_[std::string(box)] = std::move(bytes); }
+  void Check(std::string_view box, bool on) { checked_[std::string(box)] = on; }
+  void Bind(std::string_view timer, std::function<void()> handler) {
+    timers_[std::string(timer)].handler = std::move(handler);
+  }
   int64_t Now() const { return now_; }
   int WorkersStarted() const { return workersStarted_; }
   const std::vector<Row>& Log() const { return log_; }

@@ -6,6 +6,7 @@
 #include "net/cookie_store.h"
 #include "net/http.h"
 #include "practice-forum/forum_server.h"
+#include "ui/control_name.h"
 #include "ui/cookie_bridge.h"
 #include "ui/main_window.h"
 
@@ -27,7 +28,10 @@
 #include <vector>
 
 using vantrel::practice::RecordedRequest;
+using vantrel::ui::ControlName;
 using vantrel::ui::MainWindow;
+namespace controls = vantrel::controls;
+using namespace vantrel::controls;
 
 namespace {
 
@@ -143,7 +147,7 @@ class BrowserTest : public QObject {
 
   void creationHandlerShowsTheForumIndex() {
     QVERIFY(browser() != nullptr);
-    QCOMPARE(browser()->objectName(), QStringLiteral("超文本浏览框1"));
+    QCOMPARE(browser()->objectName(), ControlName(kBrowser));
     QVERIFY(browser()->url().isEmpty());
     QSignalSpy finished(browser(), &QWebEngineView::loadFinished);
     w->RunCreationHandler();

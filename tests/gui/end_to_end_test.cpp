@@ -1,11 +1,11 @@
 // The whole program under X against the practice forum: the user signs in
 // inside the embedded browser, presses "启动", and the bot works the forum by
 // itself; the forum's request record shows exactly what it sent.
-#include "bot/state.h"
 #include "forum_server.h"
 #include "net/cookie_store.h"
 #include "net/text.h"
 #include "ui/application.h"
+#include "ui/control_name.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -21,6 +21,9 @@
 #include <memory>
 
 using vantrel::practice::ForumServer;
+using vantrel::ui::ControlName;
+namespace controls = vantrel::controls;
+using namespace vantrel::controls;
 using vantrel::practice::RecordedRequest;
 
 namespace {
@@ -48,8 +51,8 @@ class EndToEndTest : public QObject {
   std::unique_ptr<vantrel::ui::Application> app;
 
   vantrel::ui::MainWindow& w() { return app->window(); }
-  QString label(const char* name) { return w().findChild<QLabel*>(QString::fromUtf8(name))->text(); }
-  QPushButton* button(const char* name) { return w().findChild<QPushButton*>(QString::fromUtf8(name)); }
+  QString label(controls::Name name) { return w().findChild<QLabel*>(ControlName(name))->text(); }
+  QPushButton* button(controls::Name name) { return w().findChild<QPushButton*>(ControlName(name)); }
   bool HasSession() {
     for (const auto& c : vantrel::net::CookieStore::Instance().All()) {
       if (c.name == "vt_auth") return true;
@@ -80,7 +83,7 @@ class EndToEndTest : public QObject {
     app = std::make_unique<vantrel::ui::Application>(settings);
     app->window().seams().openAddress = [](const QString&) {};
     app->Start();
-    QTRY_COMPARE_WITH_TIMEOUT(w().findChild<QGroupBox*>(QStringLiteral("分组框3"))->title(),
+    QTRY_COMPARE_WITH_TIMEOUT(w().findChild<QGroupBox*>(ControlName(kThreadGroup))->title(),
                               QStringLiteral("帖子号[10234 个]"), 20000);
     // Start-up asked the maker's site, then showed the forum's index page in the browser.
     QTRY_VERIFY_WITH_TIMEOUT(Count(forum.Requests(), "GET /forum.php HTTP/1.1") >= 1, 20000);
@@ -96,21 +99,22 @@ class EndToEndTest : public QObject {
   void botWorksTheForumAfterABrowserSignIn() {
     SignInThroughTheBrowser(QStringLiteral("e2e-user"));
     forum.ClearRequests();
-    w().SetText("编辑框1", "1");
-    w().SetText("编辑框3", "3");
-    w().SetText("编辑框4", "2");
-    w().SetText("编辑框7", vantrel::net::Utf8ToCp936("这是端到端测试的一条回复内容"));
-    QTest::mouseClick(button("按钮1"), Qt::LeftButton);
-    QVERIFY(!button("按钮1")->isEnabled());
-    QVERIFY(button("按钮2")->isEnabled());
+    w().SetText(kReplyIntervalBox, "1");
+    w().SetText(kRestAfterBox, "3");
+    w().SetText(kRestLengthBox, "2");
+    w().SetText(kReplyTextBox, vantrel::net::Utf8ToCp936("这是端到端测试的一条回复内容"));
+    QTest::mouseClick(button(kStartButton), Qt::LeftButton);
+    QVERIFY(!button(kStartButton)->isEnabled());
+    QVERIFY(button(kPauseButton)->isEnabled());
 
     // Three successes, then a rest.
     QTRY_VERIFY_WITH_TIMEOUT(w().windowTitle().endsWith(QStringLiteral(" - 休息中")), 30000);
-    QCOMPARE(label("标签12"), QStringLiteral("等待时间：休息中"));
-    QCOMPARE(label("标签10"), QStringLiteral("总共操作次数：3"));
-    QCOMPARE(label("标签9"), QStringLiteral("当前操作次数：3"));
-    QTRY_VERIFY_WITH_TIMEOUT(label("标签6").startsWith(QStringLiteral("金钱：")) && label("标签6").size() > 3, 10000);
-    QCOMPARE(label("标签5"), QStringLiteral("账号：e2e-user"));
+    QCOMPARE(label(kWaitLabel), QStringLiteral("等待时间：休息中"));
+    QCOMPARE(label(kTotalCountLabel), QStringLiteral("总共操作次数：3"));
+    QCOMPARE(label(kCurrentCountLabel), QStringLiteral("当前操作次数：3"));
+    QTRY_VERIFY_WITH_TIMEOUT(label(kMoneyLabel).startsWith(QStringLiteral("金钱：")) && label(kMoneyLabel).size() > 3,
+                             10000);
+    QCOMPARE(label(kNameLabel), QStringLiteral("账号：e2e-user"));
 
     const auto requests = forum.Requests();
     const std::string token = [] {
@@ -144,7 +148,7 @@ class EndToEndTest : public QObject {
       QVERIFY(requests[i - 1].requestLine.ends_with(" HTTP/1.0"));
     }
     QCOMPARE(Count(requests, "GET /home.php?mod=task&do=draw&id=5 HTTP/1.1"), 1);
-    auto* log = w().findChild<QTreeWidget*>(QStringLiteral("超级列表框1"));
+    auto* log = w().findChild<QTreeWidget*>(ControlName(kLog));
     // The application, the reward drawn after the first success (its row before that reply's), three replies.
     QCOMPARE(log->topLevelItemCount(), 5);
     QCOMPARE(log->topLevelItem(0)->text(4), QStringLiteral("申请成功"));
@@ -171,9 +175,9 @@ class EndToEndTest : public QObject {
     QCOMPARE(
         box->text(),
         QStringLiteral("检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料"));
-    QVERIFY(button("按钮1")->isEnabled());
-    QVERIFY(!button("按钮2")->isEnabled());
-    QCOMPARE(label("标签12"), QStringLiteral("等待时间：0"));
+    QVERIFY(button(kStartButton)->isEnabled());
+    QVERIFY(!button(kPauseButton)->isEnabled());
+    QCOMPARE(label(kWaitLabel), QStringLiteral("等待时间：0"));
     QVERIFY(w().isEnabled());  // the window stays usable while the message is open
     const std::size_t before = forum.Requests().size();
     QTest::qWait(3000);
@@ -186,15 +190,15 @@ class EndToEndTest : public QObject {
     vantrel::net::CookieStore::Instance().Clear();
     SignInThroughTheBrowser(QStringLiteral("e2e-again"));
     const std::size_t postsBefore = forum.Posts().size();
-    QTest::mouseClick(button("按钮1"), Qt::LeftButton);
+    QTest::mouseClick(button(kStartButton), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(forum.Posts().size() > postsBefore, 20000);
-    QTest::mouseClick(button("按钮2"), Qt::LeftButton);
-    QVERIFY(button("按钮1")->isEnabled());
+    QTest::mouseClick(button(kPauseButton), Qt::LeftButton);
+    QVERIFY(button(kStartButton)->isEnabled());
     QTest::qWait(1500);  // a cycle under way ends
     const std::size_t before = forum.Requests().size();
     QTest::qWait(4000);  // four reply intervals
     QCOMPARE(forum.Requests().size(), before);
-    QCOMPARE(w().TimerPeriod("时钟1"), 0);
+    QCOMPARE(w().TimerPeriod(kReplyTimer), 0);
   }
 };
 

@@ -2,6 +2,7 @@
 // minimised with no icon, and moves into the tray once a tray host starts.
 // Run inside scripts/gui-session.sh without TRAY.
 #include "ui/main_window.h"
+#include "ui/tray.h"
 #include "x_display.h"
 
 #include <QApplication>
@@ -68,14 +69,14 @@ class NoTrayTest : public QObject {
     QTest::qWait(2500);  // more than two rounds of the watch for a tray
     QVERIFY(w->isMinimized());
     QVERIFY(!w->isHidden());
-    QVERIFY(!w->trayIcon()->isVisible());
+    QVERIFY(!w->tray()->icon()->isVisible());
   }
 
   void aTrayHostStartedLaterTakesTheWindow() {
     minimise();
     QTest::qWait(1200);
     QVERIFY(!w->isHidden());
-    QVERIFY(!w->trayIcon()->isVisible());
+    QVERIFY(!w->tray()->icon()->isVisible());
 
     const QStringList command = qEnvironmentVariable("GUI_SESSION_TRAYER").split(u' ', Qt::SkipEmptyParts);
     QVERIFY2(!command.isEmpty(), "GUI_SESSION_TRAYER is not set: run inside scripts/gui-session.sh");
@@ -85,8 +86,8 @@ class NoTrayTest : public QObject {
 
     QTRY_VERIFY_WITH_TIMEOUT(w->isHidden(), kWaitMs);
     QVERIFY(w->isMinimized());
-    QVERIFY(w->trayIcon()->isVisible());
-    QCOMPARE(w->trayIcon()->toolTip(), QStringLiteral("Vantrel"));
+    QVERIFY(w->tray()->icon()->isVisible());
+    QCOMPARE(w->tray()->icon()->toolTip(), QStringLiteral("Vantrel"));
     QTRY_VERIFY_WITH_TIMEOUT(!PlaceOf(windowId()).viewable, kWaitMs);
     const QString instance = vantrel::testing::InstanceOf(windowId());
     QVERIFY(!instance.isEmpty());

@@ -2,7 +2,9 @@
 // window into the tray, real clicks on the icon restore it or open the tray
 // menu, and the menu's exit item ends the real program. Run inside
 // scripts/gui-session.sh with TRAY=1.
+#include "ui/tray.h"
 #include "practice-forum/forum_server.h"
+#include "ui/control_name.h"
 #include "ui/main_window.h"
 #include "x_display.h"
 
@@ -25,7 +27,10 @@ using vantrel::testing::SetWmState;
 using vantrel::testing::WindowTree;
 using vantrel::testing::WmState;
 using vantrel::testing::XWindow;
+using vantrel::ui::ControlName;
 using vantrel::ui::MainWindow;
+namespace controls = vantrel::controls;
+using namespace vantrel::controls;
 
 namespace {
 
@@ -115,8 +120,8 @@ class TrayTest : public QObject {
     QVERIFY(ourIcons().isEmpty());
     minimise(how);
     QTRY_VERIFY_WITH_TIMEOUT(w->isHidden(), kWaitMs);
-    QVERIFY(w->trayIcon()->isVisible());
-    QCOMPARE(w->trayIcon()->toolTip(), QStringLiteral("Vantrel"));
+    QVERIFY(w->tray()->icon()->isVisible());
+    QCOMPARE(w->tray()->icon()->toolTip(), QStringLiteral("Vantrel"));
     // Off the screen for X too, and exactly one icon embedded in the tray host.
     QTRY_VERIFY_WITH_TIMEOUT(!PlaceOf(windowId()).viewable, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(ourIcons().size(), 1, kWaitMs);
@@ -144,7 +149,7 @@ class TrayTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(PlaceOf(windowId()).viewable, kWaitMs);
     QCOMPARE(w->windowState(), Qt::WindowNoState);
     QTRY_VERIFY_WITH_TIMEOUT(CentredOnScreen(windowId()), kWaitMs);
-    QVERIFY(!w->trayIcon()->isVisible());
+    QVERIFY(!w->tray()->icon()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(ourIcons().isEmpty(), kWaitMs);
     expectStaysShown();
   }
@@ -156,9 +161,9 @@ class TrayTest : public QObject {
     QVERIFY(!icon.isNull());
 
     ClickAt(icon, 3);
-    QMenu* menu = w->trayMenu();
+    QMenu* menu = w->tray()->menu();
     QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWaitMs);
-    QCOMPARE(menu->title(), QStringLiteral("菜单1"));
+    QCOMPARE(menu->title(), ControlName(kTrayMenu));
     QStringList items;
     for (QAction* a : menu->actions()) items << a->text();
     QCOMPARE(items, (QStringList{QStringLiteral("打开软件"), QStringLiteral("退出软件")}));
@@ -184,7 +189,7 @@ class TrayTest : public QObject {
   void movingTheShownWindowKeepsItShown() {
     // Start-up's first position change did nothing either.
     QVERIFY(ourIcons().isEmpty());
-    QVERIFY(!w->trayIcon()->isVisible());
+    QVERIFY(!w->tray()->icon()->isVisible());
     // Moved on the X server, as a window manager moves it for the user.
     vantrel::testing::RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(windowId()),
                                                           QStringLiteral("30"), QStringLiteral("50")});
@@ -193,7 +198,7 @@ class TrayTest : public QObject {
     QVERIFY(w->isVisible());
     QVERIFY(!w->isMinimized());
     QVERIFY(PlaceOf(windowId()).viewable);
-    QVERIFY(!w->trayIcon()->isVisible());
+    QVERIFY(!w->tray()->icon()->isVisible());
     QVERIFY(ourIcons().isEmpty());
   }
 

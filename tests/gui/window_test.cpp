@@ -4,6 +4,7 @@
 #include "bot/thread_list.h"
 #include "bot/workers.h"
 #include "net/text.h"
+#include "ui/control_name.h"
 #include "ui/cp936.h"
 #include "ui/main_window.h"
 #include "ui/system_text_edit.h"
@@ -18,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -27,7 +29,10 @@
 #include <memory>
 #include <thread>
 
+using vantrel::ui::ControlName;
 using vantrel::ui::MainWindow;
+namespace controls = vantrel::controls;
+using namespace vantrel::controls;
 using vantrel::ui::Settings;
 
 namespace {
@@ -50,12 +55,12 @@ class WindowTest : public QObject {
   QTemporaryDir dir;
 
   template <typename T>
-  T* find(const char* name) {
-    T* c = w->findChild<T*>(QString::fromUtf8(name));
-    if (c == nullptr) qWarning("missing control %s", name);
+  T* find(controls::Name name) {
+    T* c = w->findChild<T*>(ControlName(name));
+    if (c == nullptr) qWarning("missing control %s", std::string(name).c_str());
     return c;
   }
-  QString groupTitle() { return find<QGroupBox>("分组框3")->title(); }
+  QString groupTitle() { return find<QGroupBox>(kThreadGroup)->title(); }
   void writeFile(const QString& path, const std::string& bytes) {
     std::ofstream(path.toStdString(), std::ios::binary) << bytes;
   }
@@ -87,23 +92,23 @@ class WindowTest : public QObject {
     QCOMPARE(w->minimumSize(), w->maximumSize());
 
     struct Expect {
-      const char* name;
+      controls::Name name;
       QRect place;
       const char* caption;
     };
     const Expect labels[] = {
-        {"标签5", {16, 24, 96, 24}, "昵称："},
-        {"标签2", {112, 24, 96, 24}, "等级："},
-        {"标签6", {16, 56, 72, 24}, "金钱："},
-        {"标签7", {112, 56, 72, 24}, "积分："},
-        {"标签19", {16, 80, 176, 24}, "升级还需：0 积分"},
-        {"标签9", {16, 112, 176, 24}, "当前操作次数：0"},
-        {"标签10", {16, 136, 176, 24}, "总共操作次数：0"},
-        {"标签18", {16, 160, 176, 24}, "错误次数：0"},
-        {"标签12", {16, 184, 176, 24}, "等待时间：0"},
-        {"标签1", {8, 24, 56, 24}, "回复速度："},
-        {"标签4", {139, 54, 32, 24}, "休息："},
-        {"标签17", {232, 56, 16, 24}, "秒"},
+        {kNameLabel, {16, 24, 96, 24}, "昵称："},
+        {kLevelLabel, {112, 24, 96, 24}, "等级："},
+        {kMoneyLabel, {16, 56, 72, 24}, "金钱："},
+        {kPointsLabel, {112, 56, 72, 24}, "积分："},
+        {kNextLevelLabel, {16, 80, 176, 24}, "升级还需：0 积分"},
+        {kCurrentCountLabel, {16, 112, 176, 24}, "当前操作次数：0"},
+        {kTotalCountLabel, {16, 136, 176, 24}, "总共操作次数：0"},
+        {kErrorCountLabel, {16, 160, 176, 24}, "错误次数：0"},
+        {kWaitLabel, {16, 184, 176, 24}, "等待时间：0"},
+        {kReplyIntervalCaption, {8, 24, 56, 24}, "回复速度："},
+        {kRestLengthCaption, {139, 54, 32, 24}, "休息："},
+        {kRestLengthUnit, {232, 56, 16, 24}, "秒"},
     };
     for (const auto& e : labels) {
       auto* l = find<QLabel>(e.name);
@@ -111,16 +116,16 @@ class WindowTest : public QObject {
       QCOMPARE(l->geometry(), e.place);
       QCOMPARE(l->text(), QString::fromUtf8(e.caption));
     }
-    QCOMPARE(find<QLabel>("标签8")->text(), QString(31, u'-'));
-    QCOMPARE(find<QLabel>("标签11")->text(), QString(41, u'-'));
-    QCOMPARE(find<QLabel>("标签12")->font().pixelSize(), 16);
-    QVERIFY(find<QLabel>("标签12")->font().bold());
+    QCOMPARE(find<QLabel>(kAccountRuleLabel)->text(), QString(31, u'-'));
+    QCOMPARE(find<QLabel>(kSettingsRuleLabel)->text(), QString(41, u'-'));
+    QCOMPARE(find<QLabel>(kWaitLabel)->font().pixelSize(), 16);
+    QVERIFY(find<QLabel>(kWaitLabel)->font().bold());
 
-    const Expect groups[] = {{"分组框2", {8, 16, 216, 216}, "论坛信息"},
-                             {"分组框1", {240, 16, 256, 224}, "设置"},
-                             {"分组框3", {8, 232, 216, 232}, "帖子号[]"},
-                             {"分组框4", {240, 248, 248, 216}, "语言区"},
-                             {"分组框6", {504, 8, 472, 456}, "Skarvel论坛[登录]"}};
+    const Expect groups[] = {{kAccountGroup, {8, 16, 216, 216}, "论坛信息"},
+                             {kSettingsGroup, {240, 16, 256, 224}, "设置"},
+                             {kThreadGroup, {8, 232, 216, 232}, "帖子号[]"},
+                             {kReplyGroup, {240, 248, 248, 216}, "语言区"},
+                             {kBrowserGroup, {504, 8, 472, 456}, "Skarvel论坛[登录]"}};
     for (const auto& e : groups) {
       auto* g = find<QGroupBox>(e.name);
       QVERIFY(g != nullptr);
@@ -128,34 +133,38 @@ class WindowTest : public QObject {
       QCOMPARE(g->title(), QString::fromUtf8(e.caption));
     }
 
-    const Expect numbers[] = {{"编辑框1", {64, 24, 24, 24}, "20"},
-                              {"编辑框6", {176, 24, 32, 24}, "60"},
-                              {"编辑框3", {64, 56, 24, 24}, "20"},
-                              {"编辑框4", {176, 56, 32, 24}, "120"}};
+    const Expect numbers[] = {{kReplyIntervalBox, {64, 24, 24, 24}, "20"},
+                              {kAccountIntervalBox, {176, 24, 32, 24}, "60"},
+                              {kRestAfterBox, {64, 56, 24, 24}, "20"},
+                              {kRestLengthBox, {176, 56, 32, 24}, "120"}};
     for (const auto& e : numbers) {
       auto* box = find<QLineEdit>(e.name);
       QVERIFY(box != nullptr);
       QCOMPARE(box->geometry(), e.place);
       QCOMPARE(box->text(), QString::fromUtf8(e.caption));
       QCOMPARE(box->font().pixelSize(), 13);
-      auto* adjuster = w->findChild<QWidget*>(box->objectName() + QStringLiteral("_调节器"));
+      auto* adjuster = w->findChild<QWidget*>(box->objectName() + ControlName(kAdjusterSuffix));
       QVERIFY(adjuster != nullptr);
       QCOMPARE(adjuster->geometry(), QRect(e.place.right() + 1, e.place.top(), 18, e.place.height()));
     }
 
     const struct {
-      const char* name;
+      controls::Name name;
       bool checked;
-    } checks[] = {{"选择框1", false}, {"选择框2", true}, {"选择框3", true}, {"选择框4", true}, {"选择框5", true}};
+    } checks[] = {{kNoRepeatCheck, false},
+                  {kRandomTextCheck, true},
+                  {kRecommendCheck, true},
+                  {kSignInCheck, true},
+                  {kTrimMemoryCheck, true}};
     for (const auto& c : checks) QCOMPARE(find<QCheckBox>(c.name)->isChecked(), c.checked);
-    QVERIFY(find<QPushButton>("按钮1")->isEnabled());
-    QVERIFY(!find<QPushButton>("按钮2")->isEnabled());
-    QCOMPARE(find<QPushButton>("按钮2")->geometry(), QRect(128, 184, 80, 32));
+    QVERIFY(find<QPushButton>(kStartButton)->isEnabled());
+    QVERIFY(!find<QPushButton>(kPauseButton)->isEnabled());
+    QCOMPARE(find<QPushButton>(kPauseButton)->geometry(), QRect(128, 184, 80, 32));
 
-    QCOMPARE(w->ReadText("编辑框5"), std::string());
-    QCOMPARE(w->ReadText("编辑框7"), vantrel::bot::DefaultReplyTexts());
+    QCOMPARE(w->ReadText(kThreadListBox), std::string());
+    QCOMPARE(w->ReadText(kReplyTextBox), vantrel::bot::DefaultReplyTexts());
 
-    auto* log = find<QTreeWidget>("超级列表框1");
+    auto* log = find<QTreeWidget>(kLog);
     QCOMPARE(log->geometry(), QRect(8, 464, 968, 152));
     QCOMPARE(log->topLevelItemCount(), 0);
     const QStringList titles = {"ID", "时间", "地址", "内容", "状态"};
@@ -165,9 +174,9 @@ class WindowTest : public QObject {
       QCOMPARE(log->columnWidth(i), widths[i]);
     }
 
-    QCOMPARE(w->TimerPeriod("时钟_启动"), 1000);
-    QCOMPARE(w->TimerPeriod("时钟2"), 500);
-    for (const char* t : {"时钟1", "时钟_等待时间倒计时", "时钟_防卡死", "时钟_休息", "时钟_取用户信息"}) {
+    QCOMPARE(w->TimerPeriod(kStartupTimer), 1000);
+    QCOMPARE(w->TimerPeriod(kTrimTimer), 500);
+    for (controls::Name t : {kReplyTimer, kCountdownTimer, kGuardTimer, kRestTimer, kAccountTimer}) {
       QCOMPARE(w->TimerPeriod(t), 0);
     }
   }
@@ -177,30 +186,18 @@ class WindowTest : public QObject {
     QTest::addColumn<QString>("before");
     QTest::addColumn<bool>("up");
     QTest::addColumn<QString>("after");
-    QTest::newRow("300 up wraps") << "编辑框1"
-                                  << "300" << true << "20";
-    QTest::newRow("20 down wraps") << "编辑框1"
-                                   << "20" << false << "300";
-    QTest::newRow("150 up") << "编辑框1"
-                            << "150" << true << "151";
-    QTest::newRow("abc up") << "编辑框1"
-                            << "abc" << true << "20";
-    QTest::newRow("abc down") << "编辑框1"
-                              << "abc" << false << "300";
-    QTest::newRow("5 typed, up") << "编辑框1"
-                                 << "5" << true << "20";
-    QTest::newRow("full-width 25 up") << "编辑框1"
-                                      << "２５" << true << "26";
-    QTest::newRow("rest count 0 down") << "编辑框3"
-                                       << "0" << false << "100";
-    QTest::newRow("rest count 0 up") << "编辑框3"
-                                     << "0" << true << "1";
-    QTest::newRow("info 100 up") << "编辑框6"
-                                 << "100" << true << "30";
-    QTest::newRow("rest 400 up") << "编辑框4"
-                                 << "400" << true << "0";
-    QTest::newRow("rest -3 down") << "编辑框4"
-                                  << "-3" << false << "400";
+    QTest::newRow("300 up wraps") << ControlName(kReplyIntervalBox) << "300" << true << "20";
+    QTest::newRow("20 down wraps") << ControlName(kReplyIntervalBox) << "20" << false << "300";
+    QTest::newRow("150 up") << ControlName(kReplyIntervalBox) << "150" << true << "151";
+    QTest::newRow("abc up") << ControlName(kReplyIntervalBox) << "abc" << true << "20";
+    QTest::newRow("abc down") << ControlName(kReplyIntervalBox) << "abc" << false << "300";
+    QTest::newRow("5 typed, up") << ControlName(kReplyIntervalBox) << "5" << true << "20";
+    QTest::newRow("full-width 25 up") << ControlName(kReplyIntervalBox) << "２５" << true << "26";
+    QTest::newRow("rest count 0 down") << ControlName(kRestAfterBox) << "0" << false << "100";
+    QTest::newRow("rest count 0 up") << ControlName(kRestAfterBox) << "0" << true << "1";
+    QTest::newRow("info 100 up") << ControlName(kAccountIntervalBox) << "100" << true << "30";
+    QTest::newRow("rest 400 up") << ControlName(kRestLengthBox) << "400" << true << "0";
+    QTest::newRow("rest -3 down") << ControlName(kRestLengthBox) << "-3" << false << "400";
   }
   void adjusters() {
     QFETCH(QString, box);
@@ -209,8 +206,9 @@ class WindowTest : public QObject {
     QFETCH(QString, after);
     auto* edit = w->findChild<QLineEdit*>(box);
     edit->setText(before);
-    find<QPushButton>("按钮1")->setFocus();
-    auto* arrow = w->findChild<QToolButton*>(box + (up ? QStringLiteral("_上") : QStringLiteral("_下")));
+    find<QPushButton>(kStartButton)->setFocus();
+    auto* arrow =
+        w->findChild<QToolButton*>(box + (up ? ControlName(kAdjusterUpSuffix) : ControlName(kAdjusterDownSuffix)));
     QVERIFY(arrow != nullptr);
     QTest::mouseClick(arrow, Qt::LeftButton);
     QCOMPARE(edit->text(), after);
@@ -219,7 +217,7 @@ class WindowTest : public QObject {
   }
 
   void escapeClosesUnlessUsed() {
-    auto* box = find<QLineEdit>("编辑框1");
+    auto* box = find<QLineEdit>(kReplyIntervalBox);
     box->setFocus();
     QTRY_VERIFY(box->hasFocus());
     QTest::keyClick(box, Qt::Key_Escape);
@@ -229,30 +227,30 @@ class WindowTest : public QObject {
 
   void editBoxesKeepTheSystemText() {
     const std::string text = "a\nb\r\n" + G("中文") + "\rc\r\n";
-    w->SetText("编辑框7", text);
-    QCOMPARE(w->ReadText("编辑框7"), text);
-    auto* box = find<vantrel::ui::SystemTextEdit>("编辑框7");
+    w->SetText(kReplyTextBox, text);
+    QCOMPARE(w->ReadText(kReplyTextBox), text);
+    auto* box = find<vantrel::ui::SystemTextEdit>(kReplyTextBox);
     QCOMPARE(box->LineCount(), 2);  // the bare "\n" and "\r" stay inside their lines
     QVERIFY(box->toPlainText().contains(vantrel::ui::kBareLineFeedMark));
 
-    w->SetText("编辑框7", "");
+    w->SetText(kReplyTextBox, "");
     box->setFocus();
     QTest::keyClicks(box, "ab");
     QTest::keyClick(box, Qt::Key_Return);
     QTest::keyClicks(box, "c");
-    QCOMPARE(w->ReadText("编辑框7"), std::string("ab\r\nc"));
+    QCOMPARE(w->ReadText(kReplyTextBox), std::string("ab\r\nc"));
 
     // Shift+Return and pasted separators are line breaks like any other: the
     // count and the text read agree.
-    auto* list = find<vantrel::ui::SystemTextEdit>("编辑框5");
-    w->SetText("编辑框5", "");
+    auto* list = find<vantrel::ui::SystemTextEdit>(kThreadListBox);
+    w->SetText(kThreadListBox, "");
     list->setFocus();
     QTest::keyClicks(list, "a");
     QTest::keyClick(list, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(list, "b");
     QApplication::clipboard()->setText(QStringLiteral("\u2028c\r\nd\re\u2029f"));
     list->paste();
-    QCOMPARE(w->ReadText("编辑框5"), std::string("a\r\nb\r\nc\r\nd\r\ne\r\nf"));
+    QCOMPARE(w->ReadText(kThreadListBox), std::string("a\r\nb\r\nc\r\nd\r\ne\r\nf"));
     QCOMPARE(groupTitle(), QStringLiteral("帖子号[6 个]"));
   }
 
@@ -268,26 +266,26 @@ class WindowTest : public QObject {
   void threadCount() {
     QFETCH(QByteArray, content);
     QFETCH(QString, caption);
-    w->SetText("编辑框5", "x");
-    w->SetText("编辑框5", content.toStdString());
+    w->SetText(kThreadListBox, "x");
+    w->SetText(kThreadListBox, content.toStdString());
     QCOMPARE(groupTitle(), caption);
-    QCOMPARE(w->ReadText("编辑框5"), content.toStdString());
+    QCOMPARE(w->ReadText(kThreadListBox), content.toStdString());
   }
 
   void importAndCancel() {
     const QString path = dir.filePath(QStringLiteral("three.txt"));
     writeFile(path, "t1\r\nt2\r\nt3\r\n");
-    w->SetText("编辑框5", "old");
+    w->SetText(kThreadListBox, "old");
     nextImport.clear();  // cancelled
-    QTest::mouseClick(find<QPushButton>("按钮3"), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>(kImportButton), Qt::LeftButton);
     QTest::qWait(200);
-    QCOMPARE(w->ReadText("编辑框5"), std::string("old"));
+    QCOMPARE(w->ReadText(kThreadListBox), std::string("old"));
     QCOMPARE(groupTitle(), QStringLiteral("帖子号[1 个]"));
 
     nextImport = path;
-    QTest::mouseClick(find<QPushButton>("按钮3"), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>(kImportButton), Qt::LeftButton);
     QTRY_COMPARE(groupTitle(), QStringLiteral("帖子号[3 个]"));
-    QCOMPARE(w->ReadText("编辑框5"), std::string("t1\r\nt2\r\nt3\r\n"));
+    QCOMPARE(w->ReadText(kThreadListBox), std::string("t1\r\nt2\r\nt3\r\n"));
 
     // UTF-16: only the bytes before the first zero byte arrive.
     const QString utf16 = dir.filePath(QStringLiteral("utf16.txt"));
@@ -295,30 +293,30 @@ class WindowTest : public QObject {
                                  "a\0b\0\r\0\n\0",
                                  10));
     nextImport = utf16;
-    QTest::mouseClick(find<QPushButton>("按钮3"), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>(kImportButton), Qt::LeftButton);
     QTRY_COMPARE(groupTitle(), QStringLiteral("帖子号[1 个]"));
-    QCOMPARE(w->ReadText("编辑框5").size(), vantrel::ui::ToCp936(vantrel::ui::FromCp936("\xFF\xFE"
-                                                                                        "a"))
-                                                .size());
+    QCOMPARE(w->ReadText(kThreadListBox).size(), vantrel::ui::ToCp936(vantrel::ui::FromCp936("\xFF\xFE"
+                                                                                             "a"))
+                                                     .size());
 
     // A file that cannot be read empties the box.
     nextImport = dir.filePath(QStringLiteral("gone.txt"));
-    QTest::mouseClick(find<QPushButton>("按钮3"), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>(kImportButton), Qt::LeftButton);
     QTRY_COMPARE(groupTitle(), QStringLiteral("帖子号[0 个]"));
 
     // "清空" empties the box.
-    w->SetText("编辑框5", "a\r\nb");
-    QTest::mouseClick(find<QPushButton>("按钮4"), Qt::LeftButton);
-    QCOMPARE(w->ReadText("编辑框5"), std::string());
+    w->SetText(kThreadListBox, "a\r\nb");
+    QTest::mouseClick(find<QPushButton>(kClearListButton), Qt::LeftButton);
+    QCOMPARE(w->ReadText(kThreadListBox), std::string());
   }
 
   void builtinListLoadsOnceAfterAboutASecond() {
-    QTest::keyClicks(find<vantrel::ui::SystemTextEdit>("编辑框5"), "typed");
+    QTest::keyClicks(find<vantrel::ui::SystemTextEdit>(kThreadListBox), "typed");
     QCOMPARE(groupTitle(), QStringLiteral("帖子号[1 个]"));
     QTRY_COMPARE_WITH_TIMEOUT(groupTitle(), QStringLiteral("帖子号[10234 个]"), 5000);
-    QCOMPARE(w->TimerPeriod("时钟_启动"), 0);
+    QCOMPARE(w->TimerPeriod(kStartupTimer), 0);
     const std::string list = vantrel::bot::BuiltinThreadList(kBase.toStdString());
-    QCOMPARE(w->ReadText("编辑框5"), "typed" + list);  // joined to the typed line
+    QCOMPARE(w->ReadText(kThreadListBox), "typed" + list);  // joined to the typed line
     const QString scratch = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/tz.txt";
     QFile file(scratch);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -326,7 +324,7 @@ class WindowTest : public QObject {
   }
 
   void logRowsAndMenu() {
-    auto* log = find<QTreeWidget>("超级列表框1");
+    auto* log = find<QTreeWidget>(kLog);
     for (int i = 0; i < 3; ++i) QCOMPARE(w->AddLogRow(), i);
     QCOMPARE(log->topLevelItem(2)->text(0), QStringLiteral("3"));
     w->SetLogCell(0, 2, (kBase + "/forum.php?mod=viewthread&tid=2295529").toStdString());
@@ -337,7 +335,7 @@ class WindowTest : public QObject {
     QCOMPARE(log->topLevelItem(0)->text(4), QStringLiteral("回帖成功"));
 
     const QStringList items = {"打开回帖地址", "删除", "清空"};
-    QCOMPARE(w->logMenu()->title(), QStringLiteral("菜单"));
+    QCOMPARE(w->logMenu()->title(), ControlName(kLogMenu));
     QCOMPARE(w->logMenu()->actions().size(), 3);
     for (int i = 0; i < 3; ++i) QCOMPARE(w->logMenu()->actions()[i]->text(), items[i]);
 
@@ -366,7 +364,7 @@ class WindowTest : public QObject {
   }
 
   void rightClickOpensLogMenuBesideThePointer() {
-    auto* log = find<QTreeWidget>("超级列表框1");
+    auto* log = find<QTreeWidget>(kLog);
     w->AddLogRow();
     w->AddLogRow();
     const QPoint at = log->visualItemRect(log->topLevelItem(1)).center();
@@ -385,52 +383,69 @@ class WindowTest : public QObject {
     int period = -1;
     bool checked = true;
     std::thread worker([&] {
-      w->SetCaption("标签12", G("正在发帖中..."));
-      w->SetCaption("窗口", G("Vantrel host- 启动中"));
-      w->SetText("编辑框7", G("一\r\n二"));
-      readBack = w->ReadText("编辑框7");
-      w->SetTimerPeriod("时钟_防卡死", 6000);
-      period = w->TimerPeriod("时钟_防卡死");
-      w->SetEnabled("按钮2", true);
-      checked = w->IsChecked("选择框1");
+      w->SetCaption(kWaitLabel, G("正在发帖中..."));
+      w->SetCaption(kWindow, G("Vantrel host- 启动中"));
+      w->SetText(kReplyTextBox, G("一\r\n二"));
+      readBack = w->ReadText(kReplyTextBox);
+      w->SetTimerPeriod(kGuardTimer, 6000);
+      period = w->TimerPeriod(kGuardTimer);
+      w->SetEnabled(kPauseButton, true);
+      checked = w->IsChecked(kNoRepeatCheck);
       const int row = w->AddLogRow();
       w->SetLogCell(row, 3, G("内容"));
       done = true;
     });
     QTRY_VERIFY(done.load());
     worker.join();
-    QCOMPARE(find<QLabel>("标签12")->text(), QStringLiteral("正在发帖中..."));
+    QCOMPARE(find<QLabel>(kWaitLabel)->text(), QStringLiteral("正在发帖中..."));
     QCOMPARE(w->windowTitle(), QStringLiteral("Vantrel host- 启动中"));
     QCOMPARE(readBack, G("一\r\n二"));
     QCOMPARE(period, 6000);
-    QVERIFY(find<QPushButton>("按钮2")->isEnabled());
+    QVERIFY(find<QPushButton>(kPauseButton)->isEnabled());
     QVERIFY(!checked);
-    QCOMPARE(find<QTreeWidget>("超级列表框1")->topLevelItem(0)->text(3), QStringLiteral("内容"));
+    QCOMPARE(find<QTreeWidget>(kLog)->topLevelItem(0)->text(3), QStringLiteral("内容"));
   }
 
   void timerPeriodRule() {
-    auto* guard = w->findChild<QTimer*>(QStringLiteral("时钟_防卡死"));
-    w->SetTimerPeriod("时钟_防卡死", 20000);
+    auto* guard = w->findChild<QTimer*>(ControlName(kGuardTimer));
+    w->SetTimerPeriod(kGuardTimer, 20000);
     QTest::qWait(1500);
     const int left = guard->remainingTime();
     QVERIFY(left < 19000);
-    w->SetTimerPeriod("时钟_防卡死", 20000);  // the same period: the count goes on
+    w->SetTimerPeriod(kGuardTimer, 20000);  // the same period: the count goes on
     QVERIFY(guard->remainingTime() <= left);
-    w->SetTimerPeriod("时钟_防卡死", 30000);  // another period: counted afresh
+    w->SetTimerPeriod(kGuardTimer, 30000);  // another period: counted afresh
     QVERIFY(guard->remainingTime() > 25000);
-    QCOMPARE(w->TimerPeriod("时钟_防卡死"), 30000);
-    w->SetTimerPeriod("时钟_防卡死", -5);
-    QCOMPARE(w->TimerPeriod("时钟_防卡死"), 0);
+    QCOMPARE(w->TimerPeriod(kGuardTimer), 30000);
+    w->SetTimerPeriod(kGuardTimer, -5);
+    QCOMPARE(w->TimerPeriod(kGuardTimer), 0);
     QVERIFY(!guard->isActive());
+  }
+
+  void messagesGoThroughTheirSeamFromAnyThread() {
+    QStringList shown;
+    w->seams().showMessage = [&](const QString& title, const QString& text) {
+      QCOMPARE(QThread::currentThread(), w->thread());
+      shown << title + u'|' + text;
+    };
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+      w->ShowMessage(G("信息："), G("一条消息"));
+      returned = true;
+    });
+    QTRY_VERIFY(returned.load());
+    worker.join();
+    w->ShowMessage(G("标题"), G("窗口线程"));
+    QCOMPARE(shown, QStringList({QStringLiteral("信息：|一条消息"), QStringLiteral("标题|窗口线程")}));
   }
 
   void trimmingFollowsTheCheckBox() {
     QTRY_VERIFY_WITH_TIMEOUT(trims >= 2, 3000);
-    find<QCheckBox>("选择框5")->setChecked(false);
+    find<QCheckBox>(kTrimMemoryCheck)->setChecked(false);
     const int before = trims;
     QTest::qWait(1200);
     QCOMPARE(trims, before);
-    find<QCheckBox>("选择框5")->setChecked(true);
+    find<QCheckBox>(kTrimMemoryCheck)->setChecked(true);
     QTRY_VERIFY_WITH_TIMEOUT(trims > before, 2000);
   }
 };

@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <curl/curl.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -136,6 +139,47 @@ TEST_F(HttpResults, StalledAndResetAnswersEndWithEmptyResult) {
   Forum().SetFault(practice::Fault::Reset);
   EXPECT_EQ(net::WebRequest(Base() + "/zero", net::kMethodGet, ""), "");
   EXPECT_EQ(Forum().Requests().size(), 3u);
+}
+
+TEST_F(HttpResults, AFailureKeepsItsReasonAndSaysItOnStderrWithoutTheQuery) {
+  net::TransferLimits limits;
+  limits.stall = std::chrono::milliseconds(300);
+  net::SetTransferLimits(limits);
+  const std::string dead = "http://127.0.0.1:" + std::to_string(DeadPort());
+  struct Case {
+    const char* name;
+    practice::Fault fault;
+    std::string base;
+    int transport;
+    const char* words;  // in the line on stderr
+  };
+  const Case cases[] = {
+      {"refused", practice::Fault::None, dead, CURLE_COULDNT_CONNECT, "Couldn't connect"},
+      {"stalled", practice::Fault::Hang, Base(), CURLE_OPERATION_TIMEDOUT, "no byte arrived for 300 ms"},
+      {"reset", practice::Fault::Reset, Base(), CURLE_RECV_ERROR, "reset"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Forum().SetFault(c.fault);
+    ::testing::internal::CaptureStderr();
+    const net::Response r =
+        net::Send(net::RequestKind::kWebRequest, c.base + "/zero?formhash=f00d", net::kMethodPost, "a=1");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.transport, c.transport) << r.error;
+    EXPECT_FALSE(r.Completed());
+    EXPECT_EQ(r.body, "");
+    EXPECT_EQ(said.rfind("vantrel: request failed: POST " + c.base + "/zero after ", 0), 0u) << said;
+    EXPECT_NE(said.find(c.words), std::string::npos) << said;
+    EXPECT_EQ(said.find("f00d"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+  Forum().SetFault(practice::Fault::None);
+  ::testing::internal::CaptureStderr();
+  const net::Response notFound = net::Send(net::RequestKind::kFetchPage, Base() + "/status/404");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // an answer is no failure, whatever its status
+  EXPECT_TRUE(notFound.Completed());
+  EXPECT_EQ(notFound.status, 404);
+  EXPECT_EQ(notFound.body, "not found page");
 }
 
 using Cookies = ForumTest;

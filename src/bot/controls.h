@@ -1,0 +1,87 @@
+#pragma once
+
+#include <string_view>
+
+// Every control and timer of the window, named once by its layout name. The
+// window gives each control this object name; the bot, the tests and the
+// tools find controls by it.
+namespace vantrel::controls {
+
+using Name = std::string_view;
+
+inline constexpr Name kWindow = "窗口";  // the main window; its caption is the status caption
+
+// Account panel and counters (group "论坛信息").
+inline constexpr Name kAccountGroup = "分组框2";
+inline constexpr Name kNameLabel = "标签5";          // 昵称 / 账号
+inline constexpr Name kLevelLabel = "标签2";         // 等级
+inline constexpr Name kMoneyLabel = "标签6";         // 金钱
+inline constexpr Name kPointsLabel = "标签7";        // 积分
+inline constexpr Name kNextLevelLabel = "标签19";    // 升级还需 ... 积分
+inline constexpr Name kAccountRuleLabel = "标签8";   // a separator line
+inline constexpr Name kCurrentCountLabel = "标签9";  // 当前操作次数, since start or the last rest
+inline constexpr Name kTotalCountLabel = "标签10";   // 总共操作次数, since start
+inline constexpr Name kErrorCountLabel = "标签18";   // 错误次数
+inline constexpr Name kWaitLabel = "标签12";         // 等待时间: the countdown and the bot's status
+
+// Settings and run buttons (group "设置").
+inline constexpr Name kSettingsGroup = "分组框1";
+inline constexpr Name kReplyIntervalCaption = "标签1";     // "回复速度："
+inline constexpr Name kReplyIntervalBox = "编辑框1";       // 回复速度, seconds between replies
+inline constexpr Name kReplyIntervalUnit = "标签15";       // "秒"
+inline constexpr Name kAccountIntervalCaption = "标签13";  // "取信息："
+inline constexpr Name kAccountIntervalBox = "编辑框6";     // 取信息, seconds between account-panel reads
+inline constexpr Name kAccountIntervalUnit = "标签14";     // "秒"
+inline constexpr Name kRestAfterCaption = "标签3";         // "操作："
+inline constexpr Name kRestAfterBox = "编辑框3";           // 操作, successful replies before a rest
+inline constexpr Name kRestAfterUnit = "标签16";           // "次"
+inline constexpr Name kRestLengthCaption = "标签4";        // "休息："
+inline constexpr Name kRestLengthBox = "编辑框4";          // 休息, rest length in seconds
+inline constexpr Name kRestLengthUnit = "标签17";          // "秒"
+inline constexpr Name kSettingsRuleLabel = "标签11";       // a separator line
+inline constexpr Name kNoRepeatCheck = "选择框1";          // 回帖不重复: no thread twice in a run
+inline constexpr Name kRandomTextCheck = "选择框2";        // 随机回复内容: random text, else list order
+inline constexpr Name kRecommendCheck = "选择框3";         // 每帖点[支持]: recommend each replied thread
+inline constexpr Name kSignInCheck = "选择框4";            // 每日签到: the daily sign-in task
+inline constexpr Name kTrimMemoryCheck = "选择框5";        // 内存优化: give freed memory back
+inline constexpr Name kStartButton = "按钮1";              // 启动
+inline constexpr Name kPauseButton = "按钮2";              // 暂停
+
+// Thread-address list (group "帖子号[n 个]").
+inline constexpr Name kThreadGroup = "分组框3";
+inline constexpr Name kThreadListBox = "编辑框5";  // thread addresses, one per line
+inline constexpr Name kImportButton = "按钮3";     // 导入: load a list from a file
+inline constexpr Name kClearListButton = "按钮4";  // 清空: empty the list
+
+// Reply texts (group "语言区").
+inline constexpr Name kReplyGroup = "分组框4";
+inline constexpr Name kReplyTextBox = "编辑框7";  // reply texts, one per line
+
+// The forum (group "Skarvel论坛[登录]").
+inline constexpr Name kBrowserGroup = "分组框6";
+inline constexpr Name kBrowser = "超文本浏览框1";  // the forum, where the user signs in
+
+inline constexpr Name kLog = "超级列表框1";  // activity log: ID, 时间, 地址, 内容, 状态
+
+// Menus, dialogs and message boxes.
+inline constexpr Name kLogMenu = "菜单";              // the log's popup menu
+inline constexpr Name kTrayMenu = "菜单1";            // the tray icon's popup menu
+inline constexpr Name kImportDialog = "通用对话框1";  // file dialog of 导入
+inline constexpr Name kMessageBox = "信息框";         // a message with OK
+inline constexpr Name kQuestionBox = "询问框";        // a Yes/No question
+
+// Parts of a numeric box's adjuster: box name + suffix.
+inline constexpr Name kAdjusterSuffix = "_调节器";
+inline constexpr Name kAdjusterUpSuffix = "_上";
+inline constexpr Name kAdjusterDownSuffix = "_下";
+
+// Timers.
+inline constexpr Name kStartupTimer = "时钟_启动";              // one-shot, 1 s after start: load the built-in list
+inline constexpr Name kTrimTimer = "时钟2";                     // every 500 ms: memory trimming
+inline constexpr Name kReplyTimer = "时钟1";                    // the next reply cycle
+inline constexpr Name kCountdownTimer = "时钟_等待时间倒计时";  // every second: the wait label's countdown
+inline constexpr Name kGuardTimer = "时钟_防卡死";              // 6 s after a cycle began: re-arm a hung bot
+inline constexpr Name kRestTimer = "时钟_休息";                 // the end of a rest
+inline constexpr Name kAccountTimer = "时钟_取用户信息";        // the next account-panel read
+
+}  // namespace vantrel::controls

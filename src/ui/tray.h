@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class QWidget;
+
+namespace vantrel::ui {
+
+// The window's place in the notification area: a minimised window hides
+// behind the tray icon (once a tray exists), a click on the icon brings it
+// back, and the icon's menu 菜单1 opens or ends the program.
+class Tray : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit Tray(QWidget* window);
+
+  QSystemTrayIcon* icon() const { return icon_; }
+  QMenu* menu() const { return menu_; }
+
+  // The window was minimised: hide it in the tray, or, while there is no
+  // tray, keep it minimised and watch for one.
+  void HideWindow();
+  // "打开软件" and a click on the icon: the window comes back and the icon goes.
+  void RestoreWindow();
+  void RemoveIcon();
+
+ signals:
+  void restored();       // the window is shown again, before it is raised
+  void exitRequested();  // "退出软件"
+
+ private:
+  void WatchForTray();
+
+  QWidget* window_;
+  QSystemTrayIcon* icon_;
+  QMenu* menu_;
+  QTimer* watch_;
+};
+
+}  // namespace vantrel::ui
