@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSaveFile>
 #include <QTimer>
 #include <QWebEngineView>
 
@@ -43,8 +44,13 @@ int main(int argc, char* argv[]) {
     const QString file = parser.value(screenshot);
     auto pageReady = std::make_shared<bool>(false);
     auto listReady = std::make_shared<bool>(false);
-    auto take = [&window, file, pageReady, listReady] {
-      if (*pageReady && *listReady) window.grab().save(file);
+    auto taken = std::make_shared<bool>(false);
+    // Once, when both are shown; the file appears whole (written aside, then renamed).
+    auto take = [&window, file, pageReady, listReady, taken] {
+      if (!*pageReady || !*listReady || *taken) return;
+      *taken = true;
+      QSaveFile out(file);
+      if (out.open(QIODevice::WriteOnly) && window.grab().save(&out, "PNG")) out.commit();
     };
     QObject::connect(
         &window, &vantrel::ui::MainWindow::threadListLoaded, &window,
