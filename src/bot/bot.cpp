@@ -7,6 +7,7 @@
 #include "net/url.h"
 
 #include <chrono>
+#include <climits>
 #include <random>
 #include <thread>
 
@@ -40,7 +41,10 @@ BotConfig BotConfig::Real(std::string forumBase, std::string makerSite) {
   BotConfig c;
   c.forumBase = std::move(forumBase);
   c.makerSite = std::move(makerSite);
-  c.postReply = [](std::string_view b, std::string_view t, std::string_view x) { return forum::PostReply(b, t, x); };
+  c.readReplyForm = [](std::string_view t) { return forum::ReadReplyForm(t); };
+  c.submitReply = [](std::string_view b, const forum::ReplyForm& f, std::string_view x) {
+    return forum::SubmitReply(b, f, x);
+  };
   c.recommendThread = [](std::string_view b, std::string_view t) { return forum::RecommendThread(b, t); };
   c.applySignInTask = [](std::string_view b) { return forum::ApplySignInTask(b); };
   c.drawSignInReward = [](std::string_view b) { return forum::DrawSignInReward(b); };
@@ -54,6 +58,21 @@ Bot::Bot(WindowPort& window, BotConfig config)
     : w_(window), cfg_(std::move(config)), makerHost_(net::UrlHost(cfg_.makerSite, false)) {}
 
 bool Bot::IsCurrent(uint64_t run) const { return running_.load() && run_.load() == run; }
+
+bool Bot::IsLive(uint64_t run, uint64_t cycle) const { return IsCurrent(run) && owner_.load() == cycle; }
+
+bool Bot::Claim(uint64_t cycle) {
+  uint64_t owner = owner_.load();
+  while (owner < cycle && !owner_.compare_exchange_weak(owner, cycle)) {
+  }
+  return owner_.load() == cycle;
+}
+
+int Bot::SecondsToMs(int seconds) const {
+  // A period beyond what a timer holds waits as long as a timer can.
+  const long long ms = 1000LL * seconds;
+  return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
 
 int Bot::IntervalSeconds() { return net::IntValue(w_.ReadText(kReplyIntervalBox)); }
 
@@ -79,18 +98,21 @@ void Bot::StartBot() {
   {
     std::lock_guard<std::mutex> lock(repliedMutex_);
     replied_.clear();
+    reserved_.clear();
   }
   nextText_ = 0;
   ++run_;
+  resting_ = false;
   running_ = true;
   w_.SetEnabled(kStartButton, false);
   w_.SetEnabled(kPauseButton, true);
   const int interval = IntervalSeconds();
-  w_.SetTimerPeriod(kReplyTimer, 1000 * interval);
+  w_.SetTimerPeriod(kReplyTimer, SecondsToMs(interval));
   s.countdownSeconds = interval;
   w_.SetTimerPeriod(kCountdownTimer, 1000);
-  w_.SetTimerPeriod(kAccountTimer, 1000 * net::IntValue(w_.ReadText(kAccountIntervalBox)));
-  StartWorker([this] { RefreshAccountPanel(); });
+  w_.SetTimerPeriod(kAccountTimer, SecondsToMs(net::IntValue(w_.ReadText(kAccountIntervalBox))));
+  const uint64_t run = run_.load();
+  StartWorker([this, run] { RefreshAccountPanelFor(run); });
 }
 
 void Bot::PauseBot() {
@@ -102,12 +124,16 @@ void Bot::PauseBot() {
   w_.SetTimerPeriod(kGuardTimer, 0);
   w_.SetEnabled(kStartButton, true);
   w_.SetEnabled(kPauseButton, false);
+  // Whatever the bot was doing (posting, resting), it is paused now.
+  w_.SetCaption(kWaitLabel, Cp("等待时间：已暂停"));
+  w_.SetCaption(kWindow, Cp("Vantrel - 已暂停"));
 }
 
 void Bot::OnReplyTick() {
   if (!running_) return;
   const uint64_t run = run_.load();
-  StartWorker([this, run] { RunReplyCycle(run, 0); });
+  const uint64_t cycle = ++cycles_;
+  StartWorker([this, run, cycle] { RunReplyCycle(run, cycle, 0); });
 }
 
 void Bot::OnCountdownTick() {
@@ -116,24 +142,36 @@ void Bot::OnCountdownTick() {
 }
 
 void Bot::OnGuardTick() {
+  // A tick queued just before a pause restarts nothing.
+  if (!running_) return;
+  // The guard has done its job once it has started the timers again; the
+  // next cycle arms it afresh, so every cycle gets its full six seconds.
+  w_.SetTimerPeriod(kGuardTimer, 0);
   w_.SetCaption(kWindow, Cp("Vantrel - 启动中"));
   const int interval = IntervalSeconds();
   state_.countdownSeconds = interval;
-  w_.SetTimerPeriod(kReplyTimer, 1000 * interval);
+  w_.SetTimerPeriod(kReplyTimer, SecondsToMs(interval));
   w_.SetTimerPeriod(kCountdownTimer, 1000);
 }
 
 void Bot::OnRestTick() {
   w_.SetTimerPeriod(kRestTimer, 0);
+  resting_ = false;
   // A rest that ends after a pause leaves the bot paused.
   if (!running_) return;
-  w_.SetTimerPeriod(kReplyTimer, 1000 * IntervalSeconds());
+  w_.SetTimerPeriod(kReplyTimer, SecondsToMs(IntervalSeconds()));
   w_.SetCaption(kWindow, Cp("Vantrel - 启动中"));
 }
 
 void Bot::OnAccountInfoTick() {
   if (!running_) return;
-  StartWorker([this] { RefreshAccountPanel(); });
+  const uint64_t run = run_.load();
+  StartWorker([this, run] { RefreshAccountPanelFor(run); });
+}
+
+void Bot::RefreshAccountPanelFor(uint64_t run) {
+  // A worker that starts after a pause asks the forum nothing.
+  if (IsCurrent(run)) RefreshAccountPanel();
 }
 
 void Bot::RefreshAccountPanel() {
@@ -194,9 +232,36 @@ void Bot::DrawSignInReward() {
   state_.signInState = 2;
 }
 
-void Bot::RunReplyCycle(uint64_t run, int chain) {
-  // A cycle whose run was paused (a retry started just before the pause, say) sends nothing.
-  if (!IsCurrent(run)) return;
+bool Bot::PickThread(std::vector<std::string>& threads, bool noRepeat, std::string& picked) {
+  picked.clear();
+  if (!noRepeat) {
+    if (!threads.empty()) picked = threads[Pick(threads.size())];
+    return true;
+  }
+  // The pick and its reservation are one step, so two cycles in flight never
+  // take the same thread.
+  std::lock_guard<std::mutex> lock(repliedMutex_);
+  std::erase_if(threads, [this](const std::string& t) { return replied_.count(t) != 0; });
+  if (threads.empty()) return false;
+  std::erase_if(threads, [this](const std::string& t) { return reserved_.count(t) != 0; });
+  if (!threads.empty()) {
+    picked = threads[Pick(threads.size())];
+    reserved_.insert(picked);
+  }
+  return true;
+}
+
+void Bot::ReleaseThread(const std::string& thread) {
+  std::lock_guard<std::mutex> lock(repliedMutex_);
+  reserved_.erase(thread);
+}
+
+void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
+  // A cycle whose run was paused (a retry started just before the pause, say),
+  // one that a newer cycle has replaced, and a retry that finds the bot
+  // resting send nothing.
+  if (!IsCurrent(run) || resting_.load()) return;
+  if (chain == 0 ? !Claim(cycle) : owner_.load() != cycle) return;
   BotState& s = state_;
 
   w_.SetTimerPeriod(kCountdownTimer, 0);
@@ -207,62 +272,95 @@ void Bot::RunReplyCycle(uint64_t run, int chain) {
   const bool signIn = w_.IsChecked(kSignInCheck);
   if (signIn) {
     int expected = 0;
-    if (s.signInState.compare_exchange_strong(expected, 1)) ApplySignInTask();
+    if (s.signInState.compare_exchange_strong(expected, 1)) {
+      if (IsLive(run, cycle)) {
+        ApplySignInTask();
+      } else {
+        s.signInState = 0;  // not sent: the next run applies
+      }
+    }
   }
 
   std::vector<std::string> threads = net::LineList(w_.ReadText(kThreadListBox));
   const std::vector<std::string> texts = net::LineList(w_.ReadText(kReplyTextBox));
   const bool noRepeat = w_.IsChecked(kNoRepeatCheck);
   const bool randomText = w_.IsChecked(kRandomTextCheck);
-  const bool hadThreads = !threads.empty();
-  if (noRepeat) {
-    std::lock_guard<std::mutex> lock(repliedMutex_);
-    std::erase_if(threads, [this](const std::string& t) { return replied_.count(t) != 0; });
-  }
-  if (hadThreads && threads.empty()) {
+  if (!IsLive(run, cycle)) return;
+  std::string thread;
+  if (!PickThread(threads, noRepeat, thread)) {
     PauseBot();
     w_.SetCaption(kWaitLabel, Cp("等待时间：帖子已全部回复,已暂停"));
     return;
   }
-  if (threads.empty() || texts.empty()) {
-    // Nothing to post: try again after the interval; the wait label says why.
-    if (IsCurrent(run)) {
-      ReArm(false);
-      w_.SetTimerPeriod(kCountdownTimer, 0);
-      w_.SetCaption(kWaitLabel, Cp(threads.empty() ? "等待时间：帖子号列表为空" : "等待时间：回复内容为空"));
+  if (thread.empty() || texts.empty()) {
+    if (!thread.empty()) ReleaseThread(thread);
+    // Nothing to post (an empty list, or every thread left is being answered
+    // by another cycle): try again after the interval; the wait label says why.
+    if (IsLive(run, cycle)) {
+      ReArm(0);
+      if (threads.empty() || texts.empty()) {
+        w_.SetTimerPeriod(kCountdownTimer, 0);
+        w_.SetCaption(kWaitLabel, Cp(threads.empty() ? "等待时间：帖子号列表为空" : "等待时间：回复内容为空"));
+      }
     }
     return;
   }
-  const std::string thread = threads[Pick(threads.size())];
   const std::string text = randomText ? texts[Pick(texts.size())] : texts[nextText_++ % texts.size()];
+  auto release = [&] {
+    if (noRepeat) ReleaseThread(thread);
+  };
 
-  if (!IsCurrent(run)) return;
-  const std::string answer = cfg_.postReply(cfg_.forumBase, thread, text);
+  // Nothing goes on the wire unless this cycle still owns a running bot.
+  if (!IsLive(run, cycle)) return release();
+  const forum::ReplyForm form = cfg_.readReplyForm(thread);
+  auto givenUp = [&] {
+    // A newer cycle took over while this one waited: what it learns now changes no count.
+    LogRow(thread, text, Cp("超时已放弃"));
+  };
+  if (owner_.load() != cycle) {
+    release();
+    return givenUp();
+  }
+  if (!IsCurrent(run)) return release();
+  if (!form.pageRead || !form.HasFormHash()) {
+    // No page, or no form on it: a post could only be refused. Say so and wait for the interval.
+    release();
+    ErrorRow(thread, text, Cp(form.pageRead ? "帖子页面无回复表单" : "读取帖子页面失败"));
+    if (IsLive(run, cycle)) ReArm(0);
+    return;
+  }
+  const std::string answer = cfg_.submitReply(cfg_.forumBase, form, text);
 
   const Phrases& p = P();
-  if (Has(answer, p.success)) {
-    if (signIn && s.signInState.load() == 1 && s.drawAttempts.load() < 5) DrawSignInReward();
+  const bool success = Has(answer, p.success);
+  if (noRepeat) {
+    std::lock_guard<std::mutex> lock(repliedMutex_);
+    reserved_.erase(thread);
+    if (success) replied_.insert(thread);
+  }
+  if (owner_.load() != cycle) return givenUp();
+
+  int current = 0;
+  if (success) {
+    if (signIn && s.signInState.load() == 1 && s.drawAttempts.load() < 5 && IsLive(run, cycle)) DrawSignInReward();
     const int total = ++s.totalCount;
     w_.SetCaption(kTotalCountLabel, Cp("总共操作次数：") + std::to_string(total));
-    const int current = ++s.currentCount;
+    current = ++s.currentCount;
     w_.SetCaption(kCurrentCountLabel, Cp("当前操作次数：") + std::to_string(current));
     const int row = w_.AddLogRow();
     w_.SetLogCell(row, 2, thread);
     w_.SetLogCell(row, 3, text);
     std::string status = Cp("回帖成功");
-    if (w_.IsChecked(kRecommendCheck) && IsCurrent(run)) {
+    if (w_.IsChecked(kRecommendCheck) && IsLive(run, cycle)) {
       cfg_.recommendThread(cfg_.forumBase, thread);
       status = Cp("回帖+支持成功");
     }
     w_.SetLogCell(row, 4, status);
-    if (noRepeat) {
-      std::lock_guard<std::mutex> lock(repliedMutex_);
-      replied_.insert(thread);
-    }
   }
-  auto retry = [this, run, chain] {
+  auto retry = [this, run, cycle, chain] {
     // At most a few immediate retries in a chain; after that the chain waits for the interval.
-    if (chain < kMaxRetryChain && IsCurrent(run)) StartWorker([this, run, chain] { RunReplyCycle(run, chain + 1); });
+    if (chain < kMaxRetryChain && IsLive(run, cycle))
+      StartWorker([this, run, cycle, chain] { RunReplyCycle(run, cycle, chain + 1); });
   };
   if (Has(answer, p.unknown)) ErrorRow(thread, text, p.unknown);
   if (Has(answer, p.tooShort)) {
@@ -284,19 +382,22 @@ void Bot::RunReplyCycle(uint64_t run, int chain) {
   }
 
   // A cycle that outlived a pause logs its result but does not start the bot again.
-  if (IsCurrent(run)) ReArm(true);
+  if (IsLive(run, cycle)) ReArm(current);
 }
 
-void Bot::ReArm(bool restTest) {
+void Bot::ReArm(int successes) {
   BotState& s = state_;
   w_.SetCaption(kWindow, Cp("Vantrel ") + makerHost_ + Cp("- 启动中"));
   w_.SetTimerPeriod(kGuardTimer, 0);
   const int interval = IntervalSeconds();
   s.countdownSeconds = interval;
-  w_.SetTimerPeriod(kReplyTimer, 1000 * interval);
+  w_.SetTimerPeriod(kReplyTimer, SecondsToMs(interval));
   w_.SetTimerPeriod(kCountdownTimer, 1000);
-  if (restTest && std::to_string(s.currentCount.load()) == w_.ReadText(kRestAfterBox)) {
-    w_.SetTimerPeriod(kRestTimer, 1000 * net::IntValue(w_.ReadText(kRestLengthBox)));
+  // The rest follows the success whose count equals the setting's text, even
+  // when another cycle has counted on since.
+  if (successes > 0 && std::to_string(successes) == w_.ReadText(kRestAfterBox)) {
+    resting_ = true;
+    w_.SetTimerPeriod(kRestTimer, SecondsToMs(net::IntValue(w_.ReadText(kRestLengthBox))));
     w_.SetTimerPeriod(kReplyTimer, 0);
     s.countdownSeconds = 0;
     w_.SetTimerPeriod(kCountdownTimer, 0);

@@ -2,6 +2,7 @@
 
 #include "bot/window_port.h"
 #include "forum/operations.h"
+#include "forum/reply.h"
 
 #include <atomic>
 #include <cstdint>
@@ -30,7 +31,8 @@ struct BotState {
 struct BotConfig {
   std::string forumBase;
   std::string makerSite;
-  std::function<std::string(std::string_view base, std::string_view thread, std::string_view text)> postReply;
+  std::function<forum::ReplyForm(std::string_view thread)> readReplyForm;
+  std::function<std::string(std::string_view base, const forum::ReplyForm& form, std::string_view text)> submitReply;
   std::function<std::string(std::string_view base, std::string_view thread)> recommendThread;
   std::function<bool(std::string_view base)> applySignInTask;   // true: the forum granted the task
   std::function<bool(std::string_view base)> drawSignInReward;  // true: the reward was drawn
@@ -68,9 +70,11 @@ class Bot {
 
   const BotState& state() const { return state_; }
 
-  // One reply attempt. `run` names the start it belongs to; `chain` counts
-  // the immediate retries before it.
-  void RunReplyCycle(uint64_t run, int chain);
+  // One reply attempt. `run` names the start it belongs to, `cycle` the
+  // reply tick (immediate retries keep their tick's), `chain` counts the
+  // retries before it. The newest cycle owns the bot: an older one still
+  // under way sends nothing more and its late answer counts for nothing.
+  void RunReplyCycle(uint64_t run, uint64_t cycle, int chain);
 
   // Handlers by control name, for the window to bind.
   std::vector<std::pair<std::string, std::function<void()>>> TimerHandlers();
@@ -81,12 +85,21 @@ class Bot {
 
  private:
   bool IsCurrent(uint64_t run) const;
+  bool IsLive(uint64_t run, uint64_t cycle) const;
+  bool Claim(uint64_t cycle);
   int IntervalSeconds();
+  int SecondsToMs(int seconds) const;
+  void RefreshAccountPanelFor(uint64_t run);
+  // Threads of the list that 回帖不重复 still allows; `reserve` is then taken
+  // from them for this cycle's post. False when every thread has its reply.
+  bool PickThread(std::vector<std::string>& threads, bool noRepeat, std::string& picked);
+  void ReleaseThread(const std::string& thread);
   void LogRow(const std::string& address, const std::string& content, const std::string& status);
   void ErrorRow(const std::string& thread, const std::string& text, const std::string& status);
   void ApplySignInTask();
   void DrawSignInReward();
-  void ReArm(bool restTest);
+  // `successes`: the current count this cycle's success made, 0 without one.
+  void ReArm(int successes);
   std::size_t Pick(std::size_t count);
 
   WindowPort& w_;
@@ -95,10 +108,14 @@ class Bot {
   BotState state_;
   std::atomic<bool> running_{false};
   std::atomic<uint64_t> run_{0};
+  std::atomic<uint64_t> cycles_{0};  // reply ticks so far
+  std::atomic<uint64_t> owner_{0};   // the cycle that owns the bot
+  std::atomic<bool> resting_{false};
   std::atomic<uint64_t> seedOffset_{0};
   std::atomic<uint64_t> nextText_{0};
   std::mutex repliedMutex_;
-  std::set<std::string> replied_;  // threads answered in this run
+  std::set<std::string> replied_;   // threads answered in this run
+  std::set<std::string> reserved_;  // threads a cycle is posting to now
 };
 
 }  // namespace vantrel::bot

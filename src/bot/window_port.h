@@ -31,7 +31,8 @@ class WindowPort {
   virtual void SetTimerPeriod(std::string_view timer, int ms) = 0;
 
   // Activity log: AddLogRow appends a row with its number and time and
-  // returns its index; SetLogCell writes column 2, 3 or 4 of a row.
+  // returns a handle that stays with that row; SetLogCell writes column 2, 3
+  // or 4 of the row, or nothing once the user has deleted or cleared it.
   virtual int AddLogRow() = 0;
   virtual void SetLogCell(int row, int column, std::string_view text) = 0;
 

@@ -25,25 +25,45 @@ std::string ReplyAddress(std::string_view forumBase, std::string_view fid, std::
 
 bool PageIsGbk(std::string_view page) { return TextBetween(page, "charset=", "\" />") == "gbk"; }
 
-std::string PostReply(std::string_view forumBase, std::string_view threadAddress, std::string_view replyText) {
-  const std::string page = net::TextFromBytes(net::FetchPage(threadAddress));
-  const std::string tid = TextBetween(page, "tid = parseInt('", "');</script>");
-  const std::string posttime = TextBetween(page, "posttime\" value=\"", "\" />");
-  const std::string formhash = TextBetween(page, "formhash=", "\"");
-  const std::string fid = TextBetween(page, "&fid=", "\"");
-  const std::string address = ReplyAddress(forumBase, fid, tid);
-  const bool gbk = PageIsGbk(page);
+bool ReplyForm::HasFormHash() const {
+  if (formhash.empty() || formhash.size() > 32) return false;
+  for (const unsigned char c : formhash) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) return false;
+  }
+  return true;
+}
 
+ReplyForm ReadReplyForm(std::string_view threadAddress) {
+  const net::Response response = net::Send(net::RequestKind::kFetchPage, threadAddress);
+  const std::string page = net::TextFromBytes(response.body);
+  ReplyForm form;
+  form.thread = std::string(threadAddress);
+  form.pageRead = response.Completed() && !threadAddress.empty();
+  form.tid = TextBetween(page, "tid = parseInt('", "');</script>");
+  form.posttime = TextBetween(page, "posttime\" value=\"", "\" />");
+  form.formhash = TextBetween(page, "formhash=", "\"");
+  form.fid = TextBetween(page, "&fid=", "\"");
+  form.gbk = PageIsGbk(page);
+  return form;
+}
+
+std::string SubmitReply(std::string_view forumBase, const ReplyForm& form, std::string_view replyText) {
   std::string body = "message=";
-  body += gbk ? net::FormEncodeGbk(replyText) : net::FormEncodeUtf8(replyText);
+  body += form.gbk ? net::FormEncodeGbk(replyText) : net::FormEncodeUtf8(replyText);
   body += "&posttime=";
-  body += posttime;
+  body += form.posttime;
   body += "&formhash=";
-  body += formhash;
+  body += form.formhash;
   body += "&subject=++&connect_publish_t=0";
 
-  const std::string answer = net::TextFromBytes(net::WebRequest(address, net::kMethodPost, body));
-  return gbk ? answer : net::PercentDecodeUtf8(answer);
+  const std::string answer =
+      net::TextFromBytes(net::WebRequest(ReplyAddress(forumBase, form.fid, form.tid), net::kMethodPost, body));
+  return form.gbk ? answer : net::PercentDecodeUtf8(answer);
+}
+
+std::string PostReply(std::string_view forumBase, std::string_view threadAddress, std::string_view replyText) {
+  return SubmitReply(forumBase, ReadReplyForm(threadAddress), replyText);
 }
 
 }  // namespace vantrel::forum

@@ -408,21 +408,24 @@ void MainWindow::SetTimerPeriod(std::string_view timer, int ms) {
 }
 
 int MainWindow::AddLogRow() {
-  int index = -1;
+  int handle = -1;
   OnWindowThread([&] {
     auto* item = new QTreeWidgetItem();
     log_->addTopLevelItem(item);
-    index = log_->indexOfTopLevelItem(item);
     item->setText(0, QString::number(log_->topLevelItemCount()));
     item->setText(1, FromCp936(bot::LogTimeText()));
+    handle = ++lastLogRow_;
+    item->setData(0, Qt::UserRole, handle);
+    logRows_.insert(handle, item);
   });
-  return index;
+  return handle;
 }
 
 void MainWindow::SetLogCell(int row, int column, std::string_view text) {
   OnWindowThread([&] {
-    if (row < 0 || row >= log_->topLevelItemCount() || column < 0 || column > 4) return;
-    log_->topLevelItem(row)->setText(column, FromCp936(text));
+    QTreeWidgetItem* item = logRows_.value(row);
+    if (item == nullptr || column < 0 || column > 4) return;
+    item->setText(column, FromCp936(text));
   });
 }
 
@@ -549,10 +552,14 @@ void MainWindow::OpenSelectedAddress() {
 void MainWindow::DeleteSelectedRow() {
   const QList<QTreeWidgetItem*> selected = log_->selectedItems();
   if (selected.isEmpty()) return;
+  logRows_.remove(selected.first()->data(0, Qt::UserRole).toInt());
   delete selected.first();
 }
 
-void MainWindow::ClearLog() { log_->clear(); }
+void MainWindow::ClearLog() {
+  logRows_.clear();
+  log_->clear();
+}
 
 void MainWindow::TrimWorkingSet() {
   if (IsChecked(kTrimMemoryCheck) && seams_.trimMemory) seams_.trimMemory();

@@ -16,6 +16,7 @@ class QCheckBox;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QMenu;
 class QWebEngineView;
 
@@ -129,6 +130,8 @@ class MainWindow : public QWidget, public bot::WindowPort {
   SystemTextEdit* replyBox_ = nullptr;
   QGroupBox* threadGroup_ = nullptr;
   QTreeWidget* log_ = nullptr;
+  QHash<int, QTreeWidgetItem*> logRows_;  // by the handle AddLogRow gave
+  int lastLogRow_ = 0;
   QMenu* logMenu_ = nullptr;
   Tray* tray_ = nullptr;
   QWebEngineView* browser_ = nullptr;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
 #include <deque>
 #include <memory>
 #include <string>
@@ -31,6 +32,16 @@ struct Posted {
   int64_t at;
 };
 
+forum::ReplyForm WellFormedPage() {
+  forum::ReplyForm form;
+  form.pageRead = true;
+  form.tid = "2295529";
+  form.posttime = "1734350000";
+  form.formhash = "0a1b2c3d";
+  form.fid = "2";
+  return form;
+}
+
 class BotTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,8 +49,15 @@ class BotTest : public ::testing::Test {
     w->SetRaw(kThreadListBox, std::string(kThreadA) + "\r\n" + kThreadB);
     w->Set(kReplyTextBox, "这是一条回复内容\r\n第二条回复内容");
     config = bot::BotConfig::Real("http://127.0.0.1:1", kMaker);
-    config.postReply = [this](std::string_view, std::string_view thread, std::string_view text) {
-      posted.push_back({std::string(thread), std::string(text), w->Now()});
+    config.readReplyForm = [this](std::string_view thread) {
+      fetched.emplace_back(thread);
+      forum::ReplyForm form = page;
+      form.thread = std::string(thread);
+      if (duringFetch) duringFetch();
+      return form;
+    };
+    config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
+      posted.push_back({form.thread, std::string(text), w->Now()});
       if (duringPost) duringPost();
       std::string answer = answers.empty() ? fallback : answers.front();
       if (!answers.empty()) answers.pop_front();
@@ -92,6 +110,9 @@ class BotTest : public ::testing::Test {
   std::deque<std::string> answers;
   std::string fallback;
   std::function<void()> duringPost;
+  std::function<void()> duringFetch;
+  forum::ReplyForm page = WellFormedPage();  // what every thread page gives
+  std::vector<std::string> fetched;
   std::vector<Posted> posted;
   std::vector<std::string> recommended;
   int applies = 0, draws = 0, refreshes = 0;
@@ -554,7 +575,8 @@ class AccountPanel : public vantrel::testing::ForumTest {
 }  // namespace
 
 TEST_F(AccountPanel, ShowsTheFiveValuesAfterTheOneSecondPause) {
-  SignIn("panel-user");
+  const std::string user = FreshUser("panel-user");
+  SignIn(user);
   w.SetCaption(kNameLabel, G("昵称："));
   w.SetCaption(kNextLevelLabel, G("升级还需：0 积分"));
   bot::BotConfig config = bot::BotConfig::Real(Base(), "http://127.0.0.1:1");
@@ -571,7 +593,7 @@ TEST_F(AccountPanel, ShowsTheFiveValuesAfterTheOneSecondPause) {
   EXPECT_EQ(pausedFor, 1000);
   EXPECT_EQ(requestsAtPause, 1u);  // the answer had arrived before the pause
   EXPECT_EQ(duringPause, (std::vector<std::string>{"昵称：", "金钱：", "积分：", "升级还需：0 积分"}));
-  EXPECT_EQ(w.CaptionUtf8(kNameLabel), "账号：panel-user");
+  EXPECT_EQ(w.CaptionUtf8(kNameLabel), "账号：" + user);
   EXPECT_EQ(w.CaptionUtf8(kMoneyLabel), "金钱：1234");
   EXPECT_EQ(w.CaptionUtf8(kPointsLabel), "积分：567");
   EXPECT_EQ(w.CaptionUtf8(kNextLevelLabel), "升级还需：56 积分");
@@ -590,4 +612,239 @@ TEST_F(AccountPanel, WithoutAnAnswerShowsTheBarePrefixes) {
     EXPECT_EQ(w.CaptionUtf8(kNextLevelLabel), "升级还需： 积分");
     EXPECT_EQ(w.CaptionUtf8(kLevelLabel), "等级：");
   }
+}
+
+// A slow or hanging forum, and a user who pauses.
+
+TEST_F(BotTest, PauseWhileTheThreadPageWaitsSendsNothingMore) {
+  fallback = "回复发布成功";
+  duringFetch = [this] { b->PauseBot(); };
+  Start();
+  w->Advance(20000);
+  EXPECT_EQ(fetched.size(), 1u);
+  EXPECT_TRUE(posted.empty());
+  EXPECT_EQ(draws, 0);
+  EXPECT_TRUE(recommended.empty());
+  EXPECT_EQ(State().totalCount.load(), 0);
+  EXPECT_EQ(w->Log().size(), 1u);  // the task application of the first cycle, nothing else
+  EXPECT_EQ(w->CaptionUtf8(kWaitLabel), "等待时间：已暂停");
+  w->Advance(200000);
+  EXPECT_EQ(fetched.size(), 1u);
+  EXPECT_EQ(refreshes, 1);  // the panel at start, none since
+}
+
+TEST_F(BotTest, PauseDuringThePostDrawsNothing) {
+  fallback = "回复发布成功";
+  duringPost = [this] { b->PauseBot(); };
+  Start();
+  w->Advance(20000);
+  EXPECT_EQ(posted.size(), 1u);
+  EXPECT_EQ(draws, 0);
+  EXPECT_TRUE(recommended.empty());
+  EXPECT_EQ(Statuses().back(), "回帖成功");  // the answer on the wire is still logged
+}
+
+TEST_F(BotTest, AccountPanelWorkerStartedBeforeAPauseAsksNothing) {
+  w->autoRunWorkers = false;
+  Make();
+  b->StartBot();
+  b->PauseBot();
+  w->RunWorkers();
+  EXPECT_EQ(refreshes, 0);
+}
+
+namespace {
+
+// A cycle whose thread page (or whose post) hangs for 20 s at a 3 s interval.
+class HungCycle : public BotTest, public ::testing::WithParamInterface<bool> {};
+
+}  // namespace
+
+TEST_P(HungCycle, IsReplacedAndItsLateAnswerCountsForNothing) {
+  const bool hangsInThePost = GetParam();
+  w->Set(kReplyIntervalBox, "3");
+  w->Check(kSignInCheck, false);
+  fallback = "回复发布成功";
+  int64_t answeredAt = -1;
+  auto hang = [this, &answeredAt] {
+    if (answeredAt >= 0) return;
+    answeredAt = 0;
+    w->Advance(20000);
+    answeredAt = w->Now();
+  };
+  (hangsInThePost ? duringPost : duringFetch) = hang;
+  Start();
+  w->Advance(3000);
+  ASSERT_EQ(answeredAt, 23000);
+  const std::size_t postsByOthers = posted.size() - (hangsInThePost ? 1 : 0);
+  EXPECT_GE(postsByOthers, 3u);  // the guard kept the bot going
+  EXPECT_EQ(State().totalCount.load(), static_cast<int>(postsByOthers));
+  EXPECT_EQ(recommended.size(), postsByOthers);
+  EXPECT_EQ(Statuses().back(), "超时已放弃");
+  EXPECT_EQ(ReplyRows(), static_cast<int>(postsByOthers) + 1);
+  for (std::size_t i = 1; i < posted.size(); ++i) EXPECT_GE(posted[i].at - posted[i - 1].at, 3000) << i;
+  EXPECT_EQ(w->TimerPeriod(kReplyTimer), 3000);  // the late cycle left the timers to the bot
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, HungCycle, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "HangsInThePost" : "HangsOnThePage");
+});
+
+TEST_F(BotTest, ThreadTakenByACycleInFlightIsNotRepliedTwice) {
+  w->Check(kNoRepeatCheck, true);
+  w->SetRaw(kThreadListBox, kThreadA);
+  fallback = "回复发布成功";
+  w->runWorkersAtOnce = true;
+  duringPost = [this] {
+    if (posted.size() == 1) b->OnReplyTick();  // a second cycle while the first one's post is on the wire
+  };
+  Start();
+  w->Advance(20000);
+  EXPECT_EQ(fetched.size(), 1u);
+  EXPECT_EQ(posted.size(), 1u);
+  w->Advance(40000);
+  EXPECT_EQ(posted.size(), 1u);
+  EXPECT_EQ(w->CaptionUtf8(kWaitLabel), "等待时间：帖子已全部回复,已暂停");
+}
+
+TEST_F(BotTest, RestComesAtTheNthSuccessWhenAnotherSuccessCountsOnBeforeTheTest) {
+  w->Set(kRestAfterBox, "1");
+  answers = {"回复发布成功 本主题已关闭", "回复发布成功"};  // the first answer's retry succeeds too
+  fallback = "回复发布成功";
+  w->runWorkersAtOnce = true;
+  Start();
+  w->Advance(20000);
+  EXPECT_EQ(posted.size(), 2u);
+  EXPECT_EQ(w->TimerPeriod(kRestTimer), 120000);
+  EXPECT_EQ(w->TimerPeriod(kReplyTimer), 0);
+  EXPECT_EQ(w->CaptionUtf8(kWaitLabel), "等待时间：休息中");
+}
+
+namespace {
+
+enum class Doing { Waiting, Posting, Resting };
+
+class PausedLabels : public BotTest, public ::testing::WithParamInterface<Doing> {};
+
+}  // namespace
+
+TEST_P(PausedLabels, SayPausedWhateverTheBotWasDoing) {
+  fallback = "回复发布成功";
+  w->Set(kRestAfterBox, "1");
+  switch (GetParam()) {
+    case Doing::Waiting:
+      Start();
+      w->Advance(5000);
+      b->PauseBot();
+      break;
+    case Doing::Posting:
+      duringPost = [this] { b->PauseBot(); };
+      Start();
+      w->Advance(20000);
+      break;
+    case Doing::Resting:
+      Start();
+      w->Advance(20000);
+      ASSERT_GT(w->TimerPeriod(kRestTimer), 0);
+      b->PauseBot();
+      break;
+  }
+  b->OnGuardTick();  // a guard tick queued before the pause restarts nothing
+  w->Advance(400000);
+  EXPECT_EQ(w->CaptionUtf8(kWaitLabel), "等待时间：已暂停");
+  EXPECT_EQ(w->CaptionUtf8(kWindow), "Vantrel - 已暂停");
+  for (controls::Name t : {kReplyTimer, kCountdownTimer, kGuardTimer, kRestTimer, kAccountTimer})
+    EXPECT_EQ(w->TimerPeriod(t), 0) << t;
+  EXPECT_LE(posted.size(), 1u);
+}
+
+std::string DoingName(const ::testing::TestParamInfo<Doing>& info) {
+  static const char* const kNames[] = {"Waiting", "Posting", "Resting"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(States, PausedLabels, ::testing::Values(Doing::Waiting, Doing::Posting, Doing::Resting),
+                         DoingName);
+
+namespace {
+
+struct PageCase {
+  const char* name;
+  bool pageRead;
+  const char* formhash;
+  const char* posttime;
+  const char* status;  // "" = posted
+};
+
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
+class ThreadPage : public BotTest, public ::testing::WithParamInterface<PageCase> {};
+
+const PageCase kPageCases[] = {
+    {"Unread", false, "", "", "读取帖子页面失败"},
+    {"NoFormHash", true, "", "1734350000", "帖子页面无回复表单"},
+    {"MangledFormHash", true, "<b>0a1b</b>", "1734350000", "帖子页面无回复表单"},
+    {"NoPostTimeClosedThread", true, "0a1b2c3d", "", ""},
+};
+
+}  // namespace
+
+TEST_P(ThreadPage, WithoutAFormNothingIsPosted) {
+  const PageCase& c = GetParam();
+  page.pageRead = c.pageRead;
+  page.formhash = c.formhash;
+  page.posttime = c.posttime;
+  w->Check(kSignInCheck, false);
+  fallback = "本主题已关闭";
+  Start();
+  w->Advance(20000);
+  if (std::string(c.status).empty()) {
+    EXPECT_EQ(posted.size(), 1u + bot::Bot::kMaxRetryChain);  // the forum's refusal, retried as ever
+    return;
+  }
+  EXPECT_TRUE(posted.empty());
+  EXPECT_EQ(fetched.size(), 1u);
+  EXPECT_EQ(Statuses(), std::vector<std::string>{c.status});
+  EXPECT_EQ(w->Log()[0][2], fetched[0]);
+  EXPECT_EQ(State().errorCount.load(), 1);
+  EXPECT_EQ(w->TimerPeriod(kReplyTimer), 20000);  // the next cycle after the interval
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ThreadPage, ::testing::ValuesIn(kPageCases),
+                         [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BotTest, IntervalsBeyondATimersReachWaitAsLongAsATimerCan) {
+  w->Set(kReplyIntervalBox, "3000000");
+  w->Set(kAccountIntervalBox, "99999999999");
+  Start();
+  EXPECT_EQ(w->TimerPeriod(kReplyTimer), INT_MAX);
+  EXPECT_EQ(w->TimerPeriod(kAccountTimer), INT_MAX);
+  EXPECT_EQ(w->TimerPeriod(kCountdownTimer), 1000);
+}
+
+TEST_F(BotTest, ACycleWritesIntoItsOwnRowOrNowhere) {
+  fallback = "回复发布成功";
+  w->Check(kSignInCheck, false);
+  Start();
+  w->Advance(20000);  // row 1
+  config.recommendThread = [this](std::string_view, std::string_view) {
+    w->DeleteLogRow(0);  // the user deletes the older row while the newer one waits for its status
+    return std::string();
+  };
+  b = std::make_unique<bot::Bot>(*w, config);
+  for (auto& [name, handler] : b->TimerHandlers()) w->Bind(name, handler);
+  b->StartBot();
+  w->Advance(20000);
+  ASSERT_EQ(w->Log().size(), 1u);
+  EXPECT_EQ(Statuses(), std::vector<std::string>{"回帖+支持成功"});
+
+  config.recommendThread = [this](std::string_view, std::string_view) {
+    w->ClearLog();
+    return std::string();
+  };
+  b = std::make_unique<bot::Bot>(*w, config);
+  for (auto& [name, handler] : b->TimerHandlers()) w->Bind(name, handler);
+  b->StartBot();
+  w->Advance(20000);
+  EXPECT_TRUE(w->Log().empty());  // cleared while the cycle ran: its status went nowhere
 }

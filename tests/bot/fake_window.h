@@ -44,7 +44,14 @@ class FakeWindow : public bot::WindowPort {
     enabled_ = {{std::string(kStartButton), true}, {std::string(kPauseButton), false}};
     for (controls::Name t : {kReplyTimer, kCountdownTimer, kGuardTimer, kRestTimer, kAccountTimer})
       timers_[std::string(t)] = Timer{};
-    bot::SetWorkerStarter([this](std::function<void()> task) { workers_.push_back(std::move(task)); });
+    bot::SetWorkerStarter([this](std::function<void()> task) {
+      if (runWorkersAtOnce) {
+        ++workersStarted_;
+        task();
+        return;
+      }
+      workers_.push_back(std::move(task));
+    });
   }
   ~FakeWindow() override { bot::SetWorkerStarter(nullptr); }
 
@@ -68,6 +75,9 @@ class FakeWindow : public bot::WindowPort {
 
   // When false, started workers wait until the test calls RunWorkers.
   bool autoRunWorkers = true;
+  // When true, a started worker runs at once, inside the call that started
+  // it, as a real thread may before its starter goes on.
+  bool runWorkersAtOnce = false;
   std::size_t WorkersQueued() const { return workers_.size(); }
 
   // Runs the oldest queued worker task alone.
@@ -135,10 +145,22 @@ class FakeWindow : public bot::WindowPort {
   }
   int AddLogRow() override {
     log_.push_back(Row{std::to_string(log_.size() + 1), "t", "", "", ""});
-    return static_cast<int>(log_.size()) - 1;
+    handles_.push_back(++lastHandle_);
+    return lastHandle_;
   }
   void SetLogCell(int row, int column, std::string_view text) override {
-    if (row >= 0 && row < static_cast<int>(log_.size()) && column >= 0 && column < 5) log_[row][column] = text;
+    for (std::size_t i = 0; i < handles_.size(); ++i) {
+      if (handles_[i] == row && column >= 0 && column < 5) log_[i][column] = text;
+    }
+  }
+  // The user's log menu: delete one row, or clear them all.
+  void DeleteLogRow(std::size_t index) {
+    log_.erase(log_.begin() + static_cast<std::ptrdiff_t>(index));
+    handles_.erase(handles_.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+  void ClearLog() {
+    log_.clear();
+    handles_.clear();
   }
   void ShowMessage(std::string_view title, std::string_view text) override {
     messages_.push_back(net::Cp936ToUtf8(title) + "|" + net::Cp936ToUtf8(text));
@@ -167,6 +189,8 @@ class FakeWindow : public bot::WindowPort {
   std::map<std::string, bool> enabled_;
   std::map<std::string, Timer> timers_;
   std::vector<Row> log_;
+  std::vector<int> handles_;
+  int lastHandle_ = 100;  // unlike the rows' indexes
   std::vector<std::string> messages_;
   std::deque<std::function<void()>> workers_;
   int workersStarted_ = 0;

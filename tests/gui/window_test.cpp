@@ -325,13 +325,14 @@ class WindowTest : public QObject {
 
   void logRowsAndMenu() {
     auto* log = find<QTreeWidget>(kLog);
-    for (int i = 0; i < 3; ++i) QCOMPARE(w->AddLogRow(), i);
+    int rows[3];
+    for (int& row : rows) row = w->AddLogRow();
     QCOMPARE(log->topLevelItem(2)->text(0), QStringLiteral("3"));
-    w->SetLogCell(0, 2, (kBase + "/forum.php?mod=viewthread&tid=2295529").toStdString());
-    w->SetLogCell(1, 2, "file:///etc/passwd");
-    w->SetLogCell(2, 2, "javascript:alert(1)");
-    w->SetLogCell(7, 2, "nowhere");  // a row that does not exist: nothing happens
-    w->SetLogCell(0, 4, G("回帖成功"));
+    w->SetLogCell(rows[0], 2, (kBase + "/forum.php?mod=viewthread&tid=2295529").toStdString());
+    w->SetLogCell(rows[1], 2, "file:///etc/passwd");
+    w->SetLogCell(rows[2], 2, "javascript:alert(1)");
+    w->SetLogCell(rows[2] + 7, 2, "nowhere");  // a row that does not exist: nothing happens
+    w->SetLogCell(rows[0], 4, G("回帖成功"));
     QCOMPARE(log->topLevelItem(0)->text(4), QStringLiteral("回帖成功"));
 
     const QStringList items = {"打开回帖地址", "删除", "清空"};
@@ -353,12 +354,19 @@ class WindowTest : public QObject {
     log->setCurrentItem(log->topLevelItem(1));
     w->logMenu()->actions()[1]->trigger();  // delete the row numbered 2
     QCOMPARE(log->topLevelItemCount(), 2);
-    w->AddLogRow();
+    const int added = w->AddLogRow();
     QCOMPARE(log->topLevelItem(1)->text(0), QStringLiteral("3"));
     QCOMPARE(log->topLevelItem(2)->text(0), QStringLiteral("3"));
+    // A cycle writes into its own row, or nowhere once the user deleted it.
+    w->SetLogCell(rows[1], 4, G("回帖成功"));
+    w->SetLogCell(rows[2], 4, G("本主题已关闭"));
+    QCOMPARE(log->topLevelItem(1)->text(4), QStringLiteral("本主题已关闭"));
+    QCOMPARE(log->topLevelItem(2)->text(4), QString());
     w->logMenu()->actions()[2]->trigger();
     QCOMPARE(log->topLevelItemCount(), 0);
-    QCOMPARE(w->AddLogRow(), 0);
+    w->SetLogCell(added, 4, G("回帖成功"));  // cleared: nowhere
+    QCOMPARE(log->topLevelItemCount(), 0);
+    w->AddLogRow();
     QCOMPARE(log->topLevelItem(0)->text(0), QStringLiteral("1"));
     QVERIFY(!log->topLevelItem(0)->text(1).isNull());
   }

@@ -125,6 +125,21 @@ TEST_F(PostReply, ForumRefusalsComeBackAsTheirPhrases) {
   }
 }
 
+TEST_F(PostReply, ReplyFormTellsAPageThatCameFromOneThatDidNot) {
+  SignIn(FreshUser("form"));
+  const forum::ReplyForm form = forum::ReadReplyForm(Base() + "/forum.php?mod=viewthread&tid=2295529&extra=page%3D201");
+  EXPECT_TRUE(form.pageRead);
+  EXPECT_TRUE(form.HasFormHash());
+  EXPECT_EQ(form.tid, "2295529");
+  EXPECT_TRUE(form.gbk);
+  const forum::ReplyForm notFound = forum::ReadReplyForm(Base() + "/status/404");
+  EXPECT_TRUE(notFound.pageRead);  // an answer, though without a form
+  EXPECT_FALSE(notFound.HasFormHash());
+  const forum::ReplyForm unreachable = forum::ReadReplyForm("http://127.0.0.1:1/forum.php?mod=viewthread&tid=1");
+  EXPECT_FALSE(unreachable.pageRead);
+  EXPECT_FALSE(forum::ReadReplyForm("").pageRead);
+}
+
 TEST_F(PostReply, UnreachableForumStillPostsAndReturnsEmpty) {
   // The thread page cannot be fetched: the form still goes out, with every scraped value empty,
   // and the answer is taken as UTF-8.
