@@ -63,10 +63,16 @@ class EndToEndTest : public QObject {
   // Signs in the way a user does: the forum's sign-in form inside the embedded browser.
   void SignInThroughTheBrowser(const QString& user) {
     QWebEngineView* view = w().browser();
-    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     view->setUrl(QUrl(QString::fromStdString(forum.BaseUrl()) + "/member.php?mod=logging&action=login"));
-    QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 1, 20000);
-    loaded.clear();
+    // Wait for the sign-in form itself: an earlier page's loadFinished may arrive first.
+    bool formThere = false;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          view->page()->runJavaScript(QStringLiteral("!!(document.forms[0] && document.forms[0].username)"),
+                                      [&](const QVariant& v) { formThere = v.toBool(); });
+          return formThere;
+        }(),
+        20000);
     view->page()->runJavaScript(QStringLiteral("var f = document.forms[0];"
                                                "f.username.value = '%1'; f.password.value = 'practice'; f.submit();")
                                     .arg(user));
@@ -98,6 +104,7 @@ class EndToEndTest : public QObject {
 
   void botWorksTheForumAfterABrowserSignIn() {
     SignInThroughTheBrowser(QStringLiteral("e2e-user"));
+    if (QTest::currentTestFailed()) return;
     forum.ClearRequests();
     w().SetText(kReplyIntervalBox, "1");
     w().SetText(kRestAfterBox, "3");
@@ -109,7 +116,8 @@ class EndToEndTest : public QObject {
 
     // Three successes, then a rest.
     QTRY_VERIFY_WITH_TIMEOUT(w().windowTitle().endsWith(QStringLiteral(" - 休息中")), 30000);
-    QCOMPARE(label(kWaitLabel), QStringLiteral("等待时间：休息中"));
+    QTRY_COMPARE_WITH_TIMEOUT(label(kWaitLabel), QStringLiteral("等待时间：休息中"),
+                              5000);  // set just after the caption
     QCOMPARE(label(kTotalCountLabel), QStringLiteral("总共操作次数：3"));
     QCOMPARE(label(kCurrentCountLabel), QStringLiteral("当前操作次数：3"));
     QTRY_VERIFY_WITH_TIMEOUT(label(kMoneyLabel).startsWith(QStringLiteral("金钱：")) && label(kMoneyLabel).size() > 3,
@@ -189,6 +197,7 @@ class EndToEndTest : public QObject {
   void pauseStopsAllTraffic() {
     vantrel::net::CookieStore::Instance().Clear();
     SignInThroughTheBrowser(QStringLiteral("e2e-again"));
+    if (QTest::currentTestFailed()) return;
     const std::size_t postsBefore = forum.Posts().size();
     QTest::mouseClick(button(kStartButton), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(forum.Posts().size() > postsBefore, 20000);
@@ -199,6 +208,25 @@ class EndToEndTest : public QObject {
     QTest::qWait(4000);  // four reply intervals
     QCOMPARE(forum.Requests().size(), before);
     QCOMPARE(w().TimerPeriod(kReplyTimer), 0);
+    QCOMPARE(label(kWaitLabel), QStringLiteral("等待时间：已暂停"));
+    QCOMPARE(w().windowTitle(), QStringLiteral("Vantrel - 已暂停"));
+  }
+
+  void pauseWhileAThreadPageIsSlowSendsNothingAfterTheClick() {
+    // Thread pages (and every other forum call) answer 8 s late.
+    forum.SetSlowDelayMs(8000);
+    forum.SetFault(vantrel::practice::Fault::Slow);
+    forum.ClearRequests();
+    QTest::mouseClick(button(kStartButton), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(Count(forum.Requests(), "GET /forum.php?mod=viewthread&tid=") == 1, 20000);
+    QTest::mouseClick(button(kPauseButton), Qt::LeftButton);
+    const std::size_t atClick = forum.Requests().size();
+    QCOMPARE(label(kWaitLabel), QStringLiteral("等待时间：已暂停"));
+    QTest::qWait(11000);  // the page arrives 8 s after it was asked for; then two more intervals
+    forum.SetFault(vantrel::practice::Fault::None);
+    QCOMPARE(forum.Requests().size(), atClick);
+    QCOMPARE(Count(forum.Requests(), "POST "), 0);
+    QCOMPARE(label(kWaitLabel), QStringLiteral("等待时间：已暂停"));
   }
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 namespace vantrel::testing {
@@ -45,6 +46,13 @@ class ForumTest : public ::testing::Test {
   static practice::ForumServer& Forum() { return ForumEnvironment::Forum(); }
   static std::string Base() { return Forum().BaseUrl(); }
   static std::string HostLine() { return "Host: 127.0.0.1:" + std::to_string(Forum().Port()); }
+
+  // A user name not used before in this process, so a repeated test
+  // (--gtest_repeat) meets a forum that has not seen its user yet.
+  static std::string FreshUser(const std::string& stem) {
+    static std::atomic<int> made{0};
+    return stem + "-" + std::to_string(++made);
+  }
 
   // Signs a user in the way the browser would leave it: the session cookie in the shared store.
   // Returns the session's token.

@@ -4,6 +4,7 @@
 #include "forum_fixture.h"
 #include "net/text.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ class Operations : public ForumTest {
 }  // namespace
 
 TEST_F(Operations, RecommendUsesThePagesThreadAndHashAndDecodesByThePagesCharset) {
-  const std::string token = SignIn("recommender");
+  const std::string user = FreshUser("recommender");
+  const std::string token = SignIn(user);
   for (const char* tid : {"2295529", "2295530"}) {  // a GBK page, a UTF-8 page
     SCOPED_TRACE(tid);
     Forum().ClearRequests();
@@ -46,16 +48,17 @@ TEST_F(Operations, RecommendUsesThePagesThreadAndHashAndDecodesByThePagesCharset
   // A second support of the same thread is refused by the forum.
   EXPECT_NE(net::FindText(forum::RecommendThread(Base(), Thread(Base(), "2295529")), Cp("您已评价过本主题")), -1);
   const auto recs = Forum().Recommendations();
-  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [&](const auto& r) { return r.first == user; }), 2);
 
   // Unreachable forum: an empty answer.
   EXPECT_EQ(forum::RecommendThread("http://127.0.0.1:1", Thread("http://127.0.0.1:1", "2295529")), "");
 }
 
 TEST_F(Operations, AccountPanelGivesTheFiveValuesOfTheCreditPage) {
-  SignIn("panel-user");
+  const std::string user = FreshUser("panel-user");
+  SignIn(user);
   const forum::AccountPanel panel = forum::ReadAccountPanel(Base());
-  EXPECT_EQ(net::Cp936ToUtf8(panel.name), "panel-user");
+  EXPECT_EQ(net::Cp936ToUtf8(panel.name), user);
   EXPECT_EQ(panel.money, "1234");
   EXPECT_EQ(panel.points, "567");
   EXPECT_EQ(panel.toNextLevel, "56");
@@ -83,7 +86,7 @@ TEST_F(Operations, PublishedVersionIsTheTextBetweenTheMarkersAsItStands) {
 }
 
 TEST_F(Operations, SignInTaskApplyThenDrawAfterAReply) {
-  SignIn("daily");
+  SignIn(FreshUser("daily"));
   EXPECT_TRUE(forum::ApplySignInTask(Base()));
   // Applying again the same day: the forum refuses.
   EXPECT_FALSE(forum::ApplySignInTask(Base()));
