@@ -47,8 +47,14 @@ AccountPanel ReadAccountPanel(std::string_view forumBase) {
   return panel;
 }
 
-std::string PublishedVersion(std::string_view makerSite) {
-  return TextBetween(DecodedPage(makerSite, "/Bypass/BYP2-3.html"), Cp("官方版本："), "</li>");
+std::string PublishedVersion(std::string_view makerSite, std::chrono::milliseconds deadline) {
+  net::RequestOptions options;
+  options.sharedCookies = false;
+  options.deadline = deadline;
+  const net::Response r =
+      net::Send(net::RequestKind::kWebRequest, std::string(makerSite) + "/Bypass/BYP2-3.html", options);
+  const std::string page = net::PercentDecodeUtf8(net::TextFromBytes(r.body));
+  return TextBetween(page, Cp("官方版本："), "</li>");
 }
 
 bool ApplySignInTask(std::string_view forumBase) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,10 @@ struct AccountPanel {
 AccountPanel ReadAccountPanel(std::string_view forumBase);
 
 // The version that the maker's update page names; empty when the page names
-// none (the site unreachable, or the markers gone).
-std::string PublishedVersion(std::string_view makerSite);
+// none (the site unreachable or too slow for the deadline, or the markers
+// gone). The maker's site is not the forum: the request carries no cookie.
+std::string PublishedVersion(std::string_view makerSite,
+                             std::chrono::milliseconds deadline = std::chrono::milliseconds(10000));
 
 // The daily sign-in task. Apply: true when the forum said the application
 // succeeded. Draw: true when the forum said the task is complete.

@@ -4,6 +4,7 @@
 #include "net/curl_handle.h"
 #include "net/url.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -17,23 +18,38 @@ constexpr char kFetchPageAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows N
 
 std::atomic<long> gConnectMs{60000};
 std::atomic<long> gStallMs{30000};
+std::atomic<long> gTotalMs{30000};
+std::atomic<std::size_t> gMaxBody{8u << 20};
 std::atomic<long> gMaxRedirects{10};
 
+// Set-Cookie lines kept from one answer; a server sending more is not heard beyond them.
+constexpr std::size_t kMaxSetCookies = 64;
+
+// One answer of a request: a request that follows a redirect has several.
 struct Transfer {
   std::string body;
   std::vector<std::string> setCookies;
+  std::size_t maxBody = 0;
+  bool tooBig = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->body.append(data, size * count);
-  return size * count;
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (transfer->body.size() + n > transfer->maxBody) {
+    transfer->tooBig = true;
+    return 0;  // ends the transfer
+  }
+  transfer->body.append(data, n);
+  return n;
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   const size_t n = size * count;
   std::string_view line(data, n);
   constexpr std::string_view kName = "set-cookie:";
-  if (line.size() > kName.size()) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (line.size() > kName.size() && transfer->setCookies.size() < kMaxSetCookies) {
     bool match = true;
     for (size_t i = 0; i < kName.size() && match; ++i) {
       char c = line[i];
@@ -44,7 +60,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
       std::string_view value = line.substr(kName.size());
       while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
       while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
-      static_cast<Transfer*>(user)->setCookies.emplace_back(value);
+      transfer->setCookies.emplace_back(value);
     }
   }
   return n;
@@ -86,25 +102,24 @@ std::string EscapeObject(std::string_view object) {
   return out;
 }
 
-void CommonOptions(CURL* easy, Transfer& transfer, StallWatch& watch) {
+void CommonOptions(CURL* easy, bool sharedCookies) {
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_SHARE, CookieStore::Instance().Share());
-  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, gMaxRedirects.load());
+  if (sharedCookies) {
+    curl_easy_setopt(easy, CURLOPT_SHARE, CookieStore::Instance().Share());
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+  }
+  // Redirects are followed here, hop by hop, so each is checked first.
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // Direct access: no proxy, whatever the environment names.
+  curl_easy_setopt(easy, CURLOPT_PROXY, "");
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, gConnectMs.load());
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-  watch.stallMs = gStallMs.load();
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &watch);
 }
 
 // The address as a diagnostic line shows it: no query, which may carry a form hash.
@@ -120,30 +135,129 @@ void ReportFailure(const char* method, std::string_view url, const Response& r,
                WithoutQuery(url).c_str(), static_cast<long long>(ms), r.error.c_str(), r.transport);
 }
 
-Response Perform(CURL* easy, Transfer& transfer, const StallWatch& watch, const char* method, std::string_view url) {
-  char message[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, message);
+struct UrlParts {
+  std::string scheme, host, port;
+};
+
+bool SplitUrl(std::string_view url, UrlParts& parts) {
+  CURLU* u = curl_url();
+  if (u == nullptr) return false;
+  bool ok = curl_url_set(u, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK;
+  auto part = [&](CURLUPart which, std::string& out, unsigned flags) {
+    char* value = nullptr;
+    if (curl_url_get(u, which, &value, flags) != CURLUE_OK) return false;
+    out = value;
+    curl_free(value);
+    return true;
+  };
+  ok = ok && part(CURLUPART_SCHEME, parts.scheme, 0) && part(CURLUPART_HOST, parts.host, 0) &&
+       part(CURLUPART_PORT, parts.port, CURLU_DEFAULT_PORT);
+  curl_url_cleanup(u);
+  for (std::string* s : {&parts.scheme, &parts.host})
+    for (char& c : *s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return ok;
+}
+
+constexpr const char* MethodName(bool post) { return post ? "POST" : "GET"; }
+
+// One request as the program makes it, following its redirects hop by hop;
+// `url` is the first hop as libcurl takes it.
+Response Request(std::string url, bool post, std::string_view body, const char* agent, long httpVersion,
+                 const std::vector<const char*>& headerLines, const RequestOptions& options) {
+  const char* const firstMethod = MethodName(post);
+  const std::string firstUrl = url;
   const auto start = std::chrono::steady_clock::now();
-  CURLcode code = curl_easy_perform(easy);
-  Response r;
-  if (code == CURLE_ABORTED_BY_CALLBACK && watch.stalled) {
-    code = CURLE_OPERATION_TIMEDOUT;
-    r.error = "no byte arrived for " + std::to_string(watch.stallMs) + " ms";
-  } else if (code != CURLE_OK) {
-    r.error = message[0] != '\0' ? message : curl_easy_strerror(code);
+  auto fail = [&](Response r) {
+    ReportFailure(firstMethod, firstUrl, r, std::chrono::steady_clock::now() - start);
+    return r;
+  };
+  EasyHandle easy = NewEasyHandle();
+  if (!easy) {
+    Response r;
+    r.transport = static_cast<int>(CURLE_OUT_OF_MEMORY);
+    r.error = "no request handle";
+    return fail(r);
   }
-  r.transport = static_cast<int>(code);
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
-  // What arrived is returned even when the transfer broke off afterwards.
-  if (!transfer.setCookies.empty()) {
-    char* effective = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
-    CookieStore::Instance().NotifyReceived(effective != nullptr ? effective : "", transfer.setCookies);
+  CommonOptions(easy.get(), options.sharedCookies);
+  curl_easy_setopt(easy.get(), CURLOPT_USERAGENT, agent);
+  curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, httpVersion);
+  curl_slist* raw = nullptr;
+  for (const char* line : headerLines) raw = curl_slist_append(raw, line);
+  HeaderList headers(raw);
+  curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
+  char message[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, message);
+
+  const long totalMs = options.deadline.count() > 0 ? static_cast<long>(options.deadline.count()) : gTotalMs.load();
+  const auto deadline = start + std::chrono::milliseconds(totalMs);
+  const long maxRedirects = gMaxRedirects.load();
+  for (long hop = 0;; ++hop) {
+    Transfer transfer;
+    transfer.maxBody = gMaxBody.load();
+    StallWatch watch;
+    watch.stallMs = gStallMs.load();
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy.get(), CURLOPT_XFERINFODATA, &watch);
+    curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
+    if (post) {
+      curl_easy_setopt(easy.get(), CURLOPT_POST, 1L);
+      curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, body.data());
+    } else {
+      curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(left.count())));
+    message[0] = '\0';
+    CURLcode code = curl_easy_perform(easy.get());
+
+    Response r;
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &r.status);
+    // The cookies of this answer belong to this hop's address.
+    if (options.sharedCookies && !transfer.setCookies.empty())
+      CookieStore::Instance().NotifyReceived(url, transfer.setCookies);
+    if (code == CURLE_ABORTED_BY_CALLBACK && watch.stalled) {
+      code = CURLE_OPERATION_TIMEDOUT;
+      r.error = "no byte arrived for " + std::to_string(watch.stallMs) + " ms";
+    } else if (code == CURLE_WRITE_ERROR && transfer.tooBig) {
+      code = CURLE_FILESIZE_EXCEEDED;
+      r.error = "the answer is larger than " + std::to_string(transfer.maxBody) + " bytes";
+      transfer.body.clear();
+    } else if (code == CURLE_OPERATION_TIMEDOUT) {
+      r.error = "no answer within " + std::to_string(totalMs) + " ms";
+    } else if (code != CURLE_OK) {
+      r.error = message[0] != '\0' ? message : curl_easy_strerror(code);
+    }
+    r.transport = static_cast<int>(code);
+    if (code != CURLE_OK) {
+      // What arrived is returned even when the transfer broke off afterwards.
+      r.body = std::move(transfer.body);
+      return fail(r);
+    }
+    const bool redirect = r.status == 301 || r.status == 302 || r.status == 303 || r.status == 307 || r.status == 308;
+    char* location = nullptr;
+    if (redirect) curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location);
+    if (location == nullptr) {
+      r.body = std::move(transfer.body);
+      return r;
+    }
+    const std::string next = location;
+    if (hop >= maxRedirects) {
+      r.transport = static_cast<int>(CURLE_TOO_MANY_REDIRECTS);
+      r.error = "more than " + std::to_string(maxRedirects) + " redirects";
+      return fail(r);
+    }
+    if (!RedirectStaysHome(url, next)) {
+      r.transport = static_cast<int>(CURLE_REMOTE_ACCESS_DENIED);
+      r.error = "redirect to another site refused: " + WithoutQuery(next);
+      return fail(r);
+    }
+    // As browsers do: 301, 302 and 303 go on as a GET without the body; 307 and 308 keep both.
+    if (r.status != 307 && r.status != 308) post = false;
+    url = next;
   }
-  r.body = std::move(transfer.body);
-  if (!r.Completed()) ReportFailure(method, url, r, std::chrono::steady_clock::now() - start);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
-  return r;
 }
 
 }  // namespace
@@ -156,6 +270,8 @@ void EnsureCurlGlobal() {
 void SetTransferLimits(const TransferLimits& limits) {
   gConnectMs = static_cast<long>(limits.connect.count());
   gStallMs = static_cast<long>(limits.stall.count());
+  gTotalMs = static_cast<long>(limits.total.count());
+  gMaxBody = limits.maxBody;
   gMaxRedirects = limits.maxRedirects;
 }
 
@@ -169,60 +285,32 @@ std::string WireUrl(std::string_view address) {
   return url;
 }
 
-namespace {
-
-// One request as the program makes it; `setup` adds what differs between the two kinds.
-Response Request(const std::string& url, const char* method, const char* agent, long httpVersion,
-                 const std::vector<const char*>& headerLines, const std::function<void(CURL*)>& setup) {
-  EasyHandle easy = NewEasyHandle();
-  if (!easy) {
-    Response r;
-    r.transport = static_cast<int>(CURLE_OUT_OF_MEMORY);
-    r.error = "no request handle";
-    ReportFailure(method, url, r, {});
-    return r;
-  }
-  Transfer transfer;
-  StallWatch watch;
-  CommonOptions(easy.get(), transfer, watch);
-  curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy.get(), CURLOPT_USERAGENT, agent);
-  curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, httpVersion);
-  curl_slist* raw = nullptr;
-  for (const char* line : headerLines) raw = curl_slist_append(raw, line);
-  HeaderList headers(raw);
-  curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
-  setup(easy.get());
-  return Perform(easy.get(), transfer, watch, method, url);
+bool RedirectStaysHome(std::string_view from, std::string_view to) {
+  UrlParts a, b;
+  if (!SplitUrl(from, a) || !SplitUrl(to, b) || a.host != b.host) return false;
+  if (a.scheme == b.scheme) return a.port == b.port;
+  return a.scheme == "http" && b.scheme == "https";
 }
 
-}  // namespace
-
-Response Send(RequestKind kind, std::string_view address, int method, std::string_view body) {
+Response Send(RequestKind kind, std::string_view address, const RequestOptions& options) {
   if (kind == RequestKind::kFetchPage) {
     if (address.empty()) return {};
     // A standard URL parser splits the address; only blanks and control bytes,
     // which no request line may hold, travel escaped.
-    return Request(EscapeObject(address), "GET", kFetchPageAgent, static_cast<long>(CURL_HTTP_VERSION_1_0),
-                   {"Accept: */*"}, [](CURL* easy) { curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L); });
+    return Request(EscapeObject(address), false, {}, kFetchPageAgent, static_cast<long>(CURL_HTTP_VERSION_1_0),
+                   {"Accept: */*"}, options);
   }
-  const bool post = method == kMethodPost;
   return Request(
-      WireUrl(address), post ? "POST" : "GET", kWebRequestAgent, static_cast<long>(CURL_HTTP_VERSION_1_1),
-      {"Accept: */*", "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded", "Expect:"},
-      [post, body](CURL* easy) {
-        if (post) {
-          curl_easy_setopt(easy, CURLOPT_POST, 1L);
-          curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-          curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
-        } else {
-          curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        }
-      });
+      WireUrl(address), options.method == kMethodPost, options.body, kWebRequestAgent,
+      static_cast<long>(CURL_HTTP_VERSION_1_1),
+      {"Accept: */*", "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded", "Expect:"}, options);
 }
 
 std::string WebRequest(std::string_view address, int method, std::string_view body) {
-  return Send(RequestKind::kWebRequest, address, method, body).body;
+  RequestOptions options;
+  options.method = method;
+  options.body = body;
+  return Send(RequestKind::kWebRequest, address, options).body;
 }
 
 std::string FetchPage(std::string_view address) { return Send(RequestKind::kFetchPage, address).body; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,9 +28,28 @@ enum class RequestKind {
   kFetchPage,   // a plain HTTP/1.0 GET
 };
 
-// The one request routine. A failure also writes one line to stderr: the
-// method, the address without its query, the time taken and the reason.
-Response Send(RequestKind kind, std::string_view address, int method = 0, std::string_view body = {});
+struct RequestOptions {
+  int method = 0;  // kMethodGet or kMethodPost; a page fetch is always a GET
+  std::string_view body;
+  // False: a request of the program's own, outside the user's session: it
+  // neither sends nor keeps cookies.
+  bool sharedCookies = true;
+  // The whole request's deadline; 0 takes the transfer limits' total.
+  std::chrono::milliseconds deadline{0};
+};
+
+// The one request routine. Every request connects directly (no proxy) and
+// ends: by its answer, a transfer limit, or a failure. Redirects are followed
+// only on the same host (http may become https there): a redirect elsewhere
+// fails the request, so no body and no cookie goes to another site; a POST
+// answered by 301, 302 or 303 goes on as a GET. A failure also writes one
+// line to stderr: the method, the address without its query, the time taken
+// and the reason.
+Response Send(RequestKind kind, std::string_view address, const RequestOptions& options = {});
+
+// Whether a request may follow a redirect from `from` to `to`: the same host,
+// and the same scheme and port or the step from http to https.
+bool RedirectStaysHome(std::string_view from, std::string_view to);
 
 // The program's own request: GET, or POST when method is 1, as HTTP/1.1 with
 // the program's fixed header lines, the shared cookie store, no cache and
@@ -40,11 +60,13 @@ std::string WebRequest(std::string_view address, int method, std::string_view bo
 // A plain HTTP/1.0 GET with the shared cookie store. An empty address sends nothing.
 std::string FetchPage(std::string_view address);
 
-// Bounds on a request that gets no further: the connection attempt, and a
-// transfer during which no byte arrives.
+// Bounds on every request: the connection attempt, a transfer during which
+// no byte arrives, the whole request, and the size of an answer's body.
 struct TransferLimits {
   std::chrono::milliseconds connect{60000};
   std::chrono::milliseconds stall{30000};
+  std::chrono::milliseconds total{30000};
+  std::size_t maxBody = 8u << 20;
   long maxRedirects = 10;
 };
 void SetTransferLimits(const TransferLimits& limits);

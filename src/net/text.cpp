@@ -398,4 +398,14 @@ std::string FormEncodeUtf8(std::string_view text) {
   return out;
 }
 
+std::string CutText(std::string_view text, std::size_t maxBytes) {
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const std::size_t width = static_cast<unsigned char>(text[end]) >= 0x80 && end + 1 < text.size() ? 2 : 1;
+    if (end + width > maxBytes) break;
+    end += width;
+  }
+  return std::string(text.substr(0, end));
+}
+
 }  // namespace vantrel::net

@@ -33,6 +33,10 @@ int IntValue(std::string_view text);
 // either is missing.
 std::string TextBetween(std::string_view text, std::string_view left, std::string_view right);
 
+// The longest start of `text` of at most `maxBytes` bytes that does not end
+// inside a two-byte character.
+std::string CutText(std::string_view text, std::size_t maxBytes);
+
 // Undoes percent escapes, then converts the bytes from UTF-8 to code page 936.
 std::string PercentDecodeUtf8(std::string_view text);
 

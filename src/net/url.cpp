@@ -2,7 +2,6 @@
 
 #include "net/text.h"
 
-
 namespace vantrel::net {
 namespace {
 

@@ -54,6 +54,15 @@ INSTANTIATE_TEST_SUITE_P(Pages, UpdateOffer, ::testing::ValuesIn(kOfferCases),
 
 using UpdateOfferAnswer = ForumTest;
 
+TEST_F(UpdateOfferAnswer, TheMakersSiteGetsNoCookieOfTheForum) {
+  SignIn(FreshUser("private"));
+  FakeWindow window;
+  Forum().SetPublishedVersion("1.0");
+  bot::CheckForUpdate(window, Forum().MakerUrl());
+  ASSERT_EQ(Forum().Requests().size(), 1u);
+  EXPECT_EQ(Forum().Requests()[0].Header("Cookie"), "");
+}
+
 TEST_F(UpdateOfferAnswer, YesOpensTheDownloadAndEndsTheProgram) {
   FakeWindow yes;
   yes.answerYes = true;

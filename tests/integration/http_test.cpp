@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -162,8 +163,10 @@ TEST_F(HttpResults, AFailureKeepsItsReasonAndSaysItOnStderrWithoutTheQuery) {
     SCOPED_TRACE(c.name);
     Forum().SetFault(c.fault);
     ::testing::internal::CaptureStderr();
-    const net::Response r =
-        net::Send(net::RequestKind::kWebRequest, c.base + "/zero?formhash=f00d", net::kMethodPost, "a=1");
+    net::RequestOptions post;
+    post.method = net::kMethodPost;
+    post.body = "a=1";
+    const net::Response r = net::Send(net::RequestKind::kWebRequest, c.base + "/zero?formhash=f00d", post);
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.transport, c.transport) << r.error;
     EXPECT_FALSE(r.Completed());
@@ -180,6 +183,18 @@ TEST_F(HttpResults, AFailureKeepsItsReasonAndSaysItOnStderrWithoutTheQuery) {
   EXPECT_TRUE(notFound.Completed());
   EXPECT_EQ(notFound.status, 404);
   EXPECT_EQ(notFound.body, "not found page");
+}
+
+TEST_F(HttpResults, ProxyEnvironmentIsNotConsulted) {
+  const std::string dead = "http://127.0.0.1:" + std::to_string(DeadPort());
+  const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+  for (const char* name : names) ::setenv(name, dead.c_str(), 1);
+  const std::string body = net::WebRequest(Base() + "/status/404", net::kMethodGet, "");
+  const std::string page = net::FetchPage(Base() + "/status/404");
+  for (const char* name : names) ::unsetenv(name);
+  EXPECT_EQ(body, "not found page");
+  EXPECT_EQ(page, "not found page");
+  EXPECT_EQ(Forum().Requests().size(), 2u);
 }
 
 using Cookies = ForumTest;

@@ -44,3 +44,29 @@ TEST(AddressSplitting, WireUrlEscapesBlanksAndControlBytesOnly) {
   EXPECT_EQ(WireUrl("HTTPS://H/a b\tc%41"), "https://h:443/a%20b%09c%41");
   EXPECT_EQ(WireUrl("h/x"), "http://h:80/x");
 }
+
+TEST(AddressSplitting, RedirectsStayOnTheSameHost) {
+  struct Case {
+    const char* from;
+    const char* to;
+    bool follows;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8780/a", "http://127.0.0.1:8780/b?x=1", true},
+      {"http://Forum.Example/a", "http://forum.example/b", true},
+      {"http://forum.example/a", "https://forum.example/a", true},  // the upgrade to https
+      {"http://forum.example:8080/a", "https://forum.example:8443/a", true},
+      {"https://forum.example/a", "http://forum.example/a", false},   // no downgrade
+      {"http://127.0.0.1:8780/a", "http://localhost:8780/a", false},  // another cookie host
+      {"http://127.0.0.1:8780/a", "http://127.0.0.2:8780/a", false},
+      {"http://forum.example/a", "http://evil.example/a", false},
+      {"http://forum.example/a", "http://forum.example.evil.example/a", false},
+      {"http://forum.example:8780/a", "http://forum.example:8781/a", false},  // another port, another server
+      {"http://forum.example/a", "ftp://forum.example/a", false},
+      {"http://forum.example/a", "not an address", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    EXPECT_EQ(RedirectStaysHome(c.from, c.to), c.follows);
+  }
+}
