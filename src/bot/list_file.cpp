@@ -1,29 +1,39 @@
 #include "bot/list_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace vantrel::bot {
 
-bool WriteListFile(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool written = false;
-  if (::flock(fd, LOCK_EX) == 0) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
+std::string WriteListFile(const std::string& path, std::string_view bytes, const FileWriter& writer) {
+  std::string temporary = path + ".XXXXXX";
+  // mkstemp makes the file new (O_EXCL: never through a link), for the owner only.
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return std::string("cannot create a file beside ") + path + ": " + std::strerror(errno);
+  std::size_t done = 0;
+  int error = 0;
+  while (done < bytes.size()) {
+    const long n = writer ? writer(fd, bytes.data() + done, bytes.size() - done)
+                          : static_cast<long>(::write(fd, bytes.data() + done, bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
+      break;
     }
-    written = done == bytes.size();
-    ::flock(fd, LOCK_UN);
+    done += static_cast<std::size_t>(n);
   }
-  ::close(fd);
-  return written;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return "cannot write " + path + ": " + std::strerror(error);
+  }
+  return {};
 }
 
 std::string ReadListFile(const std::string& path) {

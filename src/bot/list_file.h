@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,10 +9,15 @@ namespace vantrel::bot {
 // Files of the thread-address list: the scratch copy of the built-in list and
 // an imported list.
 
-// Writes the file whole, created or truncated (never through a symbolic
-// link, readable by the owner only), holding an exclusive lock while writing.
-// False when the file could not be opened, locked or written.
-bool WriteListFile(const std::string& path, std::string_view bytes);
+// Writes a file's bytes; returns what it wrote, or -1 with errno set, as
+// ::write does. Tests give one that fails as a full disk does.
+using FileWriter = std::function<long(int fd, const char* data, std::size_t size)>;
+
+// Replaces the file whole and at once: the bytes go to a new file beside it
+// (never through a symbolic link, readable by the owner only), which then
+// takes the file's name. On any failure the old file stays as it was and the
+// answer says what went wrong; empty on success.
+std::string WriteListFile(const std::string& path, std::string_view bytes, const FileWriter& writer = {});
 
 // The file's bytes; empty when it cannot be read.
 std::string ReadListFile(const std::string& path);
