@@ -179,11 +179,13 @@ void Bot::RefreshAccountPanel() {
   w_.SetCaption(kPointsLabel, Cp("积分："));
   const forum::AccountPanel panel = cfg_.readAccountPanel(cfg_.forumBase);
   if (cfg_.pause) cfg_.pause(1000);
-  w_.SetCaption(kNameLabel, Cp("账号：") + panel.name);
-  w_.SetCaption(kMoneyLabel, Cp("金钱：") + panel.money);
-  w_.SetCaption(kPointsLabel, Cp("积分：") + panel.points);
-  w_.SetCaption(kNextLevelLabel, Cp("升级还需：") + panel.toNextLevel + Cp(" 积分"));
-  w_.SetCaption(kLevelLabel, Cp("等级：") + panel.level);
+  // What the page holds between the markers is the forum's to choose: a label shows a sane length of it.
+  auto value = [](const std::string& v) { return net::CutText(v, kMaxPanelValue); };
+  w_.SetCaption(kNameLabel, Cp("账号：") + value(panel.name));
+  w_.SetCaption(kMoneyLabel, Cp("金钱：") + value(panel.money));
+  w_.SetCaption(kPointsLabel, Cp("积分：") + value(panel.points));
+  w_.SetCaption(kNextLevelLabel, Cp("升级还需：") + value(panel.toNextLevel) + Cp(" 积分"));
+  w_.SetCaption(kLevelLabel, Cp("等级：") + value(panel.level));
 }
 
 void Bot::ResetSignInTask() {

@@ -82,6 +82,7 @@ class Bot {
 
   static constexpr int kMaxRetryChain = 3;
   static constexpr int kGuardMs = 6000;
+  static constexpr std::size_t kMaxPanelValue = 48;  // bytes of a scraped value an account label shows
 
  private:
   bool IsCurrent(uint64_t run) const;

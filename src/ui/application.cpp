@@ -1,32 +1,53 @@
 #include "ui/application.h"
 
 #include "bot/update_offer.h"
+#include "bot/workers.h"
+#include "forum/operations.h"
 #include "ui/cookie_bridge.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QUrl>
 #include <QWebEngineProfile>
+
+#include <chrono>
 
 namespace vantrel::ui {
 
 Application::Application(Settings settings) {
   window_ = std::make_unique<MainWindow>(settings);
   if (settings.withBrowser)
-    bridge_ = std::make_unique<CookieBridge>(QWebEngineProfile::defaultProfile()->cookieStore());
+    bridge_ = std::make_unique<CookieBridge>(QWebEngineProfile::defaultProfile()->cookieStore(),
+                                             QUrl(settings.forumBase).host());
   bot_ = std::make_unique<bot::Bot>(
       *window_, bot::BotConfig::Real(settings.forumBase.toStdString(), settings.makerSite.toStdString()));
   for (auto& [name, handler] : bot_->TimerHandlers()) window_->SetTimerHandler(QString::fromStdString(name), handler);
   for (auto& [name, handler] : bot_->ClickHandlers()) window_->SetClickHandler(QString::fromStdString(name), handler);
-  const std::string makerSite = settings.makerSite.toStdString();
-  window_->creationSteps = [this, makerSite] {
-    bot_->ResetSignInTask();
-    bot::CheckForUpdate(*window_, makerSite);
-  };
+  makerSite_ = settings.makerSite.toStdString();
+  updateCheckMs_ = settings.updateCheckMs;
 }
 
 Application::~Application() = default;
 
 void Application::Start() {
   window_->show();
-  window_->RunCreationHandler();
+  bot_->ResetSignInTask();
+  // The maker's site may be slow or silent: the window paints and answers while a worker asks it.
+  QPointer<MainWindow> window = window_.get();
+  const std::string makerSite = makerSite_;
+  const std::chrono::milliseconds deadline(updateCheckMs_);
+  bot::StartWorker([window, makerSite, deadline] {
+    const std::string version = forum::PublishedVersion(makerSite, deadline);
+    // The application object lives as long as the program: the answer is handled on the window's thread.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [window, makerSite, version] {
+          if (window.isNull()) return;
+          bot::OfferUpdate(*window, makerSite, version);  // Yes ends the program here
+          window->OpenForumPage();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 }  // namespace vantrel::ui

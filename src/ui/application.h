@@ -4,6 +4,7 @@
 #include "ui/main_window.h"
 
 #include <memory>
+#include <string>
 
 namespace vantrel::ui {
 
@@ -16,7 +17,9 @@ class Application {
   explicit Application(Settings settings);
   ~Application();
 
-  // Shows the window and runs its creation handler (update check, forum page).
+  // Shows the window and starts it up: the sign-in task's reset, then the
+  // update check on a worker, its offer (which may end the program), and the
+  // forum page once the check has its answer or its deadline has passed.
   void Start();
 
   MainWindow& window() { return *window_; }
@@ -26,6 +29,8 @@ class Application {
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<CookieBridge> bridge_;
   std::unique_ptr<bot::Bot> bot_;
+  std::string makerSite_;
+  int updateCheckMs_;
 };
 
 }  // namespace vantrel::ui

@@ -44,14 +44,15 @@ QNetworkCookie ToBrowserCookie(const net::Cookie& c) {
 
 }  // namespace
 
-CookieBridge::CookieBridge(QWebEngineCookieStore* browserStore, QObject* parent)
-    : QObject(parent), browserStore_(browserStore) {
+CookieBridge::CookieBridge(QWebEngineCookieStore* browserStore, const QString& forumHost, QObject* parent)
+    : QObject(parent), browserStore_(browserStore), forumHost_(forumHost.toLower()) {
   connect(browserStore_, &QWebEngineCookieStore::cookieAdded, this, &CookieBridge::FromBrowserAdded);
   connect(browserStore_, &QWebEngineCookieStore::cookieRemoved, this, &CookieBridge::FromBrowserRemoved);
   connect(this, &CookieBridge::receivedFromRequest, this, &CookieBridge::ToBrowser, Qt::QueuedConnection);
 
   // What the program's store holds already goes to the browser first.
   for (const net::Cookie& c : net::CookieStore::Instance().All()) {
+    if (!ForForum(QString::fromStdString(c.domain), c.includeSubdomains)) continue;
     const QNetworkCookie cookie = ToBrowserCookie(c);
     const QString scheme = c.secure ? QStringLiteral("https://") : QStringLiteral("http://");
     pending_.insert(Key(cookie), cookie.value());
@@ -67,7 +68,16 @@ CookieBridge::CookieBridge(QWebEngineCookieStore* browserStore, QObject* parent)
 
 CookieBridge::~CookieBridge() { net::CookieStore::Instance().SetListener(nullptr); }
 
+bool CookieBridge::ForForum(const QString& domain, bool includeSubdomains) const {
+  const QString bare = BareDomain(domain).toLower();
+  if (bare.isEmpty()) return false;
+  if (bare == forumHost_) return true;
+  // A domain cookie of a parent domain is the forum's too: the browser sends it there.
+  return (includeSubdomains || domain.startsWith(u'.')) && forumHost_.endsWith(u'.' + bare);
+}
+
 void CookieBridge::FromBrowserAdded(const QNetworkCookie& cookie) {
+  if (!ForForum(cookie.domain(), false)) return;
   const QString key = Key(cookie);
   auto it = pending_.find(key);
   if (it != pending_.end()) {
@@ -81,7 +91,7 @@ void CookieBridge::FromBrowserAdded(const QNetworkCookie& cookie) {
 void CookieBridge::FromBrowserRemoved(const QNetworkCookie& cookie) {
   // Replacing a cookie in the browser removes the old one first; the
   // replacement follows at once, so the program's copy stays.
-  if (pending_.contains(Key(cookie))) return;
+  if (!ForForum(cookie.domain(), false) || pending_.contains(Key(cookie))) return;
   net::CookieStore::Instance().Remove(cookie.domain().toStdString(),
                                       cookie.path().isEmpty() ? "/" : cookie.path().toStdString(),
                                       cookie.name().toStdString());
@@ -89,9 +99,11 @@ void CookieBridge::FromBrowserRemoved(const QNetworkCookie& cookie) {
 
 void CookieBridge::ToBrowser(const QString& url, const QStringList& setCookies) {
   const QUrl origin(url);
+  if (origin.host().toLower() != forumHost_) return;
   for (const QString& raw : setCookies) {
     for (QNetworkCookie cookie : QNetworkCookie::parseCookies(raw.toUtf8())) {
       cookie.normalize(origin);
+      if (!ForForum(cookie.domain(), false)) continue;
       if (!cookie.isSessionCookie() && cookie.expirationDate() <= QDateTime::currentDateTimeUtc()) {
         browserStore_->deleteCookie(cookie, origin);  // the forum took it back
         continue;

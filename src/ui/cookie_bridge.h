@@ -12,14 +12,17 @@ class QNetworkCookie;
 
 namespace vantrel::ui {
 
-// Keeps the embedded browser's cookies and the program's cookie store the
-// same, both ways: what the user's sign-in sets travels with the program's
-// requests, and what the program's requests receive reaches the browser.
+// Keeps the embedded browser's forum cookies and the program's cookie store
+// the same, both ways: what the user's sign-in sets travels with the
+// program's requests, and what the program's requests receive reaches the
+// browser. Cookies of other sites stay where they are.
 class CookieBridge : public QObject {
   Q_OBJECT
 
  public:
-  explicit CookieBridge(QWebEngineCookieStore* browserStore, QObject* parent = nullptr);
+  // Only the cookies of `forumHost` (the forum's host, and the domains above
+  // it that it shares cookies with) cross, in either direction.
+  CookieBridge(QWebEngineCookieStore* browserStore, const QString& forumHost, QObject* parent = nullptr);
   ~CookieBridge() override;
 
  signals:
@@ -31,7 +34,10 @@ class CookieBridge : public QObject {
   void FromBrowserRemoved(const QNetworkCookie& cookie);
   void ToBrowser(const QString& url, const QStringList& setCookies);
 
+  bool ForForum(const QString& domain, bool includeSubdomains) const;
+
   QWebEngineCookieStore* browserStore_;
+  QString forumHost_;
   // Cookies just handed to the browser: its echo (removed, then added) is not
   // handed back.
   QHash<QString, QByteArray> pending_;

@@ -114,6 +114,7 @@ void MainWindow::BuildControls() {
   };
   auto label = [](QWidget* parent, controls::Name name, const QString& caption, QRect place) {
     auto* l = new QLabel(caption, parent);
+    l->setTextFormat(Qt::PlainText);  // what the forum sends is shown, never rendered
     l->setObjectName(Name(name));
     l->setGeometry(place);
     return l;
@@ -281,8 +282,7 @@ void MainWindow::SetClickHandler(const QString& button, std::function<void()> ha
   clickHandlers_[button] = std::move(handler);
 }
 
-void MainWindow::RunCreationHandler() {
-  if (creationSteps) creationSteps();
+void MainWindow::OpenForumPage() {
   if (browser_ != nullptr) browser_->setUrl(QUrl(settings_.forumBase + QStringLiteral("/forum.php")));
 }
 
@@ -438,6 +438,7 @@ void MainWindow::ShowMessage(std::string_view title, std::string_view text) {
   }
   if (QThread::currentThread() == thread()) {
     QMessageBox box(QMessageBox::NoIcon, t, m, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
     box.setObjectName(Name(kMessageBox));
     box.exec();
     return;
@@ -447,6 +448,7 @@ void MainWindow::ShowMessage(std::string_view title, std::string_view text) {
   std::future<void> done = closed->get_future();
   QMetaObject::invokeMethod(this, [t, m, closed] {
     auto* box = new QMessageBox(QMessageBox::NoIcon, t, m, QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
     box->setObjectName(Name(kMessageBox));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
@@ -466,6 +468,7 @@ bool MainWindow::AskYesNo(std::string_view title, std::string_view text) {
       return;
     }
     QMessageBox box(QMessageBox::Question, t, m, QMessageBox::Yes | QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
     box.setObjectName(Name(kQuestionBox));
     yes = box.exec() == QMessageBox::Yes;
   });
@@ -491,15 +494,22 @@ void MainWindow::EndProgram(int exitCode) {
 }
 
 void MainWindow::LoadBuiltinThreadList() {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  const QString folder = settings_.cacheFolder.isEmpty()
+                             ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                             : settings_.cacheFolder;
   QDir().mkpath(folder);
-  const QString scratch = folder + QStringLiteral("/tz.txt");
+  const std::string file = QFile::encodeName(folder + QStringLiteral("/tz.txt")).toStdString();
   const QByteArray base = settings_.forumBase.toUtf8();
-  const std::string file = QFile::encodeName(scratch).toStdString();
-  bot::WriteListFile(file,
-                     bot::BuiltinThreadList(std::string_view(base.constData(), static_cast<std::size_t>(base.size()))));
-  AppendText(kThreadListBox, net::TextFromBytes(bot::ReadListFile(file)));
+  const std::string list =
+      bot::BuiltinThreadList(std::string_view(base.constData(), static_cast<std::size_t>(base.size())));
+  const std::string failure = bot::WriteListFile(file, list);
+  // The box gets the list that was made, whole, whether or not its scratch copy could be kept.
+  AppendText(kThreadListBox, net::TextFromBytes(list));
   emit threadListLoaded();
+  if (!failure.empty()) {
+    std::fprintf(stderr, "vantrel: %s\n", failure.c_str());
+    ShowMessage(net::Cp("信息："), net::Cp("帖子号列表的临时文件无法写入：\r\n" + failure));
+  }
 }
 
 void MainWindow::ImportThreadList() {

@@ -29,7 +29,9 @@ class Tray;
 struct Settings {
   QString forumBase;
   QString makerSite;
-  bool withBrowser = true;  // widget tests run without the browser engine
+  bool withBrowser = true;    // widget tests run without the browser engine
+  QString cacheFolder;        // the built-in list's scratch copy; empty: the user's cache folder
+  int updateCheckMs = 10000;  // how long start-up waits for the maker's update page
 };
 
 // Places where the world is slow or interactive; tests replace them.
@@ -54,11 +56,8 @@ class MainWindow : public QWidget, public bot::WindowPort {
   Seams& seams() { return seams_; }
   const Settings& settings() const { return settings_; }
 
-  // Runs once when every control exists: the application's creation steps
-  // (the sign-in task's reset, the update check, which may end the program),
-  // then points the browser at the forum.
-  void RunCreationHandler();
-  std::function<void()> creationSteps;
+  // Points the browser at the forum's index; start-up's last step.
+  void OpenForumPage();
 
   // A handler for a timer's tick, run on the window's thread.
   void SetTimerHandler(const QString& timer, std::function<void()> handler);

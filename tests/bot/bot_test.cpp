@@ -848,3 +848,22 @@ TEST_F(BotTest, ACycleWritesIntoItsOwnRowOrNowhere) {
   w->Advance(20000);
   EXPECT_TRUE(w->Log().empty());  // cleared while the cycle ran: its status went nowhere
 }
+
+TEST_F(BotTest, AccountLabelsShowASaneLengthOfWhatThePageHolds) {
+  std::string longName;
+  for (int i = 0; i < 30; ++i) longName += "名";
+  config.readAccountPanel = [&](std::string_view) {
+    forum::AccountPanel panel;
+    panel.name = G(longName);
+    panel.money = std::string(5000, '9');
+    panel.level = G("<img src=file:///etc/passwd>");
+    return panel;
+  };
+  Make();
+  b->RefreshAccountPanel();
+  std::string kept;
+  for (int i = 0; i < 24; ++i) kept += "名";  // 48 bytes in code page 936
+  EXPECT_EQ(w->CaptionUtf8(kNameLabel), "账号：" + kept);
+  EXPECT_EQ(w->CaptionUtf8(kMoneyLabel), "金钱：" + std::string(bot::Bot::kMaxPanelValue, '9'));
+  EXPECT_EQ(w->CaptionUtf8(kLevelLabel), "等级：<img src=file:///etc/passwd>");  // as text; the window never renders it
+}

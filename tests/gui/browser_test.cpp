@@ -128,7 +128,7 @@ class BrowserTest : public QObject {
     w = std::make_unique<MainWindow>(s);
     w->seams().trimMemory = [] {};
     QWebEngineCookieStore* store = QWebEngineProfile::defaultProfile()->cookieStore();
-    bridge = std::make_unique<vantrel::ui::CookieBridge>(store);
+    bridge = std::make_unique<vantrel::ui::CookieBridge>(store, QUrl(base).host());
     connect(store, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie& c) {
       events.push_back({true, c.name(), c.value()});
     });
@@ -145,12 +145,12 @@ class BrowserTest : public QObject {
     forum.Stop();
   }
 
-  void creationHandlerShowsTheForumIndex() {
+  void startUpShowsTheForumIndex() {
     QVERIFY(browser() != nullptr);
     QCOMPARE(browser()->objectName(), ControlName(kBrowser));
     QVERIFY(browser()->url().isEmpty());
     QSignalSpy finished(browser(), &QWebEngineView::loadFinished);
-    w->RunCreationHandler();
+    w->OpenForumPage();
     QVERIFY(finished.wait(kWaitMs));
     QVERIFY(finished.first().first().toBool());
     QCOMPARE(browser()->url(), QUrl(base + QStringLiteral("/forum.php")));
@@ -218,6 +218,22 @@ class BrowserTest : public QObject {
     const std::string body = OnWorker([&] { return vantrel::net::WebRequest(credit, vantrel::net::kMethodGet, ""); });
     QVERIFY(body.find("program-user") != std::string::npos);
     QCOMPARE(forum.Requests().back().Header("Cookie"), "vt_auth=" + session.toStdString());
+  }
+
+  void cookiesOfOtherSitesStayInTheBrowser() {
+    QWebEngineCookieStore* store = QWebEngineProfile::defaultProfile()->cookieStore();
+    QNetworkCookie other("elsewhere", "tracker");
+    other.setDomain(QStringLiteral("other.example"));
+    other.setPath(QStringLiteral("/"));
+    store->setCookie(other, QUrl(QStringLiteral("http://other.example/")));
+    QNetworkCookie forumCookie("from_forum_page", "1");
+    forumCookie.setDomain(QUrl(base).host());
+    forumCookie.setPath(QStringLiteral("/"));
+    store->setCookie(forumCookie, QUrl(base + QStringLiteral("/")));
+    QTRY_VERIFY_WITH_TIMEOUT(ProgramCookie("from_forum_page").has_value(), kWaitMs);
+    QVERIFY(!ProgramCookie("elsewhere").has_value());
+    store->deleteCookie(forumCookie, QUrl(base + QStringLiteral("/")));
+    QTRY_VERIFY_WITH_TIMEOUT(!ProgramCookie("from_forum_page").has_value(), kWaitMs);
   }
 
   void signingOutInsideTheBrowserEndsTheProgramsSessionToo() {

@@ -9,12 +9,14 @@
 #include "ui/main_window.h"
 #include "ui/system_text_edit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -445,6 +447,59 @@ class WindowTest : public QObject {
     worker.join();
     w->ShowMessage(G("标题"), G("窗口线程"));
     QCOMPARE(shown, QStringList({QStringLiteral("信息：|一条消息"), QStringLiteral("标题|窗口线程")}));
+  }
+
+  void labelsAndMessagesShowTheirTextLiterally_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("bold") << QStringLiteral("账号：<b>x</b>");
+    QTest::newRow("entity") << QStringLiteral("金钱：&lt;1&gt;");
+    QTest::newRow("image") << QStringLiteral("等级：<img src=file:///etc/passwd>");
+    QTest::newRow("link") << QStringLiteral("<a href=\"http://evil.example/\">点这里</a>");
+  }
+  void labelsAndMessagesShowTheirTextLiterally() {
+    QFETCH(QString, text);
+    for (controls::Name name : {kNameLabel, kMoneyLabel, kLevelLabel, kWaitLabel}) {
+      w->SetCaption(name, vantrel::ui::ToCp936(text));
+      auto* label = find<QLabel>(name);
+      QCOMPARE(label->textFormat(), Qt::PlainText);
+      QCOMPARE(label->text(), text);
+    }
+    // A message from a worker: the box shows its text as text.
+    std::atomic<bool> closed{false};
+    std::thread worker([&] {
+      w->ShowMessage(G("信息："), vantrel::ui::ToCp936(text));
+      closed = true;
+    });
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY([&] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* b = qobject_cast<QMessageBox*>(top);
+        if (b != nullptr && b->isVisible() && b->objectName() == ControlName(kMessageBox)) box = b;
+      }
+      return box != nullptr;
+    }());
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QCOMPARE(box->text(), text);
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(closed.load());
+    worker.join();
+  }
+
+  void builtinListIsLoadedWholeWhenItsScratchCopyCannotBeWritten() {
+    cleanup();
+    writeFile(dir.filePath(QStringLiteral("plain")), "a file where the cache folder should be");
+    Settings s;
+    s.forumBase = kBase;
+    s.withBrowser = false;
+    s.cacheFolder = dir.filePath(QStringLiteral("plain/cache"));
+    w = std::make_unique<MainWindow>(s);
+    QStringList messages;
+    w->seams().showMessage = [&](const QString& title, const QString& m) { messages << title + u'|' + m; };
+    QTRY_COMPARE_WITH_TIMEOUT(groupTitle(), QStringLiteral("帖子号[10234 个]"), 5000);
+    QCOMPARE(w->ReadText(kThreadListBox), vantrel::bot::BuiltinThreadList(kBase.toStdString()));
+    QTRY_COMPARE(messages.size(), 1);
+    QVERIFY(messages[0].startsWith(QStringLiteral("信息：|帖子号列表的临时文件无法写入：\r\n")));
+    QVERIFY(messages[0].contains(QStringLiteral("plain/cache/tz.txt")));
   }
 
   void trimmingFollowsTheCheckBox() {

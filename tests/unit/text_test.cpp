@@ -176,3 +176,26 @@ TEST(Conversions, RoundTripCodePage936) {
   EXPECT_EQ(TextFromBytes("ab\0cd"s), "ab");
   EXPECT_EQ(TextFromBytes("abcd"), "abcd");
 }
+
+TEST(CutText, KeepsWholeCharactersOnly) {
+  const std::string zhong = Utf8ToCp936("中");  // two bytes
+  struct Case {
+    std::string text;
+    std::size_t max;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"abcdef", 4, "abcd"},
+      {"ab", 10, "ab"},
+      {"a" + zhong + "b", 2, "a"},  // the character would be cut in two
+      {"a" + zhong + "b", 3, "a" + zhong},
+      {zhong + zhong, 3, zhong},
+      {"", 5, ""},
+      {"abc", 0, ""},
+      {"a\xFF", 5, "a\xFF"},  // a lead byte at the end stands alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CutText(c.text, c.max), c.expected);
+  }
+}
