@@ -32,9 +32,13 @@ using text::FormValue;
 
 constexpr size_t kMaxHead = 64 * 1024;
 constexpr size_t kMaxBody = 16 * 1024 * 1024;
-constexpr int kIdleMs = 15000;  // a client that sends nothing for this long is dropped
-constexpr int kSliceMs = 100;   // every wait wakes this often to notice Stop
-constexpr int kDrainMs = 2000;  // after answering, wait this long at most for the client to close
+constexpr int kIdleMs = 15000;          // a client that sends nothing for this long is dropped
+constexpr int kSliceMs = 100;           // every wait wakes this often to notice Stop
+constexpr int kDrainMs = 2000;          // after answering, wait this long at most for the client to close
+constexpr int kRefusedLingerMs = 1000;  // a connection refused for the cap is read this long at most
+constexpr size_t kMaxRefused = 64;      // refused connections waiting for their client to close
+constexpr size_t kFillChunk = 64 * 1024;
+constexpr size_t kMaxCountDigits = 12;  // /big and /trickle sizes stay below 10^12 bytes
 constexpr const char* kCookie = "vt_auth";
 
 // The forum's answer phrases; clients classify answers by searching for them.
@@ -60,6 +64,10 @@ struct Response {
   std::string contentType = "text/html; charset=utf-8";
   std::vector<std::string> headers;
   std::string body;
+  // Bytes of 'x' after the body that the connection writes itself, so that a
+  // large answer is never held whole: at once, or one every fillGapMs.
+  uint64_t fillBytes = 0;
+  int fillGapMs = 0;
 };
 
 const char* Reason(int status) {
@@ -68,8 +76,16 @@ const char* Reason(int status) {
       return "Continue";
     case 200:
       return "OK";
+    case 301:
+      return "Moved Permanently";
     case 302:
       return "Found";
+    case 303:
+      return "See Other";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
     case 400:
       return "Bad Request";
     case 404:
@@ -102,6 +118,21 @@ Response Redirect(const std::string& location) {
   return r;
 }
 
+Response Plain(int status) {
+  Response r;
+  r.status = status;
+  r.body = std::string(Reason(status)) + "\n";
+  return r;
+}
+
+Response Busy() {
+  Response r = Html(
+      "<html><head><title>503 Service Unavailable</title></head><body><h1>503 Service "
+      "Unavailable</h1><p>The forum is busy.</p></body></html>\n");
+  r.status = 503;
+  return r;
+}
+
 Response NotFound() {
   Response r;
   r.status = 404;
@@ -113,7 +144,7 @@ std::string Serialize(const Response& r, bool headOnly) {
   std::string s = "HTTP/1.1 " + std::to_string(r.status) + " " + Reason(r.status) + "\r\n";
   s += "Server: vantrel-practice-forum\r\n";
   s += "Content-Type: " + r.contentType + "\r\n";
-  s += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+  s += "Content-Length: " + std::to_string(r.body.size() + r.fillBytes) + "\r\n";
   s += "Cache-Control: no-cache\r\n";
   for (const std::string& h : r.headers) s += h + "\r\n";
   s += "Connection: close\r\n\r\n";
@@ -190,7 +221,48 @@ bool FaultExempt(Site site, const SplitTarget& t) {
 struct ReadResult {
   bool record = false;  // the head arrived: the request goes into the record
   int refuse = 0;       // status to answer instead of routing (0 = route it)
+  bool cut = false;     // the request never came whole (hang-up, idle, deadline): close at once
 };
+
+bool BreaksLine(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// /redirect?to=TARGET[&code=301|302|303|307|308][&cookie=NAME=VALUE]. A CR or
+// LF would let the query write headers of its own, so it gets 400 instead.
+Response RedirectAnswer(std::string_view query) {
+  std::string to = FormValue(query, "to");
+  if (to.empty()) to = "/";
+  bool withCookie = false;
+  const std::string cookie = FormValue(query, "cookie", &withCookie);
+  const std::string code = FormValue(query, "code");
+  if (BreaksLine(to) || BreaksLine(cookie)) return Plain(400);
+  const size_t eq = cookie.find('=');
+  if (withCookie && (eq == 0 || eq == std::string::npos)) return Plain(400);
+  Response r = Redirect(to);
+  if (!code.empty()) {
+    if (code != "301" && code != "302" && code != "303" && code != "307" && code != "308") return Plain(400);
+    r.status = std::stoi(code);
+  }
+  if (withCookie) r.headers.push_back("Set-Cookie: " + cookie + "; path=/");
+  return r;
+}
+
+std::optional<uint64_t> CountOf(std::string_view query, std::string_view key) {
+  const std::string v = FormValue(query, key);
+  if (!text::AllDigits(v) || v.size() > kMaxCountDigits) return std::nullopt;
+  return std::stoull(v);
+}
+
+// /big?bytes=N: N bytes at once. /trickle?ms=M&bytes=N: N bytes, one every M ms.
+Response FillAnswer(std::string_view query, bool trickle) {
+  const std::optional<uint64_t> bytes = CountOf(query, "bytes");
+  const std::optional<uint64_t> gap = trickle ? CountOf(query, "ms") : std::optional<uint64_t>(0);
+  if (!bytes || !gap || *gap > 1000000) return Plain(400);
+  Response r;
+  r.contentType = "text/plain; charset=utf-8";
+  r.fillBytes = *bytes;
+  r.fillGapMs = static_cast<int>(*gap);
+  return r;
+}
 
 }  // namespace
 
@@ -202,6 +274,38 @@ std::string RecordedRequest::Header(const std::string& name) const {
     }
   }
   return {};
+}
+
+std::string RecordedRequest::MaskedRequestLine() const {
+  const size_t q = requestLine.find('?');
+  if (q == std::string::npos) return requestLine;
+  // The query ends at the blank before the version; a line without a version
+  // is masked to its end.
+  size_t end = requestLine.rfind(' ');
+  if (end < q || requestLine.compare(end + 1, 5, "HTTP/") != 0) end = requestLine.size();
+  return requestLine.substr(0, q + 1) + MaskFormHashes(std::string_view(requestLine).substr(q + 1, end - q - 1)) +
+         requestLine.substr(end);
+}
+
+std::string MaskFormHashes(std::string_view form) {
+  std::string out;
+  out.reserve(form.size());
+  while (true) {
+    const size_t amp = form.find('&');
+    const std::string_view piece = form.substr(0, amp);
+    const size_t eq = piece.find('=');
+    const std::string_view key = piece.substr(0, eq);
+    if (eq != std::string_view::npos && (EqualsNoCase(key, "formhash") || EqualsNoCase(key, "hash"))) {
+      out.append(piece.substr(0, eq + 1));
+      out += "********";
+    } else {
+      out.append(piece);
+    }
+    if (amp == std::string_view::npos) break;
+    out += '&';
+    form.remove_prefix(amp + 1);
+  }
+  return out;
 }
 
 std::string RecordedRequest::Method() const { return requestLine.substr(0, requestLine.find(' ')); }
@@ -258,6 +362,8 @@ struct ForumServer::Impl {
   std::string version = "1.0";
   int drawNeeds = 1;
   size_t requestLimit = 0;
+  size_t maxConns = 64;
+  int deadlineMs = 10000;
   std::function<void(const RecordedRequest&)> observer;
 
   std::deque<RecordedRequest> requests;
@@ -277,8 +383,10 @@ struct ForumServer::Impl {
   void Reap();
   void Serve(Conn* c, Site site);
   ssize_t RecvSome(int fd, std::string& buf, Clock::time_point deadline) const;
-  ReadResult ReadRequest(int fd, RecordedRequest& req) const;
+  ReadResult ReadRequest(int fd, RecordedRequest& req, Clock::time_point deadline) const;
   bool Hold(int fd, int ms) const;
+  bool SendPatiently(int fd, std::string_view data) const;
+  bool SendFill(int fd, uint64_t n, int gapMs) const;
   void Record(const RecordedRequest& req);
 
   // --- the forum --- (the handlers lock mu themselves)
@@ -325,10 +433,37 @@ bool ForumServer::Impl::Listen(Listener& l, uint16_t port, Site site) {
 }
 
 void ForumServer::Impl::AcceptLoop(Listener* l, Site site) {
+  // A connection past the cap gets 503 at once and no thread; it is then read
+  // here until its client closes, so that closing it over an unread request
+  // does not reset the connection before the client has read the answer.
+  struct Refused {
+    int fd;
+    Clock::time_point until;
+  };
+  static const std::string busy = Serialize(Busy(), false);
+  std::deque<Refused> refused;
+  std::vector<pollfd> polled;
   while (!stopping) {
-    pollfd p{l->fd, POLLIN, 0};
-    const int ready = poll(&p, 1, kSliceMs);
-    if (ready > 0 && (p.revents & POLLIN)) {
+    polled.assign(1, pollfd{l->fd, POLLIN, 0});
+    for (const Refused& r : refused) polled.push_back(pollfd{r.fd, POLLIN, 0});
+    const int ready = poll(polled.data(), polled.size(), kSliceMs);
+    const auto now = Clock::now();
+    std::deque<Refused> open;
+    for (size_t i = 0; i < refused.size(); ++i) {
+      bool gone = now >= refused[i].until;
+      char sink[4096];
+      for (int reads = 0; !gone && polled[i + 1].revents != 0 && reads < 16; ++reads) {
+        const ssize_t n = recv(refused[i].fd, sink, sizeof sink, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n == 0 || (n < 0 && errno != EINTR)) gone = true;
+      }
+      if (gone)
+        close(refused[i].fd);
+      else
+        open.push_back(refused[i]);
+    }
+    refused.swap(open);
+    if (ready > 0 && (polled[0].revents & POLLIN)) {
       const int fd = accept4(l->fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) {
         std::lock_guard lock(mu);
@@ -336,15 +471,27 @@ void ForumServer::Impl::AcceptLoop(Listener* l, Site site) {
           close(fd);
           break;
         }
-        auto conn = std::make_unique<Conn>();
-        conn->fd = fd;
-        Conn* raw = conn.get();
-        conns.push_back(std::move(conn));
-        raw->thread = std::thread(&Impl::Serve, this, raw, site);
+        const auto serving = std::count_if(conns.begin(), conns.end(), [](const auto& c) { return !c->done; });
+        if (static_cast<size_t>(serving) >= maxConns) {
+          send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+          shutdown(fd, SHUT_WR);
+          if (refused.size() >= kMaxRefused) {
+            close(refused.front().fd);
+            refused.pop_front();
+          }
+          refused.push_back(Refused{fd, now + std::chrono::milliseconds(kRefusedLingerMs)});
+        } else {
+          auto conn = std::make_unique<Conn>();
+          conn->fd = fd;
+          Conn* raw = conn.get();
+          conns.push_back(std::move(conn));
+          raw->thread = std::thread(&Impl::Serve, this, raw, site);
+        }
       }
     }
     Reap();
   }
+  for (const Refused& r : refused) close(r.fd);
 }
 
 void ForumServer::Impl::Reap() {
@@ -377,8 +524,9 @@ ssize_t ForumServer::Impl::RecvSome(int fd, std::string& buf, Clock::time_point 
   return -1;
 }
 
-ReadResult ForumServer::Impl::ReadRequest(int fd, RecordedRequest& req) const {
+ReadResult ForumServer::Impl::ReadRequest(int fd, RecordedRequest& req, Clock::time_point deadline) const {
   ReadResult result;
+  const auto until = [&] { return std::min(Clock::now() + std::chrono::milliseconds(kIdleMs), deadline); };
   std::string buf;
   size_t headEnd;
   while ((headEnd = buf.find("\r\n\r\n")) == std::string::npos) {
@@ -386,7 +534,10 @@ ReadResult ForumServer::Impl::ReadRequest(int fd, RecordedRequest& req) const {
       result.refuse = 431;
       return result;
     }
-    if (RecvSome(fd, buf, Clock::now() + std::chrono::milliseconds(kIdleMs)) <= 0) return result;
+    if (RecvSome(fd, buf, until()) <= 0) {
+      result.cut = true;
+      return result;
+    }
   }
   std::string_view head(buf.data(), headEnd);
   const size_t lineEnd = head.find("\r\n");
@@ -427,12 +578,14 @@ ReadResult ForumServer::Impl::ReadRequest(int fd, RecordedRequest& req) const {
     SendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
   }
   while (buf.size() - bodyStart < length) {
-    if (RecvSome(fd, buf, Clock::now() + std::chrono::milliseconds(kIdleMs)) <= 0) {
+    if (RecvSome(fd, buf, until()) <= 0) {
       result.record = false;  // the body never came whole
+      result.cut = true;
       return result;
     }
   }
   req.body = buf.substr(bodyStart, length);
+  req.bodyLength = length;
   return result;
 }
 
@@ -455,30 +608,68 @@ bool ForumServer::Impl::Hold(int fd, int ms) const {
   return false;
 }
 
+// Like SendAll, but gives up when Stop begins or the client has read nothing
+// for kIdleMs, so that a client that stops reading cannot hold a thread.
+bool ForumServer::Impl::SendPatiently(int fd, std::string_view data) const {
+  auto progress = Clock::now();
+  while (!data.empty()) {
+    if (stopping) return false;
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = poll(&p, 1, kSliceMs);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) {
+      if (Clock::now() - progress >= std::chrono::milliseconds(kIdleMs)) return false;
+      continue;
+    }
+    const ssize_t n = send(fd, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) return false;  // the client hung up
+    data.remove_prefix(static_cast<size_t>(n));
+    progress = Clock::now();
+  }
+  return true;
+}
+
+bool ForumServer::Impl::SendFill(int fd, uint64_t n, int gapMs) const {
+  static const std::string chunk(kFillChunk, 'x');
+  while (n > 0) {
+    if (gapMs > 0 && !Hold(fd, gapMs)) return false;
+    const size_t piece = gapMs > 0 ? 1 : static_cast<size_t>(std::min<uint64_t>(n, chunk.size()));
+    if (!SendPatiently(fd, std::string_view(chunk).substr(0, piece))) return false;
+    n -= piece;
+  }
+  return true;
+}
+
 void ForumServer::Impl::Record(const RecordedRequest& req) {
+  const RecordedRequest kept{req.requestLine, req.headerLines, req.body.substr(0, kRecordedBodyBytes), req.bodyLength};
   std::function<void(const RecordedRequest&)> notify;
   {
     std::lock_guard lock(mu);
-    requests.push_back(req);
+    requests.push_back(kept);
     if (requestLimit > 0) {
       while (requests.size() > requestLimit) requests.pop_front();
     }
     notify = observer;
   }
-  if (notify) notify(req);
+  if (notify) notify(kept);
 }
 
 void ForumServer::Impl::Serve(Conn* c, Site site) {
   const int fd = c->fd;
-  bool orderlyClose = true;  // false for the reset fault
+  bool orderlyClose = true;  // false for the reset fault and a request that never came whole
+  Clock::time_point deadline = Clock::time_point::max();
+  {
+    std::lock_guard lock(mu);
+    if (deadlineMs > 0) deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+  }
   RecordedRequest req;
-  const ReadResult read = ReadRequest(fd, req);
+  const ReadResult read = ReadRequest(fd, req, deadline);
   if (read.record) Record(req);
-  if (read.refuse != 0) {
-    Response r;
-    r.status = read.refuse;
-    r.body = std::string(Reason(read.refuse)) + "\n";
-    SendAll(fd, Serialize(r, false));
+  if (read.cut) {
+    orderlyClose = false;
+  } else if (read.refuse != 0) {
+    SendAll(fd, Serialize(Plain(read.refuse), false));
   } else if (read.record) {
     Fault f;
     int slow;
@@ -509,13 +700,15 @@ void ForumServer::Impl::Serve(Conn* c, Site site) {
         break;
       }
       case Fault::ServerError:
-        response = Html(
-            "<html><head><title>503 Service Unavailable</title></head><body><h1>503 Service "
-            "Unavailable</h1><p>The forum is busy.</p></body></html>\n");
-        response->status = 503;
+        response = Busy();
         break;
     }
-    if (response) SendAll(fd, Serialize(*response, req.Method() == "HEAD"));
+    if (response) {
+      const bool headOnly = req.Method() == "HEAD";
+      if (SendAll(fd, Serialize(*response, headOnly)) && !headOnly) {
+        SendFill(fd, response->fillBytes, response->fillGapMs);
+      }
+    }
   }
   if (orderlyClose && !stopping) {
     // Half-close and let the client read the answer and close first, so that
@@ -614,10 +807,9 @@ Response ForumServer::Impl::Route(const RecordedRequest& req, Site site) {
     if (mod == "spacecp" && FormValue(query, "ac") == "credit") return CreditPage(req);
     if (mod == "task") return Task(req, query);
   }
-  if (path == "/redirect") {
-    const std::string to = FormValue(query, "to");
-    return Redirect(to.empty() ? "/" : to);
-  }
+  if (path == "/redirect") return RedirectAnswer(query);
+  if (path == "/big") return FillAnswer(query, false);
+  if (path == "/trickle") return FillAnswer(query, true);
   if (path == "/status/404") return NotFound();
   if (path == "/zero") {
     Response r;
@@ -879,6 +1071,16 @@ void ForumServer::SetRequestLimit(std::size_t n) {
 void ForumServer::SetRequestObserver(std::function<void(const RecordedRequest&)> observer) {
   std::lock_guard lock(impl_->mu);
   impl_->observer = std::move(observer);
+}
+
+void ForumServer::SetMaxConnections(int n) {
+  std::lock_guard lock(impl_->mu);
+  impl_->maxConns = static_cast<size_t>(std::max(n, 1));
+}
+
+void ForumServer::SetRequestDeadlineMs(int ms) {
+  std::lock_guard lock(impl_->mu);
+  impl_->deadlineMs = std::max(ms, 0);
 }
 
 void ForumServer::SetFault(Fault fault) {

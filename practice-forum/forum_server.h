@@ -7,21 +7,33 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace vantrel::practice {
 
+// The record keeps at most this many bytes of each request body, so that a
+// long run stays bounded whatever clients post.
+inline constexpr std::size_t kRecordedBodyBytes = 64 * 1024;
+
 // One request exactly as it arrived on the wire.
 struct RecordedRequest {
   std::string requestLine;               // "POST /forum.php?... HTTP/1.1" (no CR LF)
   std::vector<std::string> headerLines;  // in arrival order, each without CR LF
-  std::string body;                      // body bytes as sent
+  std::string body;                      // body bytes as sent, the first kRecordedBodyBytes of them
+  std::size_t bodyLength = 0;            // length of the body as sent; more than body.size() when cut
   std::string Header(
       const std::string& name) const;  // value of the first header of that name (case-insensitive), "" if none
   std::string Method() const;
   std::string Target() const;  // request target as sent (path and query)
+  // The request line with its query masked as MaskFormHashes does, for logs.
+  std::string MaskedRequestLine() const;
 };
+
+// A form (a query or an urlencoded body) with the value of every formhash= and
+// hash= key replaced by "********", so that logs never show a form hash.
+std::string MaskFormHashes(std::string_view form);
 
 // One reply the forum accepted, decoded to UTF-8.
 struct AcceptedPost {
@@ -48,6 +60,9 @@ enum class Fault {
 // Faults apply to every route of both sites except the sign-in pages
 // (/member.php) and the forum index (/forum.php without mod or mod=index),
 // so a session can always be made while the forum misbehaves.
+// Clients cannot wear it down: past SetMaxConnections open connections a new
+// one gets 503 and is closed, and a client that has not sent its whole
+// request within SetRequestDeadlineMs of connecting is dropped.
 class ForumServer {
  public:
   ForumServer();
@@ -74,9 +89,15 @@ class ForumServer {
   std::vector<std::pair<std::string, std::string>> Recommendations() const;
   // Keep only the newest n requests (0 = keep all, the default); for long runs.
   void SetRequestLimit(std::size_t n);
-  // Called with each request as soon as it is read, before it is answered, on
-  // the connection's thread. Set it before Start.
+  // Called with each request as recorded (body cut as in the record) as soon
+  // as it is read, before it is answered, on the connection's thread. Set it
+  // before Start.
   void SetRequestObserver(std::function<void(const RecordedRequest&)> observer);
+  // Connections of both sites served at once (default 64, at least 1).
+  void SetMaxConnections(int n);
+  // Time from connecting to the last byte of the request (default 10000;
+  // 0 = none, only the 15 s idle limit).
+  void SetRequestDeadlineMs(int ms);
 
   // Switches.
   void SetFault(Fault fault);

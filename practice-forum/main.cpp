@@ -188,8 +188,9 @@ int main(int argc, char** argv) {
   server.SetPublishedVersion(version);
   server.SetDrawNeedsPosts(drawNeeds);
   if (verbose) {
-    server.SetRequestObserver(
-        [](const vantrel::practice::RecordedRequest& r) { std::fprintf(stderr, "%s\n", r.requestLine.c_str()); });
+    server.SetRequestObserver([](const vantrel::practice::RecordedRequest& r) {
+      std::fprintf(stderr, "%s\n", r.MaskedRequestLine().c_str());
+    });
   }
   if (!server.Start(port)) {
     std::fprintf(stderr, "vantrel-practice-forum: cannot listen on 127.0.0.1:%u\n", static_cast<unsigned>(port));

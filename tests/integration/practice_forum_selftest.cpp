@@ -1,6 +1,7 @@
 // The practice forum over loopback, spoken to with raw sockets so that every
 // byte on the wire is the test's own: the request record, the thread page's
-// markers and charsets, the forum's answers, sign-in, and the faults.
+// markers and charsets, the forum's answers, sign-in, the faults, and what
+// the forum does against clients that misbehave.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,8 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -25,6 +28,8 @@ using vantrel::practice::Fault;
 using vantrel::practice::ForumServer;
 using vantrel::practice::kPagePostTime;
 using vantrel::practice::kPassword;
+using vantrel::practice::kRecordedBodyBytes;
+using vantrel::practice::RecordedRequest;
 using Clock = std::chrono::steady_clock;
 
 // Phrases as GBK bytes, for answers on GBK threads.
@@ -113,6 +118,42 @@ Answer ReadAll(int fd, int timeoutMs) {
   return a;
 }
 
+// An answer read without keeping its body, for bodies of any size.
+struct CountedAnswer {
+  std::string head;
+  uint64_t bodyBytes = 0;
+  bool allX = true;  // every body byte was 'x'
+  bool timedOut = false;
+};
+
+CountedAnswer ReadCounting(int fd, int timeoutMs, uint64_t stopAfter = UINT64_MAX) {
+  CountedAnswer a;
+  std::string start;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::vector<char> buf(64 * 1024);
+  while (a.bodyBytes < stopAfter) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) == 0) {
+      a.timedOut = true;
+      break;
+    }
+    const ssize_t n = recv(fd, buf.data(), buf.size(), 0);
+    if (n <= 0) break;
+    std::string_view got(buf.data(), static_cast<size_t>(n));
+    if (a.head.empty()) {
+      start.append(got);
+      const size_t end = start.find("\r\n\r\n");
+      if (end == std::string::npos) continue;
+      a.head = start.substr(0, end);
+      got = std::string_view(start).substr(end + 4);
+    }
+    a.bodyBytes += got.size();
+    a.allX = a.allX && std::all_of(got.begin(), got.end(), [](char c) { return c == 'x'; });
+  }
+  return a;
+}
+
 Answer Exchange(uint16_t port, const std::string& request, int timeoutMs = 5000) {
   const int fd = Connect(port);
   if (fd < 0) return {};
@@ -188,6 +229,18 @@ class PracticeForum : public ::testing::Test {
 
   uint16_t MakerPort() const { return static_cast<uint16_t>(std::stoi(forum.MakerUrl().substr(17))); }
 
+  // A connection's place is free a moment after its client has read the
+  // answer, so under a cap a request is retried while it gets 503.
+  int StatusOnceServed(const std::string& request) {
+    int status = 0;
+    for (int i = 0; i < 100; ++i) {
+      status = Exchange(forum.Port(), request, 3000).Status();
+      if (status != 503) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status;
+  }
+
   Answer Reply(const std::string& tid, const std::string& message, const std::string& token) {
     return Exchange(forum.Port(), Post(ReplyTarget(tid), ReplyBody(message, ForumServer::FormHashFor(token)), token));
   }
@@ -211,6 +264,7 @@ TEST_F(PracticeForum, RecordsEachRequestExactlyAsItArrived) {
   EXPECT_EQ(post.headerLines, (std::vector<std::string>{"host: 127.0.0.1", "Accept-Language: zh-cn", "Accept: */*",
                                                         "Content-Length: 19"}));
   EXPECT_EQ(post.body, body);
+  EXPECT_EQ(post.bodyLength, body.size());
   EXPECT_EQ(post.Method(), "POST");
   EXPECT_EQ(post.Target(), "/forum.php?mod=index&inajax=1%20");
   EXPECT_EQ(post.Header("HOST"), "127.0.0.1");
@@ -536,6 +590,253 @@ TEST_F(PracticeForum, HelperRoutesForTheHttpClient) {
   const Answer zero = Exchange(forum.Port(), Get("/zero"));
   EXPECT_EQ(zero.Body(), std::string("abc\0def", 7));
   EXPECT_EQ(zero.Header("Content-Length"), "7");
+}
+
+TEST_F(PracticeForum, ConnectionsPastTheCapGet503AndAreClosed) {
+  forum.SetMaxConnections(2);
+  // They say nothing, so they stay open. The forum's acceptor takes them
+  // before the forum's third connection; by the time that one is answered,
+  // the maker site sees them too.
+  std::vector<int> holders = {Connect(forum.Port()), Connect(forum.Port())};
+  for (const uint16_t port : {forum.Port(), MakerPort()}) {
+    const Answer refused = Exchange(port, Get("/zero"), 3000);
+    EXPECT_EQ(refused.Status(), 503) << port;
+    EXPECT_TRUE(Contains(refused.Body(), "busy")) << port;
+    EXPECT_FALSE(refused.timedOut) << port;
+    EXPECT_FALSE(refused.reset) << port;
+  }
+  EXPECT_TRUE(forum.Requests().empty());  // a refused request is not read
+
+  // A holder leaving frees its place.
+  close(holders.back());
+  holders.pop_back();
+  EXPECT_EQ(StatusOnceServed(Get("/zero")), 200);
+  for (const int fd : holders) close(fd);
+}
+
+TEST_F(PracticeForum, ClientTooSlowWithItsRequestIsDropped) {
+  forum.SetRequestDeadlineMs(300);
+  const std::string body = "username=slow&password=" + std::string(kPassword) + "&pad=" + std::string(60, 'p');
+  const std::string head =
+      "POST /member.php?mod=logging&action=login&loginsubmit=yes HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+      "X-Pad: " +
+      std::string(60, 'h') + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  struct Case {
+    const char* name;
+    size_t atOnce;  // bytes sent at once; the rest one every 25 ms, each resetting the idle limit
+  };
+  for (const Case& c : {Case{"head", 0}, Case{"body", head.size()}}) {
+    SCOPED_TRACE(c.name);
+    forum.ClearRequests();
+    const std::string request = head + body;
+    const int fd = Connect(forum.Port());
+    SendAll(fd, request.substr(0, c.atOnce));
+    bool dropped = false;
+    std::string answer;
+    for (size_t i = c.atOnce; i < request.size() && !dropped; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      if (send(fd, request.data() + i, 1, MSG_NOSIGNAL) != 1) dropped = true;
+      pollfd p{fd, POLLIN, 0};
+      if (!dropped && poll(&p, 1, 0) > 0) {
+        char buf[512];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n > 0) answer.append(buf, static_cast<size_t>(n));
+        dropped = n <= 0;
+      }
+    }
+    close(fd);
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(answer, "");
+    EXPECT_TRUE(forum.Requests().empty());
+  }
+  // A request sent in pieces within the deadline is served, and so is a slow
+  // answer: the deadline covers the request only.
+  const int fd = Connect(forum.Port());
+  for (size_t at = 0; at < head.size(); at += 40) {
+    SendAll(fd, head.substr(at, 40));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  SendAll(fd, body);
+  EXPECT_EQ(ReadAll(fd, 3000).Status(), 302);
+  close(fd);
+  forum.SetSlowDelayMs(600);
+  forum.SetFault(Fault::Slow);
+  EXPECT_EQ(Exchange(forum.Port(), Get("/zero"), 3000).Status(), 200);
+}
+
+TEST_F(PracticeForum, RedirectAnswersWithTheAskedCodeLocationAndCookie) {
+  const std::string port = std::to_string(MakerPort());
+  struct Case {
+    std::string target;
+    std::string statusLine;  // "" = 400 without Location or Set-Cookie
+    std::string location;
+    std::string cookie;
+  };
+  const Case cases[] = {
+      {"/redirect?to=%2Fstatus%2F404%3Fa%3D1", "HTTP/1.1 302 Found", "/status/404?a=1", ""},
+      {"/redirect", "HTTP/1.1 302 Found", "/", ""},
+      {"/redirect?to=http%3A%2F%2Flocalhost%3A" + port + "%2Fzero&code=301", "HTTP/1.1 301 Moved Permanently",
+       "http://localhost:" + port + "/zero", ""},
+      {"/redirect?to=http://localhost:" + port + "/&code=303&cookie=sid%3Dabc", "HTTP/1.1 303 See Other",
+       "http://localhost:" + port + "/", "sid=abc; path=/"},
+      {"/redirect?cookie=a=b=c&to=/zero&code=307", "HTTP/1.1 307 Temporary Redirect", "/zero", "a=b=c; path=/"},
+      {"/redirect?to=/zero&code=308&cookie=empty=", "HTTP/1.1 308 Permanent Redirect", "/zero", "empty=; path=/"},
+      {"/redirect?to=/zero&code=200", "", "", ""},
+      {"/redirect?to=/zero&code=300", "", "", ""},
+      {"/redirect?to=/zero&code=abc", "", "", ""},
+      {"/redirect?to=/zero&cookie=novalue", "", "", ""},
+      {"/redirect?to=/zero&cookie==x", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const Answer a = Exchange(forum.Port(), Get(c.target));
+    EXPECT_EQ(a.Head().substr(0, a.Head().find("\r\n")),
+              c.statusLine.empty() ? "HTTP/1.1 400 Bad Request" : c.statusLine);
+    EXPECT_EQ(a.Header("Location"), c.location);
+    EXPECT_EQ(a.Header("Set-Cookie"), c.cookie);
+  }
+}
+
+TEST_F(PracticeForum, LineBreaksNeverReachARedirectHeader) {
+  const std::string targets[] = {
+      "/redirect?to=/a%0D%0ASet-Cookie:%20evil=1",
+      "/redirect?to=/a%0d%0aSet-Cookie:%20evil=1",
+      "/redirect?to=/a%0ASet-Cookie:%20evil=1",
+      "/redirect?to=/a%0dSet-Cookie:%20evil=1",
+      "/redirect?to=/a\nSet-Cookie:%20evil=1",
+      "/redirect?to=/a\rSet-Cookie:%20evil=1",
+      "/redirect?to=/a&code=301&cookie=x%3D1%0D%0ASet-Cookie:%20evil=1",
+      "/redirect?to=/a&cookie=x=1\nSet-Cookie:%20evil=1",
+  };
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    const Answer a = Exchange(forum.Port(), Get(target));
+    EXPECT_EQ(a.Status(), 400);
+    EXPECT_FALSE(Contains(a.Head(), "Location")) << a.Head();
+    EXPECT_FALSE(Contains(a.Head(), "evil")) << a.Head();
+  }
+  // Escaped escapes decode to plain text, which may go into the header.
+  const Answer text = Exchange(forum.Port(), Get("/redirect?to=/a%250D%250A"));
+  EXPECT_EQ(text.Status(), 302);
+  EXPECT_EQ(text.Header("Location"), "/a%0D%0A");
+}
+
+TEST_F(PracticeForum, RecordKeepsTheStartOfABigBodyWhileTheRouteSeesItWhole) {
+  for (const size_t size : {kRecordedBodyBytes, kRecordedBodyBytes + 1, 3 * kRecordedBodyBytes + 7}) {
+    SCOPED_TRACE(size);
+    forum.ClearRequests();
+    // The sign-in fields come last, beyond what the record keeps.
+    const std::string fields = "&username=kim&password=" + std::string(kPassword);
+    std::string body = "pad=";
+    while (body.size() < size - fields.size()) body += static_cast<char>('a' + body.size() % 26);
+    body += fields;
+    ASSERT_EQ(body.size(), size);
+    const Answer a = Exchange(forum.Port(), Post("/member.php?mod=logging&action=login&loginsubmit=yes", body));
+    EXPECT_EQ(a.Status(), 302);
+    EXPECT_TRUE(Contains(a.Header("Set-Cookie"), "vt_auth="));
+    const auto requests = forum.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].bodyLength, size);
+    EXPECT_EQ(requests[0].body, body.substr(0, kRecordedBodyBytes));
+  }
+}
+
+TEST_F(PracticeForum, LogLinesMaskFormHashes) {
+  const std::string hash = ForumServer::FormHashFor(forum.CreateSession("jo"));
+  struct Case {
+    std::string line;
+    std::string masked;
+  };
+  const Case cases[] = {
+      {"GET " + RecommendTarget(kUtf8Tid, hash) + " HTTP/1.1",
+       "GET " + RecommendTarget(kUtf8Tid, "********") + " HTTP/1.1"},
+      {"GET /member.php?mod=logging&action=logout&formhash=" + hash + " HTTP/1.1",
+       "GET /member.php?mod=logging&action=logout&formhash=******** HTTP/1.1"},
+      {"GET /x?FormHash=1&HASH=2&hashes=3&xhash=4&formhash&=5 HTTP/1.1",
+       "GET /x?FormHash=********&HASH=********&hashes=3&xhash=4&formhash&=5 HTTP/1.1"},
+      {"GET /x?formhash=ab cd&hash=ef HTTP/1.0", "GET /x?formhash=********&hash=******** HTTP/1.0"},
+      {"GET /x?hash=" + hash, "GET /x?hash=********"},
+      {"GET /formhash=" + hash + " HTTP/1.1", "GET /formhash=" + hash + " HTTP/1.1"},
+  };
+  for (const Case& c : cases) {
+    RecordedRequest r;
+    r.requestLine = c.line;
+    EXPECT_EQ(r.MaskedRequestLine(), c.masked);
+  }
+  // An escaped "&hash=" inside a value is the value's text, not a key.
+  EXPECT_EQ(vantrel::practice::MaskFormHashes(ReplyBody("x=1&hash=2", hash)), ReplyBody("x=1&hash=2", "********"));
+  EXPECT_EQ(vantrel::practice::MaskFormHashes("message=a&formhash=" + hash + "&hash=" + hash + "&posttime=1"),
+            "message=a&formhash=********&hash=********&posttime=1");
+}
+
+TEST_F(PracticeForum, BigAnswerIsStreamedWholeAndEndsWhenTheClientLeaves) {
+  const uint64_t size = 50ull * 1024 * 1024 + 3;
+  int fd = Connect(forum.Port());
+  SendAll(fd, Get("/big?bytes=" + std::to_string(size)));
+  const CountedAnswer big = ReadCounting(fd, 60000);
+  close(fd);
+  EXPECT_EQ(big.head.substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_TRUE(Contains(big.head, "\r\nContent-Length: " + std::to_string(size) + "\r\n")) << big.head;
+  EXPECT_FALSE(big.timedOut);
+  EXPECT_EQ(big.bodyBytes, size);
+  EXPECT_TRUE(big.allX);
+
+  const Answer empty = Exchange(forum.Port(), Get("/big?bytes=0"));
+  EXPECT_EQ(empty.Status(), 200);
+  EXPECT_EQ(empty.Header("Content-Length"), "0");
+  EXPECT_EQ(empty.Body(), "");
+  const Answer head = Exchange(forum.Port(), "HEAD /big?bytes=1000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  EXPECT_EQ(head.Header("Content-Length"), "1000");
+  EXPECT_EQ(head.Body(), "");
+  for (const char* bad : {"/big", "/big?bytes=", "/big?bytes=-1", "/big?bytes=1e6", "/big?bytes=1000000000000"}) {
+    EXPECT_EQ(Exchange(forum.Port(), Get(bad)).Status(), 400) << bad;
+  }
+
+  // With one connection allowed, the next request is served only once the
+  // endless answer has noticed that its client left.
+  forum.SetMaxConnections(1);
+  CountedAnswer part;
+  for (int i = 0; i < 100 && part.bodyBytes == 0; ++i) {
+    fd = Connect(forum.Port());
+    SendAll(fd, Get("/big?bytes=999999999999"));
+    part = ReadCounting(fd, 5000, 1 << 20);
+    close(fd);
+    if (part.bodyBytes == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(part.head.substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_GE(part.bodyBytes, 1u << 20);
+  EXPECT_EQ(StatusOnceServed(Get("/zero")), 200);
+}
+
+TEST_F(PracticeForum, TrickleSendsOneByteEveryInterval) {
+  const auto start = Clock::now();
+  const Answer a = Exchange(forum.Port(), Get("/trickle?ms=100&bytes=4"), 5000);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(400));
+  EXPECT_EQ(a.Status(), 200);
+  EXPECT_EQ(a.Header("Content-Length"), "4");
+  EXPECT_EQ(a.Body(), "xxxx");
+  for (const char* bad :
+       {"/trickle?bytes=3", "/trickle?ms=10", "/trickle?ms=x&bytes=3", "/trickle?ms=1000001&bytes=3"}) {
+    EXPECT_EQ(Exchange(forum.Port(), Get(bad)).Status(), 400) << bad;
+  }
+}
+
+TEST_F(PracticeForum, StopEndsStreamingAnswersPromptly) {
+  const int big = Connect(forum.Port());  // never reads
+  SendAll(big, Get("/big?bytes=999999999999"));
+  const int trickle = Connect(forum.Port());
+  SendAll(trickle, Get("/trickle?ms=10000&bytes=100"));
+  for (int i = 0; i < 200 && forum.Requests().size() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(forum.Requests().size(), 2u);
+
+  const auto start = Clock::now();
+  forum.Stop();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  for (const int fd : {big, trickle}) {
+    EXPECT_FALSE(ReadCounting(fd, 5000).timedOut);
+    close(fd);
+  }
 }
 
 }  // namespace
