@@ -197,6 +197,80 @@ TEST_F(HttpResults, ProxyEnvironmentIsNotConsulted) {
   EXPECT_EQ(Forum().Requests().size(), 2u);
 }
 
+// Servers that try to take the session elsewhere or hold a request forever.
+TEST_F(HttpResults, HostileAnswersEndAsTheyShouldAndCookiesStayWithTheirHost) {
+  net::TransferLimits limits;
+  limits.total = std::chrono::milliseconds(1500);
+  limits.maxBody = 1u << 20;
+  net::SetTransferLimits(limits);
+  const std::string elsewhere = "http://localhost:" + std::to_string(Forum().Port());  // another cookie host
+  struct Case {
+    const char* name;
+    std::string target;
+    int method;
+    int transport;                          // 0: completed
+    std::vector<std::string> requestLines;  // what the server saw, in order
+    std::vector<std::string> cookieHosts;   // where the store keeps cookie "c"
+  };
+  const Case cases[] = {
+      {"307 of a POST to another host",
+       "/redirect?code=307&to=" + elsewhere + "/zero",
+       net::kMethodPost,
+       CURLE_REMOTE_ACCESS_DENIED,
+       {"POST /redirect?code=307&to=" + elsewhere + "/zero HTTP/1.1"},
+       {}},
+      {"302 to another host carrying a cookie",
+       "/redirect?to=" + elsewhere + "/zero&cookie=c=1",
+       net::kMethodGet,
+       CURLE_REMOTE_ACCESS_DENIED,
+       {"GET /redirect?to=" + elsewhere + "/zero&cookie=c=1 HTTP/1.1"},
+       {"127.0.0.1"}},
+      {"307 of a POST on the same host",
+       "/redirect?code=307&to=/status/404&cookie=c=2",
+       net::kMethodPost,
+       0,
+       {"POST /redirect?code=307&to=/status/404&cookie=c=2 HTTP/1.1", "POST /status/404 HTTP/1.1"},
+       {"127.0.0.1"}},
+      {"a byte every 400 ms",
+       "/trickle?ms=400&bytes=100",
+       net::kMethodGet,
+       CURLE_OPERATION_TIMEDOUT,
+       {"GET /trickle?ms=400&bytes=100 HTTP/1.1"},
+       {}},
+      {"a 50 MB body",
+       "/big?bytes=52428800",
+       net::kMethodGet,
+       CURLE_FILESIZE_EXCEEDED,
+       {"GET /big?bytes=52428800 HTTP/1.1"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    net::CookieStore::Instance().Clear();
+    Forum().ClearRequests();
+    net::RequestOptions options;
+    options.method = c.method;
+    options.body = "message=secret";
+    ::testing::internal::CaptureStderr();
+    const net::Response r = net::Send(net::RequestKind::kWebRequest, Base() + c.target, options);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.transport, c.transport) << r.error;
+    EXPECT_LE(r.body.size(), limits.maxBody);
+    std::vector<std::string> seen;
+    for (const auto& req : Forum().Requests()) {
+      seen.push_back(req.requestLine);
+      if (req.Method() == "POST") {
+        EXPECT_EQ(req.body, "message=secret");
+      }
+    }
+    EXPECT_EQ(seen, c.requestLines);
+    std::vector<std::string> hosts;
+    for (const auto& cookie : net::CookieStore::Instance().All())
+      if (cookie.name == "c") hosts.push_back(cookie.domain);
+    EXPECT_EQ(hosts, c.cookieHosts);
+  }
+}
+
 using Cookies = ForumTest;
 
 TEST_F(Cookies, SessionSetBySignInIsSentByLaterRequests) {
