@@ -831,8 +831,7 @@ TEST_F(BotTest, ACycleWritesIntoItsOwnRowOrNowhere) {
     w->DeleteLogRow(0);  // the user deletes the older row while the newer one waits for its status
     return std::string();
   };
-  b = std::make_unique<bot::Bot>(*w, config);
-  for (auto& [name, handler] : b->TimerHandlers()) w->Bind(name, handler);
+  Make();  // a bot with the new recommendation
   b->StartBot();
   w->Advance(20000);
   ASSERT_EQ(w->Log().size(), 1u);
@@ -842,8 +841,7 @@ TEST_F(BotTest, ACycleWritesIntoItsOwnRowOrNowhere) {
     w->ClearLog();
     return std::string();
   };
-  b = std::make_unique<bot::Bot>(*w, config);
-  for (auto& [name, handler] : b->TimerHandlers()) w->Bind(name, handler);
+  Make();  // a bot with the new recommendation
   b->StartBot();
   w->Advance(20000);
   EXPECT_TRUE(w->Log().empty());  // cleared while the cycle ran: its status went nowhere
