@@ -1,4 +1,5 @@
 #include "ui/application.h"
+#include "ui/rendering.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -36,6 +37,7 @@ int main(int argc, char* argv[]) {
   settings.makerSite = parser.value(makerSite);
   while (settings.makerSite.endsWith(u'/')) settings.makerSite.chop(1);
 
+  vantrel::ui::ChooseSceneRendering();
   vantrel::ui::Application application(settings);
   vantrel::ui::MainWindow& window = application.window();
   application.Start();

@@ -39,6 +39,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -84,6 +85,7 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   setWindowIcon(icon);
   seams_.openAddress = [](const QString& address) { QDesktopServices::openUrl(QUrl(address)); };
   seams_.trimMemory = [] { ::malloc_trim(0); };
+  seams_.freeHeapBytes = [] { return static_cast<std::size_t>(::mallinfo2().fordblks); };
   seams_.quit = [] { QApplication::quit(); };
   BuildControls();
   BuildMenus();
@@ -91,6 +93,7 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
 
   tray_ = new Tray(this);
   connect(tray_, &Tray::restored, this, &MainWindow::CenterOnScreen);
+  connect(tray_, &Tray::hidden, this, [this] { trimDue_ = true; });
   connect(tray_, &Tray::exitRequested, this, [this] { EndProgram(0); });  // removes the icon, then ends at once
 
   SetClickHandler(Name(kImportButton), [this] { bot::StartWorker([this] { ImportThreadList(); }); });
@@ -567,12 +570,21 @@ void MainWindow::DeleteSelectedRow() {
 }
 
 void MainWindow::ClearLog() {
+  trimDue_ = true;
   logRows_.clear();
   log_->clear();
 }
 
 void MainWindow::TrimWorkingSet() {
-  if (IsChecked(kTrimMemoryCheck) && seams_.trimMemory) seams_.trimMemory();
+  if (!IsChecked(kTrimMemoryCheck) || !seams_.trimMemory) return;
+  // A trim hands pages back that the next allocations fault in again: it is
+  // done only when enough has been freed since the last one.
+  const std::size_t free = seams_.freeHeapBytes ? seams_.freeHeapBytes() : 0;
+  freeHeapLow_ = std::min(freeHeapLow_, free);
+  if (!trimDue_ && free < freeHeapLow_ + kTrimWorthBytes) return;
+  trimDue_ = false;
+  freeHeapLow_ = free;
+  seams_.trimMemory();
 }
 
 void MainWindow::CenterOnScreen() {

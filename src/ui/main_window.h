@@ -41,6 +41,7 @@ struct Seams {
   std::function<bool(const QString&, const QString&)> askYesNo;     // title, text
   std::function<void(const QString&, const QString&)> showMessage;  // title, text; returns when closed
   std::function<void()> trimMemory;                                 // give freed heap back
+  std::function<std::size_t()> freeHeapBytes;                       // what the heap holds unused
   std::function<void()> quit;                                       // the window was closed
 };
 
@@ -97,7 +98,10 @@ class MainWindow : public QWidget, public bot::WindowPort {
   QMenu* logMenu() const { return logMenu_; }
 
   Tray* tray() const { return tray_; }
+  // The 500 ms tick of 内存优化: gives freed heap back to the system when
+  // there is something worth giving.
   void TrimWorkingSet();
+  static constexpr std::size_t kTrimWorthBytes = 4u << 20;
 
   QWebEngineView* browser() const { return browser_; }
 
@@ -135,6 +139,10 @@ class MainWindow : public QWidget, public bot::WindowPort {
   Tray* tray_ = nullptr;
   QWebEngineView* browser_ = nullptr;
   bool sizedToFrame_ = false;
+  // Memory trimming: due after the log was cleared or the window hidden, or
+  // when the free heap has grown by kTrimWorthBytes since its low point.
+  bool trimDue_ = false;
+  std::size_t freeHeapLow_ = 0;
 };
 
 }  // namespace vantrel::ui

@@ -44,6 +44,7 @@ void Tray::HideWindow() {
   icon_->setIcon(window_->windowIcon());
   icon_->setToolTip(QStringLiteral("Vantrel"));
   icon_->show();
+  emit hidden();
 }
 
 void Tray::WatchForTray() {

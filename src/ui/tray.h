@@ -30,6 +30,7 @@ class Tray : public QObject {
 
  signals:
   void restored();       // the window is shown again, before it is raised
+  void hidden();         // the window went into the tray
   void exitRequested();  // "退出软件"
 
  private:

@@ -502,14 +502,32 @@ class WindowTest : public QObject {
     QVERIFY(messages[0].contains(QStringLiteral("plain/cache/tz.txt")));
   }
 
-  void trimmingFollowsTheCheckBox() {
-    QTRY_VERIFY_WITH_TIMEOUT(trims >= 2, 3000);
-    find<QCheckBox>(kTrimMemoryCheck)->setChecked(false);
-    const int before = trims;
+  void trimmingOnlyWhenSomethingWasFreedAndTheBoxIsChecked() {
+    constexpr std::size_t kMiB = 1u << 20;
+    std::size_t freeHeap = kMiB;
+    w->seams().freeHeapBytes = [&freeHeap] { return freeHeap; };
+    QTest::qWait(1200);  // more than two ticks of the 500 ms timer
+    QCOMPARE(trims, 0);  // nothing freed: nothing to give back
+
+    freeHeap = 8 * kMiB;
+    QTRY_COMPARE_WITH_TIMEOUT(trims, 1, 2000);
     QTest::qWait(1200);
-    QCOMPARE(trims, before);
+    QCOMPARE(trims, 1);  // the same free heap is not trimmed twice a second
+
+    freeHeap = 2 * kMiB;  // used again, then freed again
+    QTest::qWait(700);
+    freeHeap = 7 * kMiB;
+    QTRY_COMPARE_WITH_TIMEOUT(trims, 2, 2000);
+
+    w->logMenu()->actions()[2]->trigger();  // "清空": the log's memory is free now
+    QTRY_COMPARE_WITH_TIMEOUT(trims, 3, 2000);
+
+    find<QCheckBox>(kTrimMemoryCheck)->setChecked(false);
+    freeHeap = 64 * kMiB;
+    QTest::qWait(1200);
+    QCOMPARE(trims, 3);
     find<QCheckBox>(kTrimMemoryCheck)->setChecked(true);
-    QTRY_VERIFY_WITH_TIMEOUT(trims > before, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(trims, 4, 2000);
   }
 };
 
