@@ -234,20 +234,20 @@ void Bot::DrawSignInReward() {
   state_.signInState = 2;
 }
 
-bool Bot::PickThread(std::vector<std::string>& threads, bool noRepeat, std::string& picked) {
+bool Bot::PickThread(std::vector<std::string_view>& threads, bool noRepeat, std::string& picked) {
   picked.clear();
   if (!noRepeat) {
-    if (!threads.empty()) picked = threads[Pick(threads.size())];
+    if (!threads.empty()) picked = std::string(threads[Pick(threads.size())]);
     return true;
   }
   // The pick and its reservation are one step, so two cycles in flight never
   // take the same thread.
   std::lock_guard<std::mutex> lock(repliedMutex_);
-  std::erase_if(threads, [this](const std::string& t) { return replied_.count(t) != 0; });
+  std::erase_if(threads, [this](std::string_view t) { return replied_.count(t) != 0; });
   if (threads.empty()) return false;
-  std::erase_if(threads, [this](const std::string& t) { return reserved_.count(t) != 0; });
+  std::erase_if(threads, [this](std::string_view t) { return reserved_.count(t) != 0; });
   if (!threads.empty()) {
-    picked = threads[Pick(threads.size())];
+    picked = std::string(threads[Pick(threads.size())]);
     reserved_.insert(picked);
   }
   return true;
@@ -283,7 +283,9 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     }
   }
 
-  std::vector<std::string> threads = net::LineList(w_.ReadText(kThreadListBox));
+  // The list is long (ten thousand lines): its lines are views into its text, not copies.
+  const std::string threadText = w_.ReadText(kThreadListBox);
+  std::vector<std::string_view> threads = net::LineViews(threadText);
   const std::vector<std::string> texts = net::LineList(w_.ReadText(kReplyTextBox));
   const bool noRepeat = w_.IsChecked(kNoRepeatCheck);
   const bool randomText = w_.IsChecked(kRandomTextCheck);

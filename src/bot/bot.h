@@ -93,7 +93,7 @@ class Bot {
   void RefreshAccountPanelFor(uint64_t run);
   // Threads of the list that 回帖不重复 still allows; `reserve` is then taken
   // from them for this cycle's post. False when every thread has its reply.
-  bool PickThread(std::vector<std::string>& threads, bool noRepeat, std::string& picked);
+  bool PickThread(std::vector<std::string_view>& threads, bool noRepeat, std::string& picked);
   void ReleaseThread(const std::string& thread);
   void LogRow(const std::string& address, const std::string& content, const std::string& status);
   void ErrorRow(const std::string& thread, const std::string& text, const std::string& status);
@@ -115,8 +115,8 @@ class Bot {
   std::atomic<uint64_t> seedOffset_{0};
   std::atomic<uint64_t> nextText_{0};
   std::mutex repliedMutex_;
-  std::set<std::string> replied_;   // threads answered in this run
-  std::set<std::string> reserved_;  // threads a cycle is posting to now
+  std::set<std::string, std::less<>> replied_;   // threads answered in this run
+  std::set<std::string, std::less<>> reserved_;  // threads a cycle is posting to now
 };
 
 }  // namespace vantrel::bot

@@ -272,6 +272,12 @@ std::vector<std::string> LineList(std::string_view text) {
   return lines;
 }
 
+std::vector<std::string_view> LineViews(std::string_view text) {
+  std::vector<std::string_view> lines;
+  ForEachLine(text, [&](std::size_t b, std::size_t e) { lines.push_back(text.substr(b, e - b)); });
+  return lines;
+}
+
 std::size_t LineCount(std::string_view text) {
   std::size_t count = 0;
   ForEachLine(text, [&](std::size_t, std::size_t) { ++count; });

@@ -20,6 +20,8 @@ std::string TextFromBytes(std::string_view bytes);
 // Text cut at each "\r\n" (found only at character boundaries); a trailing
 // separator adds no empty line and an empty text has no lines.
 std::vector<std::string> LineList(std::string_view text);
+// The same lines as views into `text`, which must outlive them.
+std::vector<std::string_view> LineViews(std::string_view text);
 // The number of lines LineList would give, without building them.
 std::size_t LineCount(std::string_view text);
 

@@ -338,14 +338,15 @@ void MainWindow::SetCaption(std::string_view control, std::string_view caption) 
   OnWindowThread([&] {
     QWidget* w = Control(control);
     const QString text = FromCp936(caption);
+    // The same text again repaints nothing.
     if (w == this) {
-      setWindowTitle(text);
+      if (windowTitle() != text) setWindowTitle(text);
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
-      l->setText(text);
+      if (l->text() != text) l->setText(text);
     } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-      g->setTitle(text);
+      if (g->title() != text) g->setTitle(text);
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-      b->setText(text);
+      if (b->text() != text) b->setText(text);
     }
   });
 }

@@ -90,6 +90,8 @@ TEST(LineList, SplitsOnCrLfOnly) {
   for (const auto& c : cases) {
     EXPECT_EQ(LineList(c.text), c.lines) << c.text;
     EXPECT_EQ(LineCount(c.text), c.lines.size()) << c.text;
+    const std::vector<std::string_view> views = LineViews(c.text);
+    EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), c.lines) << c.text;
   }
 }
 
