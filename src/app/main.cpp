@@ -10,16 +10,32 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string_view>
+
+namespace {
+
+// --help and --version answer on a terminal without a display: they are read
+// before the window system is opened.
+bool AsksForTextOnly(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h" || arg == "--help-all" || arg == "--version" || arg == "-v") return true;
+    if (arg == "--") break;
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("vantrel"));
-  QApplication::setOrganizationName(QStringLiteral("vantrel"));
-  QApplication::setQuitOnLastWindowClosed(false);
+  QCoreApplication::setApplicationName(QStringLiteral("vantrel"));
+  QCoreApplication::setOrganizationName(QStringLiteral("vantrel"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
 
   QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Works a community forum for the signed-in user."));
   parser.addHelpOption();
+  parser.addVersionOption();
   QCommandLineOption forumBase(QStringLiteral("forum-base"), QStringLiteral("Forum base address (scheme and host)."),
                                QStringLiteral("URL"), QStringLiteral(VANTREL_DEFAULT_FORUM_BASE));
   QCommandLineOption makerSite(QStringLiteral("maker-site"), QStringLiteral("Maker site address (scheme and host)."),
@@ -29,6 +45,15 @@ int main(int argc, char* argv[]) {
                                                "the forum page shown, then go on."),
                                 QStringLiteral("FILE"));
   parser.addOptions({forumBase, makerSite, screenshot});
+  if (AsksForTextOnly(argc, argv)) {
+    QCoreApplication text(argc, argv);
+    parser.process(text);  // prints and ends the program
+    return 0;
+  }
+
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
   parser.process(app);
 
   vantrel::ui::Settings settings;
