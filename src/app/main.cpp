@@ -1,9 +1,12 @@
 #include "ui/application.h"
 #include "ui/rendering.h"
+#include "ui/single_instance.h"
+#include "ui/tray.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWebEngineView>
 
@@ -62,8 +65,17 @@ int main(int argc, char* argv[]) {
   settings.makerSite = parser.value(makerSite);
   while (settings.makerSite.endsWith(u'/')) settings.makerSite.chop(1);
 
+  // One program per user: a second start brings the first one's window forward and ends.
+  vantrel::ui::SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+  if (!instance.Claim()) {
+    if (!instance.WakeFirst()) std::fprintf(stderr, "vantrel: already running; its window did not answer\n");
+    return 0;
+  }
+
   vantrel::ui::ChooseSceneRendering();
   vantrel::ui::Application application(settings);
+  QObject::connect(&instance, &vantrel::ui::SingleInstance::wakeRequested, &application.window(),
+                   [&application] { application.window().tray()->RestoreWindow(); });
   vantrel::ui::MainWindow& window = application.window();
   application.Start();
 
