@@ -99,9 +99,10 @@ void Bot::StartBot() {
     std::lock_guard<std::mutex> lock(repliedMutex_);
     replied_.clear();
     reserved_.clear();
+    // Under the lock, so that a cycle of the run before cannot touch this run's threads.
+    ++run_;
   }
   nextText_ = 0;
-  ++run_;
   resting_ = false;
   running_ = true;
   w_.SetEnabled(kStartButton, false);
@@ -253,9 +254,9 @@ bool Bot::PickThread(std::vector<std::string_view>& threads, bool noRepeat, std:
   return true;
 }
 
-void Bot::ReleaseThread(const std::string& thread) {
+void Bot::ReleaseThread(const std::string& thread, uint64_t run) {
   std::lock_guard<std::mutex> lock(repliedMutex_);
-  reserved_.erase(thread);
+  if (run_.load() == run) reserved_.erase(thread);
 }
 
 void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
@@ -297,7 +298,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     return;
   }
   if (thread.empty() || texts.empty()) {
-    if (!thread.empty()) ReleaseThread(thread);
+    if (!thread.empty()) ReleaseThread(thread, run);
     // Nothing to post (an empty list, or every thread left is being answered
     // by another cycle): try again after the interval; the wait label says why.
     if (IsLive(run, cycle)) {
@@ -311,7 +312,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   }
   const std::string text = randomText ? texts[Pick(texts.size())] : texts[nextText_++ % texts.size()];
   auto release = [&] {
-    if (noRepeat) ReleaseThread(thread);
+    if (noRepeat) ReleaseThread(thread, run);
   };
 
   // Nothing goes on the wire unless this cycle still owns a running bot.
@@ -338,9 +339,12 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   const Phrases& p = P();
   const bool success = Has(answer, p.success);
   if (noRepeat) {
+    // A cycle of a run that has ended leaves the new run's threads alone.
     std::lock_guard<std::mutex> lock(repliedMutex_);
-    reserved_.erase(thread);
-    if (success) replied_.insert(thread);
+    if (run_.load() == run) {
+      reserved_.erase(thread);
+      if (success) replied_.insert(thread);
+    }
   }
   if (owner_.load() != cycle) return givenUp();
 
@@ -370,6 +374,11 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   if (Has(answer, p.tooShort)) {
     ErrorRow(thread, text, p.tooShort);
     retry();
+  }
+  if (Has(answer, p.notSignedIn) && run_.load() != run) {
+    // The answer of a run the user has since started afresh: logged, but it pauses nothing.
+    LogRow(thread, text, p.notSignedIn);
+    return;
   }
   if (Has(answer, p.notSignedIn)) {
     PauseBot();

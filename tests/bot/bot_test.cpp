@@ -865,3 +865,21 @@ TEST_F(BotTest, AccountLabelsShowASaneLengthOfWhatThePageHolds) {
   EXPECT_EQ(w->CaptionUtf8(kMoneyLabel), "金钱：" + std::string(bot::Bot::kMaxPanelValue, '9'));
   EXPECT_EQ(w->CaptionUtf8(kLevelLabel), "等级：<img src=file:///etc/passwd>");  // as text; the window never renders it
 }
+
+TEST_F(BotTest, AnOldRunsNotSignedInAnswerDoesNotPauseTheNewRun) {
+  fallback = "回复发布成功";
+  answers = {"您尚未登录或完善用户资料"};
+  duringPost = [this] {
+    if (posted.size() != 1) return;
+    b->PauseBot();
+    b->StartBot();  // the user starts again while the old run's post is on the wire
+  };
+  Start();
+  w->Advance(20000);
+  EXPECT_FALSE(w->IsEnabled(kStartButton));  // still running
+  EXPECT_TRUE(w->Messages().empty());
+  EXPECT_EQ(Statuses().back(), "您尚未登录或完善用户资料");
+  EXPECT_EQ(State().errorCount.load(), 0);  // the new run's counts are its own
+  w->Advance(20000);
+  EXPECT_EQ(posted.size(), 2u);
+}
