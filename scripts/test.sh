@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs every test.
+# Builds everything with warnings as errors and runs every test; then the same
+# tests again under the sanitizers: ThreadSanitizer over the core, with the
+# bot's stress run on real threads (build/tsan), and AddressSanitizer with
+# UBSan over the whole program, the window included (build/sanitize-ui).
+# Arguments go to every ctest run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -8,6 +12,10 @@ cmake --build --preset testing -j"$(nproc)"
 source scripts/env.sh
 status=0
 ctest --preset testing "$@" || status=$?
+for kind in tsan asan; do
+  echo "== the tests under the sanitizers: $kind"
+  scripts/sanitize.sh "$kind" "$@" || status=$?
+done
 shot=build/testing/vantrel-window.png
 [ -f "$shot" ] && echo "A picture of the window after start-up: $(pwd)/$shot"
 exit $status
