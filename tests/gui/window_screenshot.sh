@@ -10,35 +10,15 @@ forum="$2"
 out="$3"
 
 work="$(mktemp -d /tmp/vantrel-shot.XXXXXX)"
-forum_pid=""
 program_pid=""
+source "$(dirname "$0")/practice_forum.sh"
 stop() {
   [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
-  [ -n "$forum_pid" ] && kill -TERM "$forum_pid" 2>/dev/null && wait "$forum_pid" 2>/dev/null
+  stop_practice_forum
   rm -rf "$work"
 }
 trap stop EXIT
-fail() {
-  echo "window screenshot: $*" >&2
-  for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f" >&2; tail -n 20 "$f" >&2; }; done
-  exit 1
-}
-
-# Free ports of the forum's own choosing; it prints its addresses once it listens.
-"$forum" --port 0 --maker-port 0 --verbose >"$work/forum.out" 2>"$work/forum.log" &
-forum_pid=$!
-base=""
-maker=""
-for _ in $(seq 1 100); do
-  line="$(head -n 1 "$work/forum.out")"
-  if [[ "$line" =~ ^practice\ forum\ on\ (http://[^ ]+)\ \(maker\ site\ on\ (http://[^\)]+)\) ]]; then
-    base="${BASH_REMATCH[1]}"
-    maker="${BASH_REMATCH[2]}"
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$base" ] || fail "the practice forum did not start"
+start_practice_forum "$forum"
 
 rm -f "$out"
 # A private cache folder: the built-in list's scratch file goes there.
