@@ -297,8 +297,11 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     w_.SetCaption(kWaitLabel, Cp("等待时间：帖子已全部回复,已暂停"));
     return;
   }
+  auto release = [&] {
+    if (noRepeat && !thread.empty()) ReleaseThread(thread, run);
+  };
   if (thread.empty() || texts.empty()) {
-    if (!thread.empty()) ReleaseThread(thread, run);
+    release();
     // Nothing to post (an empty list, or every thread left is being answered
     // by another cycle): try again after the interval; the wait label says why.
     if (IsLive(run, cycle)) {
@@ -311,9 +314,6 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     return;
   }
   const std::string text = randomText ? texts[Pick(texts.size())] : texts[nextText_++ % texts.size()];
-  auto release = [&] {
-    if (noRepeat) ReleaseThread(thread, run);
-  };
 
   // Nothing goes on the wire unless this cycle still owns a running bot.
   if (!IsLive(run, cycle)) return release();

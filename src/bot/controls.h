@@ -84,4 +84,35 @@ inline constexpr Name kGuardTimer = "时钟_防卡死";              // 6 s afte
 inline constexpr Name kRestTimer = "时钟_休息";                 // the end of a rest
 inline constexpr Name kAccountTimer = "时钟_取用户信息";        // the next account-panel read
 
+// What a first start shows in the numeric boxes and the check boxes.
+struct TextDefault {
+  Name box;
+  std::string_view text;
+};
+inline constexpr TextDefault kNumberDefaults[] = {
+    {kReplyIntervalBox, "20"}, {kAccountIntervalBox, "60"}, {kRestAfterBox, "20"}, {kRestLengthBox, "120"}};
+struct CheckDefault {
+  Name box;
+  bool checked;
+};
+inline constexpr CheckDefault kCheckDefaults[] = {{kNoRepeatCheck, false},
+                                                  {kRandomTextCheck, true},
+                                                  {kRecommendCheck, true},
+                                                  {kSignInCheck, true},
+                                                  {kTrimMemoryCheck, true}};
+
+constexpr std::string_view DefaultText(Name box) {
+  for (const TextDefault& d : kNumberDefaults)
+    if (d.box == box) return d.text;
+  return {};
+}
+constexpr bool DefaultChecked(Name box) {
+  for (const CheckDefault& d : kCheckDefaults)
+    if (d.box == box) return d.checked;
+  return false;
+}
+
+// The timers the bot runs; all stopped at a first start.
+inline constexpr Name kBotTimers[] = {kReplyTimer, kCountdownTimer, kGuardTimer, kRestTimer, kAccountTimer};
+
 }  // namespace vantrel::controls

@@ -1,15 +1,10 @@
 #include "bot/update_offer.h"
 
-#include "forum/operations.h"
 #include "net/text.h"
 
 namespace vantrel::bot {
 
 using net::Cp;
-
-void CheckForUpdate(WindowPort& window, std::string_view makerSite) {
-  OfferUpdate(window, makerSite, forum::PublishedVersion(makerSite));
-}
 
 void OfferUpdate(WindowPort& window, std::string_view makerSite, std::string_view publishedVersion) {
   if (publishedVersion.empty() || publishedVersion == kVersion) return;

@@ -27,9 +27,9 @@ std::string RecommendThread(std::string_view forumBase, std::string_view threadA
 
 namespace {
 // A GET of a forum or maker page, decoded from UTF-8.
-std::string DecodedPage(std::string_view site, std::string_view path) {
-  return net::PercentDecodeUtf8(
-      net::TextFromBytes(net::WebRequest(std::string(site) + std::string(path), net::kMethodGet, "")));
+std::string DecodedPage(std::string_view site, std::string_view path, const net::RequestOptions& options = {}) {
+  const net::Response r = net::Send(net::RequestKind::kWebRequest, std::string(site) + std::string(path), options);
+  return net::PercentDecodeUtf8(net::TextFromBytes(r.body));
 }
 }  // namespace
 
@@ -51,10 +51,7 @@ std::string PublishedVersion(std::string_view makerSite, std::chrono::millisecon
   net::RequestOptions options;
   options.sharedCookies = false;
   options.deadline = deadline;
-  const net::Response r =
-      net::Send(net::RequestKind::kWebRequest, std::string(makerSite) + "/Bypass/BYP2-3.html", options);
-  const std::string page = net::PercentDecodeUtf8(net::TextFromBytes(r.body));
-  return TextBetween(page, Cp("官方版本："), "</li>");
+  return TextBetween(DecodedPage(makerSite, "/Bypass/BYP2-3.html", options), Cp("官方版本："), "</li>");
 }
 
 bool ApplySignInTask(std::string_view forumBase) {

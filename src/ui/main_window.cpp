@@ -53,8 +53,6 @@ using namespace controls;
 
 namespace {
 
-QString Name(std::string_view name) { return ControlName(name); }
-
 struct Range {
   int lower;
   int upper;
@@ -62,10 +60,10 @@ struct Range {
 
 const QHash<QString, Range>& AdjusterRanges() {
   static const QHash<QString, Range> ranges = {
-      {Name(kReplyIntervalBox), {20, 300}},
-      {Name(kAccountIntervalBox), {30, 100}},
-      {Name(kRestAfterBox), {0, 100}},
-      {Name(kRestLengthBox), {0, 400}},
+      {ControlName(kReplyIntervalBox), {20, 300}},
+      {ControlName(kAccountIntervalBox), {30, 100}},
+      {ControlName(kRestAfterBox), {0, 100}},
+      {ControlName(kRestLengthBox), {0, 400}},
   };
   return ranges;
 }
@@ -73,7 +71,7 @@ const QHash<QString, Range>& AdjusterRanges() {
 }  // namespace
 
 MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), settings_(std::move(settings)) {
-  setObjectName(Name(kWindow));
+  setObjectName(ControlName(kWindow));
   setWindowTitle(QStringLiteral("Vantrel1.0"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -96,13 +94,13 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   connect(tray_, &Tray::hidden, this, [this] { trimDue_ = true; });
   connect(tray_, &Tray::exitRequested, this, [this] { EndProgram(0); });  // removes the icon, then ends at once
 
-  SetClickHandler(Name(kImportButton), [this] { bot::StartWorker([this] { ImportThreadList(); }); });
-  SetClickHandler(Name(kClearListButton), [this] { SetText(kThreadListBox, ""); });
-  SetTimerHandler(Name(kStartupTimer), [this] {
+  SetClickHandler(ControlName(kImportButton), [this] { bot::StartWorker([this] { ImportThreadList(); }); });
+  SetClickHandler(ControlName(kClearListButton), [this] { SetText(kThreadListBox, ""); });
+  SetTimerHandler(ControlName(kStartupTimer), [this] {
     bot::StartWorker([this] { LoadBuiltinThreadList(); });
     SetTimerPeriod(kStartupTimer, 0);
   });
-  SetTimerHandler(Name(kTrimTimer), [this] { TrimWorkingSet(); });
+  SetTimerHandler(ControlName(kTrimTimer), [this] { TrimWorkingSet(); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -110,7 +108,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::BuildControls() {
   auto group = [](QWidget* parent, controls::Name name, const char* caption, QRect place) {
     auto* box = new QGroupBox(QString::fromUtf8(caption), parent);
-    box->setObjectName(Name(name));
+    box->setObjectName(ControlName(name));
     box->setAlignment(Qt::AlignHCenter);
     box->setGeometry(place);
     return box;
@@ -118,20 +116,20 @@ void MainWindow::BuildControls() {
   auto label = [](QWidget* parent, controls::Name name, const QString& caption, QRect place) {
     auto* l = new QLabel(caption, parent);
     l->setTextFormat(Qt::PlainText);  // what the forum sends is shown, never rendered
-    l->setObjectName(Name(name));
+    l->setObjectName(ControlName(name));
     l->setGeometry(place);
     return l;
   };
-  auto check = [](QWidget* parent, controls::Name name, const char* caption, QRect place, bool checked) {
+  auto check = [](QWidget* parent, controls::Name name, const char* caption, QRect place) {
     auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
-    c->setObjectName(Name(name));
+    c->setObjectName(ControlName(name));
     c->setGeometry(place);
-    c->setChecked(checked);
+    c->setChecked(DefaultChecked(name));
     return c;
   };
   auto button = [this](QWidget* parent, controls::Name name, const char* caption, QRect place) {
     auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(Name(name));
+    b->setObjectName(ControlName(name));
     b->setGeometry(place);
     const QString key = b->objectName();
     connect(b, &QPushButton::clicked, this, [this, key] {
@@ -142,19 +140,20 @@ void MainWindow::BuildControls() {
   };
   QFont numberFont = font();
   numberFont.setPixelSize(13);
-  auto number = [this, &numberFont](QWidget* parent, controls::Name name, const char* text, QRect place) {
-    auto* e = new QLineEdit(QString::fromUtf8(text), parent);
-    e->setObjectName(Name(name));
+  auto number = [this, &numberFont](QWidget* parent, controls::Name name, QRect place) {
+    const std::string_view text = DefaultText(name);
+    auto* e = new QLineEdit(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), parent);
+    e->setObjectName(ControlName(name));
     e->setGeometry(place);
     e->setFont(numberFont);
     // The adjuster: two arrows, 18 pixels wide, as tall as the box, right of it.
     auto* adjuster = new QWidget(parent);
-    adjuster->setObjectName(e->objectName() + Name(kAdjusterSuffix));
+    adjuster->setObjectName(e->objectName() + ControlName(kAdjusterSuffix));
     adjuster->setGeometry(place.right() + 1, place.top(), 18, place.height());
     const QString key = e->objectName();
     for (bool up : {true, false}) {
       auto* arrow = new QToolButton(adjuster);
-      arrow->setObjectName(key + Name(up ? kAdjusterUpSuffix : kAdjusterDownSuffix));
+      arrow->setObjectName(key + ControlName(up ? kAdjusterUpSuffix : kAdjusterDownSuffix));
       arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
       arrow->setFocusPolicy(Qt::NoFocus);
       const int half = place.height() / 2;
@@ -182,29 +181,29 @@ void MainWindow::BuildControls() {
 
   QGroupBox* g1 = group(this, kSettingsGroup, "设置", {240, 16, 256, 224});
   label(g1, kReplyIntervalCaption, QStringLiteral("回复速度："), {8, 24, 56, 24});
-  number(g1, kReplyIntervalBox, "20", {64, 24, 24, 24});
+  number(g1, kReplyIntervalBox, {64, 24, 24, 24});
   label(g1, kReplyIntervalUnit, QStringLiteral("秒"), {112, 24, 16, 24});
   label(g1, kAccountIntervalCaption, QStringLiteral("取信息："), {128, 24, 48, 24});
-  number(g1, kAccountIntervalBox, "60", {176, 24, 32, 24});
+  number(g1, kAccountIntervalBox, {176, 24, 32, 24});
   label(g1, kAccountIntervalUnit, QStringLiteral("秒"), {232, 24, 16, 24});
   label(g1, kRestAfterCaption, QStringLiteral("操作："), {32, 56, 32, 24});
-  number(g1, kRestAfterBox, "20", {64, 56, 24, 24});
+  number(g1, kRestAfterBox, {64, 56, 24, 24});
   label(g1, kRestAfterUnit, QStringLiteral("次"), {112, 56, 16, 24});
   label(g1, kRestLengthCaption, QStringLiteral("休息："), {139, 54, 32, 24});
-  number(g1, kRestLengthBox, "120", {176, 56, 32, 24});
+  number(g1, kRestLengthBox, {176, 56, 32, 24});
   label(g1, kRestLengthUnit, QStringLiteral("秒"), {232, 56, 16, 24});
   label(g1, kSettingsRuleLabel, QString(41, u'-'), {3, 88, 240, 16});
-  check(g1, kNoRepeatCheck, "回帖不重复", {16, 104, 80, 24}, false);
-  check(g1, kRandomTextCheck, "随机回复内容", {128, 104, 96, 24}, true);
-  check(g1, kRecommendCheck, "每帖点[支持]", {16, 128, 96, 24}, true);
-  check(g1, kSignInCheck, "每日签到", {128, 128, 88, 24}, true);
-  check(g1, kTrimMemoryCheck, "内存优化", {16, 152, 96, 24}, true);
+  check(g1, kNoRepeatCheck, "回帖不重复", {16, 104, 80, 24});
+  check(g1, kRandomTextCheck, "随机回复内容", {128, 104, 96, 24});
+  check(g1, kRecommendCheck, "每帖点[支持]", {16, 128, 96, 24});
+  check(g1, kSignInCheck, "每日签到", {128, 128, 88, 24});
+  check(g1, kTrimMemoryCheck, "内存优化", {16, 152, 96, 24});
   button(g1, kStartButton, "启动", {24, 184, 80, 32});
   button(g1, kPauseButton, "暂停", {128, 184, 80, 32})->setEnabled(false);
 
   threadGroup_ = group(this, kThreadGroup, "帖子号[]", {8, 232, 216, 232});
   threadBox_ = new SystemTextEdit(threadGroup_);
-  threadBox_->setObjectName(Name(kThreadListBox));
+  threadBox_->setObjectName(ControlName(kThreadListBox));
   threadBox_->setGeometry(8, 24, 200, 176);
   connect(threadBox_, &SystemTextEdit::contentChanged, this, &MainWindow::ShowThreadCount);
   button(threadGroup_, kImportButton, "导入", {16, 208, 88, 24});
@@ -212,19 +211,19 @@ void MainWindow::BuildControls() {
 
   QGroupBox* g4 = group(this, kReplyGroup, "语言区", {240, 248, 248, 216});
   replyBox_ = new SystemTextEdit(g4);
-  replyBox_->setObjectName(Name(kReplyTextBox));
+  replyBox_->setObjectName(ControlName(kReplyTextBox));
   replyBox_->setGeometry(8, 16, 232, 192);
   replyBox_->SetSystemText(bot::DefaultReplyTexts());
 
   QGroupBox* g6 = group(this, kBrowserGroup, "Skarvel论坛[登录]", {504, 8, 472, 456});
   if (settings_.withBrowser) {
     browser_ = new QWebEngineView(g6);
-    browser_->setObjectName(Name(kBrowser));
+    browser_->setObjectName(ControlName(kBrowser));
     browser_->setGeometry(8, 16, 456, 432);
   }
 
   log_ = new QTreeWidget(this);
-  log_->setObjectName(Name(kLog));
+  log_->setObjectName(ControlName(kLog));
   log_->setGeometry(8, 464, 968, 152);
   log_->setColumnCount(5);
   log_->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("时间"), QStringLiteral("地址"), QStringLiteral("内容"),
@@ -245,8 +244,8 @@ void MainWindow::BuildControls() {
 }
 
 void MainWindow::BuildMenus() {
-  logMenu_ = new QMenu(Name(kLogMenu), this);
-  logMenu_->setObjectName(Name(kLogMenu));
+  logMenu_ = new QMenu(ControlName(kLogMenu), this);
+  logMenu_->setObjectName(ControlName(kLogMenu));
   logMenu_->addAction(QStringLiteral("打开回帖地址"), this, [this] { OpenSelectedAddress(); });
   logMenu_->addAction(QStringLiteral("删除"), this, [this] { DeleteSelectedRow(); });
   logMenu_->addAction(QStringLiteral("清空"), this, [this] { ClearLog(); });
@@ -265,7 +264,7 @@ void MainWindow::BuildTimers() {
   };
   for (const TimerLayout& s : timers) {
     auto* timer = new QTimer(this);
-    const QString name = Name(s.name);
+    const QString name = ControlName(s.name);
     timer->setObjectName(name);
     timer->setTimerType(s.type);
     connect(timer, &QTimer::timeout, this, [this, name] {
@@ -299,7 +298,7 @@ void MainWindow::OnWindowThread(const std::function<void()>& f) {
 }
 
 QWidget* MainWindow::Control(std::string_view name) const {
-  const QString key = Name(name);
+  const QString key = ControlName(name);
   if (key == objectName()) return const_cast<MainWindow*>(this);
   return findChild<QWidget*>(key);
 }
@@ -393,7 +392,7 @@ bool MainWindow::IsEnabled(std::string_view button) {
 int MainWindow::TimerPeriod(std::string_view timer) {
   int out = 0;
   OnWindowThread([&] {
-    QTimer* t = timers_.value(Name(timer));
+    QTimer* t = timers_.value(ControlName(timer));
     out = (t != nullptr && t->isActive()) ? t->interval() : 0;
   });
   return out;
@@ -401,7 +400,7 @@ int MainWindow::TimerPeriod(std::string_view timer) {
 
 void MainWindow::SetTimerPeriod(std::string_view timer, int ms) {
   OnWindowThread([&] {
-    QTimer* t = timers_.value(Name(timer));
+    QTimer* t = timers_.value(ControlName(timer));
     if (t == nullptr) return;
     if (ms <= 0) {
       t->stop();
@@ -443,7 +442,7 @@ void MainWindow::ShowMessage(std::string_view title, std::string_view text) {
   if (QThread::currentThread() == thread()) {
     QMessageBox box(QMessageBox::NoIcon, t, m, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
-    box.setObjectName(Name(kMessageBox));
+    box.setObjectName(ControlName(kMessageBox));
     box.exec();
     return;
   }
@@ -453,7 +452,7 @@ void MainWindow::ShowMessage(std::string_view title, std::string_view text) {
   QMetaObject::invokeMethod(this, [t, m, closed] {
     auto* box = new QMessageBox(QMessageBox::NoIcon, t, m, QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText);
-    box->setObjectName(Name(kMessageBox));
+    box->setObjectName(ControlName(kMessageBox));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     QObject::connect(box, &QMessageBox::finished, box, [closed] { closed->set_value(); });
@@ -473,7 +472,7 @@ bool MainWindow::AskYesNo(std::string_view title, std::string_view text) {
     }
     QMessageBox box(QMessageBox::Question, t, m, QMessageBox::Yes | QMessageBox::No);
     box.setTextFormat(Qt::PlainText);
-    box.setObjectName(Name(kQuestionBox));
+    box.setObjectName(ControlName(kQuestionBox));
     yes = box.exec() == QMessageBox::Yes;
   });
   return yes;
@@ -524,7 +523,7 @@ void MainWindow::ImportThreadList() {
       return;
     }
     QFileDialog dialog(this);
-    dialog.setObjectName(Name(kImportDialog));
+    dialog.setObjectName(ControlName(kImportDialog));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("文本文件(*.txt)"));
     dialog.setOption(QFileDialog::ReadOnly, false);

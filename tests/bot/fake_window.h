@@ -28,22 +28,12 @@ class FakeWindow : public bot::WindowPort {
 
   FakeWindow() {
     using namespace controls;
-    for (auto [box, text] : {std::pair{kReplyIntervalBox, "20"},
-                             {kAccountIntervalBox, "60"},
-                             {kRestAfterBox, "20"},
-                             {kRestLengthBox, "120"},
-                             {kThreadListBox, ""},
-                             {kReplyTextBox, ""}})
-      texts_[std::string(box)] = text;
-    for (auto [box, on] : {std::pair{kNoRepeatCheck, false},
-                           {kRandomTextCheck, true},
-                           {kRecommendCheck, true},
-                           {kSignInCheck, true},
-                           {kTrimMemoryCheck, true}})
-      checked_[std::string(box)] = on;
+    for (const TextDefault& d : kNumberDefaults) texts_[std::string(d.box)] = d.text;
+    texts_[std::string(kThreadListBox)] = "";
+    texts_[std::string(kReplyTextBox)] = "";
+    for (const CheckDefault& d : kCheckDefaults) checked_[std::string(d.box)] = d.checked;
     enabled_ = {{std::string(kStartButton), true}, {std::string(kPauseButton), false}};
-    for (controls::Name t : {kReplyTimer, kCountdownTimer, kGuardTimer, kRestTimer, kAccountTimer})
-      timers_[std::string(t)] = Timer{};
+    for (controls::Name t : kBotTimers) timers_[std::string(t)] = Timer{};
     bot::SetWorkerStarter([this](std::function<void()> task) {
       if (runWorkersAtOnce) {
         ++workersStarted_;

@@ -2,6 +2,7 @@
 // window in memory answering the offer.
 #include "bot/update_offer.h"
 #include "fake_window.h"
+#include "forum/operations.h"
 #include "forum_fixture.h"
 
 #include <string>
@@ -36,7 +37,7 @@ TEST_P(UpdateOffer, AsksOnlyWhenThePageNamesAnotherVersionAndNoGoesOn) {
   FakeWindow window;
   Forum().SetPublishedVersion(c.version);
   const std::string site = c.reachable ? Forum().MakerUrl() : "http://127.0.0.1:1";
-  bot::CheckForUpdate(window, site);
+  bot::OfferUpdate(window, site, forum::PublishedVersion(site));
   EXPECT_EQ(window.Messages().size(), c.asked ? 1u : 0u);
   if (c.asked) {
     EXPECT_EQ(window.Messages()[0], "信息：|发现新版本,是否去官方下载？");
@@ -58,7 +59,7 @@ TEST_F(UpdateOfferAnswer, TheMakersSiteGetsNoCookieOfTheForum) {
   SignIn(FreshUser("private"));
   FakeWindow window;
   Forum().SetPublishedVersion("1.0");
-  bot::CheckForUpdate(window, Forum().MakerUrl());
+  bot::OfferUpdate(window, Forum().MakerUrl(), forum::PublishedVersion(Forum().MakerUrl()));
   ASSERT_EQ(Forum().Requests().size(), 1u);
   EXPECT_EQ(Forum().Requests()[0].Header("Cookie"), "");
 }
@@ -67,7 +68,7 @@ TEST_F(UpdateOfferAnswer, YesOpensTheDownloadAndEndsTheProgram) {
   FakeWindow yes;
   yes.answerYes = true;
   Forum().SetPublishedVersion("2.0");
-  bot::CheckForUpdate(yes, Forum().MakerUrl());
+  bot::OfferUpdate(yes, Forum().MakerUrl(), forum::PublishedVersion(Forum().MakerUrl()));
   EXPECT_EQ(yes.opened, std::vector<std::string>{Forum().MakerUrl() + "/"});
   EXPECT_EQ(yes.endedWith, 0);
 }

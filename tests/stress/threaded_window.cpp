@@ -11,17 +11,13 @@ namespace vantrel::testing {
 using namespace controls;
 
 ThreadedWindow::ThreadedWindow(int scale) : scale_(std::max(scale, 1)) {
-  for (auto [box, text] : {std::pair{kReplyIntervalBox, "20"},
-                           {kAccountIntervalBox, "60"},
-                           {kRestAfterBox, "20"},
-                           {kRestLengthBox, "120"},
-                           {kThreadListBox, ""},
-                           {kReplyTextBox, ""}})
-    texts_[std::string(box)] = text;
-  for (Name box : {kNoRepeatCheck, kRandomTextCheck, kRecommendCheck, kSignInCheck, kTrimMemoryCheck})
-    checked_[std::string(box)] = false;
+  for (const TextDefault& d : kNumberDefaults) texts_[std::string(d.box)] = d.text;
+  texts_[std::string(kThreadListBox)] = "";
+  texts_[std::string(kReplyTextBox)] = "";
+  // Every option off; the stress run sets the ones it exercises.
+  for (const CheckDefault& d : kCheckDefaults) checked_[std::string(d.box)] = false;
   enabled_ = {{std::string(kStartButton), true}, {std::string(kPauseButton), false}};
-  for (Name t : {kReplyTimer, kCountdownTimer, kGuardTimer, kRestTimer, kAccountTimer}) timers_[std::string(t)];
+  for (Name t : kBotTimers) timers_[std::string(t)];
 }
 
 ThreadedWindow::~ThreadedWindow() { Stop(); }
