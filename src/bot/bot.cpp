@@ -126,8 +126,7 @@ void Bot::PauseBot() {
   w_.SetEnabled(kStartButton, true);
   w_.SetEnabled(kPauseButton, false);
   // Whatever the bot was doing (posting, resting), it is paused now.
-  w_.SetCaption(kWaitLabel, Cp("等待时间：已暂停"));
-  w_.SetCaption(kWindow, Cp("Vantrel - 已暂停"));
+  SayPaused();
 }
 
 void Bot::OnReplyTick() {
@@ -271,6 +270,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   w_.SetTimerPeriod(kReplyTimer, 0);
   w_.SetTimerPeriod(kGuardTimer, kGuardMs);
   w_.SetCaption(kWaitLabel, Cp("正在发帖中..."));
+  if (PutBackPause(run)) return;
 
   const bool signIn = w_.IsChecked(kSignInCheck);
   if (signIn) {
@@ -310,6 +310,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
         w_.SetTimerPeriod(kCountdownTimer, 0);
         w_.SetCaption(kWaitLabel, Cp(threads.empty() ? "等待时间：帖子号列表为空" : "等待时间：回复内容为空"));
       }
+      PutBackPause(run);
     }
     return;
   }
@@ -331,7 +332,10 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     // No page, or no form on it: a post could only be refused. Say so and wait for the interval.
     release();
     ErrorRow(thread, text, Cp(form.pageRead ? "帖子页面无回复表单" : "读取帖子页面失败"));
-    if (IsLive(run, cycle)) ReArm(0);
+    if (IsLive(run, cycle)) {
+      ReArm(0);
+      PutBackPause(run);
+    }
     return;
   }
   const std::string answer = cfg_.submitReply(cfg_.forumBase, form, text);
@@ -395,7 +399,28 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   }
 
   // A cycle that outlived a pause logs its result but does not start the bot again.
-  if (IsLive(run, cycle)) ReArm(current);
+  if (IsLive(run, cycle)) {
+    ReArm(current);
+    PutBackPause(run);
+  }
+}
+
+bool Bot::PutBackPause(uint64_t run) {
+  // A cycle's window writes are separate calls, and "暂停" may come between
+  // its check and its writes. Once paused, the writes are taken back; a pause
+  // that comes later finds them done and stops them itself.
+  if (running_.load() || run_.load() != run) return false;
+  w_.SetTimerPeriod(kReplyTimer, 0);
+  w_.SetTimerPeriod(kCountdownTimer, 0);
+  w_.SetTimerPeriod(kGuardTimer, 0);
+  w_.SetTimerPeriod(kAccountTimer, 0);
+  SayPaused();
+  return true;
+}
+
+void Bot::SayPaused() {
+  w_.SetCaption(kWaitLabel, Cp("等待时间：已暂停"));
+  w_.SetCaption(kWindow, Cp("Vantrel - 已暂停"));
 }
 
 void Bot::ReArm(int successes) {

@@ -101,6 +101,10 @@ class Bot {
   void DrawSignInReward();
   // `successes`: the current count this cycle's success made, 0 without one.
   void ReArm(int successes);
+  // After a cycle wrote timers or labels: true when its run was paused
+  // meanwhile, and the pause's state is put back.
+  bool PutBackPause(uint64_t run);
+  void SayPaused();
   std::size_t Pick(std::size_t count);
 
   WindowPort& w_;

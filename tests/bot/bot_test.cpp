@@ -883,3 +883,52 @@ TEST_F(BotTest, AnOldRunsNotSignedInAnswerDoesNotPauseTheNewRun) {
   w->Advance(20000);
   EXPECT_EQ(posted.size(), 2u);
 }
+
+namespace {
+
+// "暂停" pressed just after a cycle checked that the bot runs and began a
+// step of window writes: its first write has happened, the rest follow.
+struct PauseMoment {
+  const char* name;
+  controls::Name control;  // the first write of the step
+  const char* caption;     // its caption, or "" for a timer stopped
+};
+
+void PrintTo(const PauseMoment& m, std::ostream* os) { *os << m.name; }
+
+class PauseBetweenCheckAndWrite : public BotTest, public ::testing::WithParamInterface<PauseMoment> {};
+
+const PauseMoment kPauseMoments[] = {
+    {"CycleStart", kCountdownTimer, ""},
+    {"ReArm", kWindow, "Vantrel maker.example- 启动中"},
+};
+
+}  // namespace
+
+TEST_P(PauseBetweenCheckAndWrite, LeavesTheBotPaused) {
+  const PauseMoment& m = GetParam();
+  fallback = "回复发布成功";
+  bool paused = false;
+  Start();
+  w->onWrite = [&](std::string_view control) {
+    if (paused || control != m.control) return;
+    const bool moment = *m.caption == '\0' ? w->TimerPeriod(control) == 0 : w->CaptionUtf8(control) == m.caption;
+    if (!moment) return;
+    paused = true;
+    b->PauseBot();
+  };
+  w->Advance(20000);
+  ASSERT_TRUE(paused);
+  for (controls::Name t : {kReplyTimer, kCountdownTimer, kGuardTimer, kAccountTimer})
+    EXPECT_EQ(w->TimerPeriod(t), 0) << t;
+  EXPECT_EQ(w->CaptionUtf8(kWaitLabel), "等待时间：已暂停");
+  EXPECT_EQ(w->CaptionUtf8(kWindow), "Vantrel - 已暂停");
+  const std::size_t posts = posted.size();
+  w->Advance(200000);
+  EXPECT_EQ(posted.size(), posts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, PauseBetweenCheckAndWrite, ::testing::ValuesIn(kPauseMoments),
+                         [](const ::testing::TestParamInfo<PauseMoment>& info) {
+                           return std::string(info.param.name);
+                         });

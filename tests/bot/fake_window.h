@@ -118,7 +118,11 @@ class FakeWindow : public bot::WindowPort {
   void AppendText(std::string_view box, std::string_view text) override { texts_[std::string(box)] += text; }
   void SetCaption(std::string_view control, std::string_view caption) override {
     captions_[std::string(control)] = caption;
+    if (onWrite) onWrite(control);
   }
+  // Called after each caption or timer period is written: a test's way into
+  // the middle of a cycle.
+  std::function<void(std::string_view control)> onWrite;
   std::string Caption(std::string_view control) override { return captions_[std::string(control)]; }
   bool IsChecked(std::string_view box) override { return checked_[std::string(box)]; }
   void SetEnabled(std::string_view button, bool on) override { enabled_[std::string(button)] = on; }
@@ -132,6 +136,7 @@ class FakeWindow : public bot::WindowPort {
       t.period = ms;
       t.due = now_ + ms;
     }
+    if (onWrite) onWrite(timer);
   }
   int AddLogRow() override {
     log_.push_back(Row{std::to_string(log_.size() + 1), "t", "", "", ""});
