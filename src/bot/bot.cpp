@@ -202,10 +202,7 @@ std::size_t Bot::Pick(std::size_t count) {
 }
 
 void Bot::LogRow(const std::string& address, const std::string& content, const std::string& status) {
-  const int row = w_.AddLogRow();
-  w_.SetLogCell(row, 2, address);
-  w_.SetLogCell(row, 3, content);
-  w_.SetLogCell(row, 4, status);
+  w_.AddLogRow(address, content, status);
 }
 
 void Bot::ErrorRow(const std::string& thread, const std::string& text, const std::string& status) {
@@ -234,20 +231,42 @@ void Bot::DrawSignInReward() {
   state_.signInState = 2;
 }
 
-bool Bot::PickThread(std::vector<std::string_view>& threads, bool noRepeat, std::string& picked) {
+bool Bot::PickThread(std::string_view list, bool noRepeat, std::string& picked) {
   picked.clear();
+  // The list is long (ten thousand lines): the pick counts its lines and
+  // walks to the chosen one, building none of them.
+  auto nth = [&](std::size_t index, auto&& counts) {
+    std::size_t seen = 0;
+    net::VisitLines(list, [&](std::string_view line) {
+      if (!counts(line)) return true;
+      if (seen++ < index) return true;
+      picked = std::string(line);
+      return false;
+    });
+  };
+  auto any = [](std::string_view) { return true; };
   if (!noRepeat) {
-    if (!threads.empty()) picked = std::string(threads[Pick(threads.size())]);
+    const std::size_t count = net::LineCount(list);
+    if (count > 0) nth(Pick(count), any);
     return true;
   }
   // The pick and its reservation are one step, so two cycles in flight never
   // take the same thread.
   std::lock_guard<std::mutex> lock(repliedMutex_);
-  std::erase_if(threads, [this](std::string_view t) { return replied_.count(t) != 0; });
-  if (threads.empty()) return false;
-  std::erase_if(threads, [this](std::string_view t) { return reserved_.count(t) != 0; });
-  if (!threads.empty()) {
-    picked = std::string(threads[Pick(threads.size())]);
+  auto open = [this](std::string_view t) { return replied_.count(t) == 0; };
+  auto free = [this](std::string_view t) { return replied_.count(t) == 0 && reserved_.count(t) == 0; };
+  std::size_t openCount = 0;
+  std::size_t freeCount = 0;
+  net::VisitLines(list, [&](std::string_view t) {
+    if (open(t)) {
+      ++openCount;
+      if (reserved_.count(t) == 0) ++freeCount;
+    }
+    return true;
+  });
+  if (openCount == 0) return false;
+  if (freeCount > 0) {
+    nth(Pick(freeCount), free);
     reserved_.insert(picked);
   }
   return true;
@@ -284,15 +303,13 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     }
   }
 
-  // The list is long (ten thousand lines): its lines are views into its text, not copies.
   const std::string threadText = w_.ReadText(kThreadListBox);
-  std::vector<std::string_view> threads = net::LineViews(threadText);
   const std::vector<std::string> texts = net::LineList(w_.ReadText(kReplyTextBox));
   const bool noRepeat = w_.IsChecked(kNoRepeatCheck);
   const bool randomText = w_.IsChecked(kRandomTextCheck);
   if (!IsLive(run, cycle)) return;
   std::string thread;
-  if (!PickThread(threads, noRepeat, thread)) {
+  if (!PickThread(threadText, noRepeat, thread)) {
     PauseBot();
     w_.SetCaption(kWaitLabel, Cp("等待时间：帖子已全部回复,已暂停"));
     return;
@@ -303,12 +320,13 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   if (thread.empty() || texts.empty()) {
     release();
     // Nothing to post (an empty list, or every thread left is being answered
-    // by another cycle): try again after the interval; the wait label says why.
+    // by another cycle): try again after the interval; an empty box is named on the wait label.
     if (IsLive(run, cycle)) {
       ReArm(0);
-      if (threads.empty() || texts.empty()) {
+      const bool noList = net::LineCount(threadText) == 0;
+      if (noList || texts.empty()) {
         w_.SetTimerPeriod(kCountdownTimer, 0);
-        w_.SetCaption(kWaitLabel, Cp(threads.empty() ? "等待时间：帖子号列表为空" : "等待时间：回复内容为空"));
+        w_.SetCaption(kWaitLabel, Cp(noList ? "等待时间：帖子号列表为空" : "等待时间：回复内容为空"));
       }
       PutBackPause(run);
     }
@@ -359,15 +377,13 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     w_.SetCaption(kTotalCountLabel, Cp("总共操作次数：") + std::to_string(total));
     current = ++s.currentCount;
     w_.SetCaption(kCurrentCountLabel, Cp("当前操作次数：") + std::to_string(current));
-    const int row = w_.AddLogRow();
-    w_.SetLogCell(row, 2, thread);
-    w_.SetLogCell(row, 3, text);
-    std::string status = Cp("回帖成功");
     if (w_.IsChecked(kRecommendCheck) && IsLive(run, cycle)) {
+      const int row = w_.AddLogRow(thread, text, "");
       cfg_.recommendThread(cfg_.forumBase, thread);
-      status = Cp("回帖+支持成功");
+      w_.SetLogCell(row, 4, Cp("回帖+支持成功"));
+    } else {
+      w_.AddLogRow(thread, text, Cp("回帖成功"));
     }
-    w_.SetLogCell(row, 4, status);
   }
   auto retry = [this, run, cycle, chain] {
     // At most a few immediate retries in a chain; after that the chain waits for the interval.

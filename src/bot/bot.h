@@ -93,7 +93,7 @@ class Bot {
   void RefreshAccountPanelFor(uint64_t run);
   // Threads of the list that 回帖不重复 still allows; `reserve` is then taken
   // from them for this cycle's post. False when every thread has its reply.
-  bool PickThread(std::vector<std::string_view>& threads, bool noRepeat, std::string& picked);
+  bool PickThread(std::string_view list, bool noRepeat, std::string& picked);
   void ReleaseThread(const std::string& thread, uint64_t run);
   void LogRow(const std::string& address, const std::string& content, const std::string& status);
   void ErrorRow(const std::string& thread, const std::string& text, const std::string& status);

@@ -30,10 +30,11 @@ class WindowPort {
   virtual int TimerPeriod(std::string_view timer) = 0;
   virtual void SetTimerPeriod(std::string_view timer, int ms) = 0;
 
-  // Activity log: AddLogRow appends a row with its number and time and
-  // returns a handle that stays with that row; SetLogCell writes column 2, 3
-  // or 4 of the row, or nothing once the user has deleted or cleared it.
-  virtual int AddLogRow() = 0;
+  // Activity log: AddLogRow appends a row with its number, its time and
+  // columns 2 to 4 (address, content, status), and returns a handle that
+  // stays with that row; SetLogCell writes column 2, 3 or 4 of the row, or
+  // nothing once the user has deleted or cleared it.
+  virtual int AddLogRow(std::string_view address, std::string_view content, std::string_view status) = 0;
   virtual void SetLogCell(int row, int column, std::string_view text) = 0;
 
   // A message with an OK button. The calling thread waits until it is closed;

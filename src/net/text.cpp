@@ -235,7 +235,7 @@ std::string TextFromBytes(std::string_view bytes) {
 }
 
 namespace {
-// Calls f(begin, end) for each line of the text.
+// Calls f(begin, end) for each line of the text while f returns true.
 template <typename F>
 void ForEachLine(std::string_view text, F&& f) {
   const std::size_t n = text.size();
@@ -255,7 +255,7 @@ void ForEachLine(std::string_view text, F&& f) {
     if (i >= n) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
-      f(lineStart, i);
+      if (!f(lineStart, i)) return;
       i += 2;
       lineStart = i;
     } else {
@@ -268,19 +268,32 @@ void ForEachLine(std::string_view text, F&& f) {
 
 std::vector<std::string> LineList(std::string_view text) {
   std::vector<std::string> lines;
-  ForEachLine(text, [&](std::size_t b, std::size_t e) { lines.emplace_back(text.substr(b, e - b)); });
+  ForEachLine(text, [&](std::size_t b, std::size_t e) {
+    lines.emplace_back(text.substr(b, e - b));
+    return true;
+  });
   return lines;
 }
 
 std::vector<std::string_view> LineViews(std::string_view text) {
   std::vector<std::string_view> lines;
-  ForEachLine(text, [&](std::size_t b, std::size_t e) { lines.push_back(text.substr(b, e - b)); });
+  ForEachLine(text, [&](std::size_t b, std::size_t e) {
+    lines.push_back(text.substr(b, e - b));
+    return true;
+  });
   return lines;
+}
+
+void VisitLines(std::string_view text, const std::function<bool(std::string_view)>& visit) {
+  ForEachLine(text, [&](std::size_t b, std::size_t e) { return visit(text.substr(b, e - b)); });
 }
 
 std::size_t LineCount(std::string_view text) {
   std::size_t count = 0;
-  ForEachLine(text, [&](std::size_t, std::size_t) { ++count; });
+  ForEachLine(text, [&](std::size_t, std::size_t) {
+    ++count;
+    return true;
+  });
   return count;
 }
 

@@ -3,6 +3,7 @@
 // Text routines of the web toolkit. A text is a byte string in code page 936
 // (GBK) unless said otherwise; positions are 1-based byte positions.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ std::string TextFromBytes(std::string_view bytes);
 std::vector<std::string> LineList(std::string_view text);
 // The same lines as views into `text`, which must outlive them.
 std::vector<std::string_view> LineViews(std::string_view text);
+// Calls visit with each line LineList would give, as a view into `text`,
+// until visit returns false.
+void VisitLines(std::string_view text, const std::function<bool(std::string_view)>& visit);
 // The number of lines LineList would give, without building them.
 std::size_t LineCount(std::string_view text);
 

@@ -43,6 +43,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <optional>
 
 // Resources of a static library are registered by hand.
 static void InitResources() { Q_INIT_RESOURCE(vantrel); }
@@ -86,6 +87,7 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   seams_.freeHeapBytes = [] { return static_cast<std::size_t>(::mallinfo2().fordblks); };
   seams_.quit = [] { QApplication::quit(); };
   BuildControls();
+  mirror_.Watch(this);
   BuildMenus();
   BuildTimers();
 
@@ -103,7 +105,7 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   SetTimerHandler(ControlName(kTrimTimer), [this] { TrimWorkingSet(); });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { mirror_.Stop(); }
 
 void MainWindow::BuildControls() {
   auto group = [](QWidget* parent, controls::Name name, const char* caption, QRect place) {
@@ -304,11 +306,15 @@ QWidget* MainWindow::Control(std::string_view name) const {
 }
 
 std::string MainWindow::ReadText(std::string_view box) {
+  if (QThread::currentThread() != thread()) {
+    if (std::optional<std::string> held = mirror_.Text(ControlName(box))) return *std::move(held);
+  }
   std::string out;
   OnWindowThread([&] {
     QWidget* w = Control(box);
     if (auto* edit = qobject_cast<SystemTextEdit*>(w)) {
       out = edit->SystemText();
+      mirror_.KeepText(edit->objectName(), out);
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
       out = ToCp936(line->text());
     }
@@ -368,6 +374,9 @@ std::string MainWindow::Caption(std::string_view control) {
 }
 
 bool MainWindow::IsChecked(std::string_view checkBox) {
+  if (QThread::currentThread() != thread()) {
+    if (std::optional<bool> held = mirror_.Checked(ControlName(checkBox))) return *held;
+  }
   bool out = false;
   OnWindowThread([&] {
     if (auto* c = qobject_cast<QCheckBox*>(Control(checkBox))) out = c->isChecked();
@@ -410,13 +419,17 @@ void MainWindow::SetTimerPeriod(std::string_view timer, int ms) {
   });
 }
 
-int MainWindow::AddLogRow() {
+int MainWindow::AddLogRow(std::string_view address, std::string_view content, std::string_view status) {
   int handle = -1;
   OnWindowThread([&] {
+    // The row is filled before it joins the view, which then lays it out once.
     auto* item = new QTreeWidgetItem();
-    log_->addTopLevelItem(item);
-    item->setText(0, QString::number(log_->topLevelItemCount()));
+    item->setText(0, QString::number(log_->topLevelItemCount() + 1));
     item->setText(1, FromCp936(bot::LogTimeText()));
+    item->setText(2, FromCp936(address));
+    item->setText(3, FromCp936(content));
+    item->setText(4, FromCp936(status));
+    log_->addTopLevelItem(item);
     handle = ++lastLogRow_;
     item->setData(0, Qt::UserRole, handle);
     logRows_.insert(handle, item);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bot/window_port.h"
+#include "ui/control_mirror.h"
 
 #include <QHash>
 #include <QPointer>
@@ -76,7 +77,7 @@ class MainWindow : public QWidget, public bot::WindowPort {
   bool IsEnabled(std::string_view button) override;
   int TimerPeriod(std::string_view timer) override;
   void SetTimerPeriod(std::string_view timer, int ms) override;
-  int AddLogRow() override;
+  int AddLogRow(std::string_view address, std::string_view content, std::string_view status) override;
   void SetLogCell(int row, int column, std::string_view text) override;
   void ShowMessage(std::string_view title, std::string_view text) override;
   bool AskYesNo(std::string_view title, std::string_view text) override;
@@ -129,6 +130,7 @@ class MainWindow : public QWidget, public bot::WindowPort {
   QHash<QString, QTimer*> timers_;
   QHash<QString, std::function<void()>> timerHandlers_;
   QHash<QString, std::function<void()>> clickHandlers_;
+  ControlMirror mirror_;  // what workers read without waiting for this thread
   SystemTextEdit* threadBox_ = nullptr;
   SystemTextEdit* replyBox_ = nullptr;
   QGroupBox* threadGroup_ = nullptr;

@@ -138,8 +138,9 @@ class FakeWindow : public bot::WindowPort {
     }
     if (onWrite) onWrite(timer);
   }
-  int AddLogRow() override {
-    log_.push_back(Row{std::to_string(log_.size() + 1), "t", "", "", ""});
+  int AddLogRow(std::string_view address, std::string_view content, std::string_view status) override {
+    log_.push_back(
+        Row{std::to_string(log_.size() + 1), "t", std::string(address), std::string(content), std::string(status)});
     handles_.push_back(++lastHandle_);
     return lastHandle_;
   }

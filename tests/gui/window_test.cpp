@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -328,7 +329,7 @@ class WindowTest : public QObject {
   void logRowsAndMenu() {
     auto* log = find<QTreeWidget>(kLog);
     int rows[3];
-    for (int& row : rows) row = w->AddLogRow();
+    for (int& row : rows) row = w->AddLogRow("", "", "");
     QCOMPARE(log->topLevelItem(2)->text(0), QStringLiteral("3"));
     w->SetLogCell(rows[0], 2, (kBase + "/forum.php?mod=viewthread&tid=2295529").toStdString());
     w->SetLogCell(rows[1], 2, "file:///etc/passwd");
@@ -356,7 +357,7 @@ class WindowTest : public QObject {
     log->setCurrentItem(log->topLevelItem(1));
     w->logMenu()->actions()[1]->trigger();  // delete the row numbered 2
     QCOMPARE(log->topLevelItemCount(), 2);
-    const int added = w->AddLogRow();
+    const int added = w->AddLogRow("", "", "");
     QCOMPARE(log->topLevelItem(1)->text(0), QStringLiteral("3"));
     QCOMPARE(log->topLevelItem(2)->text(0), QStringLiteral("3"));
     // A cycle writes into its own row, or nowhere once the user deleted it.
@@ -368,15 +369,15 @@ class WindowTest : public QObject {
     QCOMPARE(log->topLevelItemCount(), 0);
     w->SetLogCell(added, 4, G("回帖成功"));  // cleared: nowhere
     QCOMPARE(log->topLevelItemCount(), 0);
-    w->AddLogRow();
+    w->AddLogRow("", "", "");
     QCOMPARE(log->topLevelItem(0)->text(0), QStringLiteral("1"));
     QVERIFY(!log->topLevelItem(0)->text(1).isNull());
   }
 
   void rightClickOpensLogMenuBesideThePointer() {
     auto* log = find<QTreeWidget>(kLog);
-    w->AddLogRow();
-    w->AddLogRow();
+    w->AddLogRow("", "", "");
+    w->AddLogRow("", "", "");
     const QPoint at = log->visualItemRect(log->topLevelItem(1)).center();
     QTest::mouseClick(log->viewport(), Qt::RightButton, {}, at);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, log->viewport()->mapToGlobal(at));
@@ -401,7 +402,7 @@ class WindowTest : public QObject {
       period = w->TimerPeriod(kGuardTimer);
       w->SetEnabled(kPauseButton, true);
       checked = w->IsChecked(kNoRepeatCheck);
-      const int row = w->AddLogRow();
+      const int row = w->AddLogRow("", "", "");
       w->SetLogCell(row, 3, G("内容"));
       done = true;
     });
@@ -414,6 +415,54 @@ class WindowTest : public QObject {
     QVERIFY(find<QPushButton>(kPauseButton)->isEnabled());
     QVERIFY(!checked);
     QCOMPARE(find<QTreeWidget>(kLog)->topLevelItem(0)->text(3), QStringLiteral("内容"));
+  }
+
+  // Workers read the boxes and check boxes without waiting for the window's
+  // thread: after each change, whoever made it, they read what the window holds.
+  void workersReadWhatTheWindowHoldsAfterEachChange() {
+    auto onWorker = [](auto read) {
+      decltype(read()) out{};
+      std::atomic<bool> done{false};
+      std::thread worker([&] {
+        out = read();
+        done = true;
+      });
+      if (!QTest::qWaitFor([&] { return done.load(); }, 5000)) qWarning("a worker's read did not return");
+      worker.join();
+      return out;
+    };
+    auto text = [&](controls::Name box) { return onWorker([&] { return w->ReadText(box); }); };
+    auto checked = [&](controls::Name box) { return onWorker([&] { return w->IsChecked(box); }); };
+
+    auto* interval = find<QLineEdit>(kReplyIntervalBox);
+    QCOMPARE(text(kReplyIntervalBox), vantrel::ui::ToCp936(interval->text()));
+    interval->selectAll();
+    QTest::keyClicks(interval, QStringLiteral("45"));
+    QCOMPARE(text(kReplyIntervalBox), "45");
+    interval->insert(QStringLiteral("６"));  // a full-width digit, as an input method gives it
+    QCOMPARE(text(kReplyIntervalBox), G("45６"));
+
+    auto* noRepeat = find<QCheckBox>(kNoRepeatCheck);
+    for (bool expected : {true, false}) {
+      QTest::mouseClick(noRepeat, Qt::LeftButton, {}, QPoint(4, noRepeat->height() / 2));
+      QCOMPARE(noRepeat->isChecked(), expected);
+      QCOMPARE(checked(kNoRepeatCheck), expected);
+    }
+
+    auto* list = find<vantrel::ui::SystemTextEdit>(kThreadListBox);
+    w->SetText(kThreadListBox, "1\r\n2");
+    QCOMPARE(text(kThreadListBox), "1\r\n2");
+    QCOMPARE(text(kThreadListBox), "1\r\n2");  // kept from the last read
+    list->moveCursor(QTextCursor::End);
+    QTest::keyClicks(list, QStringLiteral("3"));
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyClicks(list, QStringLiteral("4"));
+    QCOMPARE(text(kThreadListBox), "1\r\n23\r\n4");
+    onWorker([&] {
+      w->SetText(kThreadListBox, "");
+      return 0;
+    });
+    QCOMPARE(text(kThreadListBox), "");
   }
 
   void timerPeriodRule() {

@@ -210,10 +210,14 @@ void ThreadedWindow::SetTimerPeriod(std::string_view timer, int ms) {
   wake_.notify_all();
 }
 
-int ThreadedWindow::AddLogRow() {
+int ThreadedWindow::AddLogRow(std::string_view address, std::string_view content, std::string_view status) {
   std::lock_guard lock(mu_);
   const int handle = ++lastHandle_;
-  log_[handle][0] = std::to_string(log_.size());
+  auto& row = log_[handle];
+  row[0] = std::to_string(log_.size());
+  row[2] = address;
+  row[3] = content;
+  row[4] = status;
   return handle;
 }
 

@@ -67,7 +67,7 @@ class ThreadedWindow : public bot::WindowPort {
   bool IsEnabled(std::string_view button) override;
   int TimerPeriod(std::string_view timer) override;
   void SetTimerPeriod(std::string_view timer, int ms) override;
-  int AddLogRow() override;
+  int AddLogRow(std::string_view address, std::string_view content, std::string_view status) override;
   void SetLogCell(int row, int column, std::string_view text) override;
   void ShowMessage(std::string_view title, std::string_view text) override;
   bool AskYesNo(std::string_view title, std::string_view text) override;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,14 @@ TEST(LineList, SplitsOnCrLfOnly) {
     EXPECT_EQ(LineCount(c.text), c.lines.size()) << c.text;
     const std::vector<std::string_view> views = LineViews(c.text);
     EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), c.lines) << c.text;
+    // A visit that stops at the second line sees the first two and no more.
+    std::vector<std::string> visited;
+    VisitLines(c.text, [&](std::string_view line) {
+      visited.emplace_back(line);
+      return visited.size() < 2;
+    });
+    const std::size_t seen = std::min<std::size_t>(2, c.lines.size());
+    EXPECT_EQ(visited, std::vector<std::string>(c.lines.begin(), c.lines.begin() + seen)) << c.text;
   }
 }
 
