@@ -118,15 +118,17 @@ void Bot::StartBot() {
 
 void Bot::PauseBot() {
   running_ = false;
-  w_.SetTimerPeriod(kReplyTimer, 0);
   state_.countdownSeconds = 0;
-  w_.SetTimerPeriod(kCountdownTimer, 0);
-  w_.SetTimerPeriod(kAccountTimer, 0);
-  w_.SetTimerPeriod(kGuardTimer, 0);
-  w_.SetEnabled(kStartButton, true);
-  w_.SetEnabled(kPauseButton, false);
-  // Whatever the bot was doing (posting, resting), it is paused now.
-  SayPaused();
+  w_.Together([&] {
+    w_.SetTimerPeriod(kReplyTimer, 0);
+    w_.SetTimerPeriod(kCountdownTimer, 0);
+    w_.SetTimerPeriod(kAccountTimer, 0);
+    w_.SetTimerPeriod(kGuardTimer, 0);
+    w_.SetEnabled(kStartButton, true);
+    w_.SetEnabled(kPauseButton, false);
+    // Whatever the bot was doing (posting, resting), it is paused now.
+    SayPaused();
+  });
 }
 
 void Bot::OnReplyTick() {
@@ -181,11 +183,13 @@ void Bot::RefreshAccountPanel() {
   if (cfg_.pause) cfg_.pause(1000);
   // What the page holds between the markers is the forum's to choose: a label shows a sane length of it.
   auto value = [](const std::string& v) { return net::CutText(v, kMaxPanelValue); };
-  w_.SetCaption(kNameLabel, Cp("账号：") + value(panel.name));
-  w_.SetCaption(kMoneyLabel, Cp("金钱：") + value(panel.money));
-  w_.SetCaption(kPointsLabel, Cp("积分：") + value(panel.points));
-  w_.SetCaption(kNextLevelLabel, Cp("升级还需：") + value(panel.toNextLevel) + Cp(" 积分"));
-  w_.SetCaption(kLevelLabel, Cp("等级：") + value(panel.level));
+  w_.Together([&] {
+    w_.SetCaption(kNameLabel, Cp("账号：") + value(panel.name));
+    w_.SetCaption(kMoneyLabel, Cp("金钱：") + value(panel.money));
+    w_.SetCaption(kPointsLabel, Cp("积分：") + value(panel.points));
+    w_.SetCaption(kNextLevelLabel, Cp("升级还需：") + value(panel.toNextLevel) + Cp(" 积分"));
+    w_.SetCaption(kLevelLabel, Cp("等级：") + value(panel.level));
+  });
 }
 
 void Bot::ResetSignInTask() {
@@ -207,8 +211,10 @@ void Bot::LogRow(const std::string& address, const std::string& content, const s
 
 void Bot::ErrorRow(const std::string& thread, const std::string& text, const std::string& status) {
   const int errors = ++state_.errorCount;
-  w_.SetCaption(kErrorCountLabel, Cp("错误次数：") + std::to_string(errors));
-  LogRow(thread, text, status);
+  w_.Together([&] {
+    w_.SetCaption(kErrorCountLabel, Cp("错误次数：") + std::to_string(errors));
+    LogRow(thread, text, status);
+  });
 }
 
 void Bot::ApplySignInTask() {
@@ -285,11 +291,15 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   if (chain == 0 ? !Claim(cycle) : owner_.load() != cycle) return;
   BotState& s = state_;
 
-  w_.SetTimerPeriod(kCountdownTimer, 0);
-  w_.SetTimerPeriod(kReplyTimer, 0);
-  w_.SetTimerPeriod(kGuardTimer, kGuardMs);
-  w_.SetCaption(kWaitLabel, Cp("正在发帖中..."));
-  if (PutBackPause(run)) return;
+  bool paused = false;
+  w_.Together([&] {
+    w_.SetTimerPeriod(kCountdownTimer, 0);
+    w_.SetTimerPeriod(kReplyTimer, 0);
+    w_.SetTimerPeriod(kGuardTimer, kGuardMs);
+    w_.SetCaption(kWaitLabel, Cp("正在发帖中..."));
+    paused = PutBackPause(run);
+  });
+  if (paused) return;
 
   const bool signIn = w_.IsChecked(kSignInCheck);
   if (signIn) {
@@ -351,8 +361,10 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     release();
     ErrorRow(thread, text, Cp(form.pageRead ? "帖子页面无回复表单" : "读取帖子页面失败"));
     if (IsLive(run, cycle)) {
-      ReArm(0);
-      PutBackPause(run);
+      w_.Together([&] {
+        ReArm(0);
+        PutBackPause(run);
+      });
     }
     return;
   }
@@ -374,15 +386,17 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   if (success) {
     if (signIn && s.signInState.load() == 1 && s.drawAttempts.load() < 5 && IsLive(run, cycle)) DrawSignInReward();
     const int total = ++s.totalCount;
-    w_.SetCaption(kTotalCountLabel, Cp("总共操作次数：") + std::to_string(total));
     current = ++s.currentCount;
-    w_.SetCaption(kCurrentCountLabel, Cp("当前操作次数：") + std::to_string(current));
-    if (w_.IsChecked(kRecommendCheck) && IsLive(run, cycle)) {
-      const int row = w_.AddLogRow(thread, text, "");
+    const bool recommend = w_.IsChecked(kRecommendCheck) && IsLive(run, cycle);
+    int row = 0;
+    w_.Together([&] {
+      w_.SetCaption(kTotalCountLabel, Cp("总共操作次数：") + std::to_string(total));
+      w_.SetCaption(kCurrentCountLabel, Cp("当前操作次数：") + std::to_string(current));
+      row = w_.AddLogRow(thread, text, recommend ? std::string() : Cp("回帖成功"));
+    });
+    if (recommend) {
       cfg_.recommendThread(cfg_.forumBase, thread);
       w_.SetLogCell(row, 4, Cp("回帖+支持成功"));
-    } else {
-      w_.AddLogRow(thread, text, Cp("回帖成功"));
     }
   }
   auto retry = [this, run, cycle, chain] {
@@ -416,8 +430,10 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
 
   // A cycle that outlived a pause logs its result but does not start the bot again.
   if (IsLive(run, cycle)) {
-    ReArm(current);
-    PutBackPause(run);
+    w_.Together([&] {
+      ReArm(current);
+      PutBackPause(run);
+    });
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,11 @@ class WindowPort {
   virtual void OpenAddress(std::string_view address) = 0;
   // Ends the program at once with the exit code.
   virtual void EndProgram(int exitCode) = 0;
+
+  // Runs steps, a few control operations, as one step of the window: no
+  // click comes between them and a worker waits for the window once. Steps
+  // must not wait for anything but the window (no request, no message).
+  virtual void Together(const std::function<void()>& steps) { steps(); }
 };
 
 }  // namespace vantrel::bot

@@ -83,6 +83,7 @@ class MainWindow : public QWidget, public bot::WindowPort {
   bool AskYesNo(std::string_view title, std::string_view text) override;
   void OpenAddress(std::string_view address) override;
   void EndProgram(int exitCode) override;
+  void Together(const std::function<void()>& steps) override { OnWindowThread(steps); }
 
   // Thread-address list.
   void LoadBuiltinThreadList();  // on a worker
