@@ -166,10 +166,12 @@ double RusageMs(int who) {
 }
 
 // Time a thread has run, in nanoseconds (the first field of its schedstat); -1 when unreadable.
-long long ThreadRunNs(const std::string& taskDir) {
+long long ThreadRunNs(const std::string& taskDir, long long* slices = nullptr) {
+  // schedstat: time on a core, time waiting for one, and the number of times it got one.
   std::ifstream in(taskDir + "/schedstat");
-  long long ns = -1;
-  in >> ns;
+  long long ns = -1, waited = 0, runs = 0;
+  in >> ns >> waited >> runs;
+  if (slices != nullptr) *slices = runs;
   return ns;
 }
 
@@ -184,6 +186,7 @@ struct Snapshot {
   std::map<pid_t, long> browser;       // each browser process with its own reaped children, in ticks
   std::map<pid_t, long long> threads;  // each live thread of this process, in ns
   std::map<pid_t, std::string> threadName;
+  long long windowRuns = 0;  // how often the window's thread got a core: its wake-ups
   long x = 0, forum = 0;
   long machineBusy = 0, machineAll = 0;
 };
@@ -216,7 +219,9 @@ class Meter {
     }
     for (const std::string& tid : DirEntries(self + "/task")) {
       const pid_t id = std::atoi(tid.c_str());
-      const long long t = ThreadRunNs(self + "/task/" + tid);
+      long long runs = 0;
+      const long long t = ThreadRunNs(self + "/task/" + tid, &runs);
+      if (id == getpid()) s.windowRuns = runs;
       if (t < 0) continue;
       s.threads[id] = t;
       s.threadName[id] = id == getpid() ? std::string("window thread") : ReadFirstLine(self + "/task/" + tid + "/comm");
@@ -240,6 +245,7 @@ struct Usage {
   int browserEnded = 0;    // browser processes seen at the start and gone at the end: their last part is missing
   std::vector<std::pair<std::string, double>> byThread;  // this process by thread name, heaviest first
   double endedThreads = 0;                               // threads that ended within the window
+  double windowRuns = 0;                                 // times the window's thread got a core
 };
 
 double TicksToMs(long ticks) { return static_cast<double>(ticks) * 1000 / static_cast<double>(sysconf(_SC_CLK_TCK)); }
@@ -267,6 +273,7 @@ Usage Between(const Snapshot& a, const Snapshot& b) {
     byName[b.threadName.at(tid)] += d;
   }
   u.endedThreads = std::max(0.0, u.main - live);
+  u.windowRuns = static_cast<double>(b.windowRuns - a.windowRuns);
   for (const auto& [name, ms] : byName) u.byThread.emplace_back(name, ms);
   std::sort(u.byThread.begin(), u.byThread.end(), [](const auto& l, const auto& r) { return l.second > r.second; });
   return u;
@@ -624,6 +631,8 @@ int main(int argc, char** argv) {
     std::printf(" %s %.2f;", name.c_str(), ms * perCycle);
   }
   std::printf(" threads that ended %.2f\n", cycles.endedThreads * perCycle);
+  std::printf("  window thread, wake-ups per cycle: %.1f (each call of a worker that waits for it is one)\n",
+              cycles.windowRuns * perCycle);
   if (cycles.browserEnded > 0)
     std::printf("  (%d browser processes ended during the cycles: their last part is not counted)\n",
                 cycles.browserEnded);
