@@ -489,6 +489,14 @@ void MainWindow::OpenAddress(std::string_view address) {
   });
 }
 
+void MainWindow::ShowNotice(std::string_view title, std::string_view text) {
+  const QString t = FromCp936(title);
+  const QString m = FromCp936(text);
+  OnWindowThread([&] {
+    if (tray_ != nullptr) tray_->ShowNotice(t, m);
+  });
+}
+
 void MainWindow::EndProgram(int exitCode) {
   std::fflush(nullptr);
   if (tray_ != nullptr && QThread::currentThread() == thread()) tray_->RemoveIcon();
