@@ -288,6 +288,9 @@ class TrayTest : public QObject {
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    // What the program keeps goes to the same private folder.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), cache.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), cache.filePath(QStringLiteral("data")));
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(VANTREL_PROGRAM),
                   {QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()),
