@@ -1,4 +1,5 @@
 #include "ui/application.h"
+#include "ui/kept_settings.h"
 #include "ui/rendering.h"
 #include "ui/single_instance.h"
 #include "ui/tray.h"
@@ -28,6 +29,31 @@ bool AsksForTextOnly(int argc, char* argv[]) {
   return false;
 }
 
+bool Asks(int argc, char* argv[], std::string_view option) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == option) return true;
+    if (arg == "--") break;
+  }
+  return false;
+}
+
+// Removes what the program keeps of the user's settings, without a display.
+// A running program would write its settings back, so it must not run.
+int ResetSettings() {
+  vantrel::ui::SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+  if (!instance.Claim()) {
+    std::fprintf(stderr, "vantrel: the program is running; end it, then reset its settings\n");
+    return 1;
+  }
+  bool ok = true;
+  const QStringList lines =
+      vantrel::ui::KeptSettings::Reset(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
+                                       QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), &ok);
+  for (const QString& line : lines) std::printf("vantrel: %s\n", qPrintable(line));
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -47,11 +73,20 @@ int main(int argc, char* argv[]) {
                                 QStringLiteral("Save a picture of the window to FILE once the list is loaded and "
                                                "the forum page shown, then go on."),
                                 QStringLiteral("FILE"));
-  parser.addOptions({forumBase, makerSite, screenshot});
+  QCommandLineOption resetSettings(QStringLiteral("reset-settings"),
+                                   QStringLiteral("Forget the kept boxes, check boxes, reply texts and thread list, "
+                                                  "so that the next start shows the first-start values; the log "
+                                                  "files stay. Then end."));
+  parser.addOptions({forumBase, makerSite, screenshot, resetSettings});
   if (AsksForTextOnly(argc, argv)) {
     QCoreApplication text(argc, argv);
     parser.process(text);  // prints and ends the program
     return 0;
+  }
+  if (Asks(argc, argv, "--reset-settings")) {
+    QCoreApplication text(argc, argv);
+    parser.process(text);
+    return ResetSettings();
   }
 
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -60,6 +95,7 @@ int main(int argc, char* argv[]) {
   parser.process(app);
 
   vantrel::ui::Settings settings;
+  settings.keepUserData = true;
   settings.forumBase = parser.value(forumBase);
   while (settings.forumBase.endsWith(u'/')) settings.forumBase.chop(1);
   settings.makerSite = parser.value(makerSite);

@@ -2,6 +2,13 @@
 
 #include "net/text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace vantrel::bot {
 
 std::string LogTimeText(const std::tm& t) {
@@ -24,6 +31,61 @@ std::string LogTimeText() {
   std::tm local{};
   localtime_r(&now, &local);
   return LogTimeText(local);
+}
+
+std::string LogFileName(const std::tm& t) {
+  char name[32];
+  std::strftime(name, sizeof name, "%Y-%m-%d.csv", &t);
+  return name;
+}
+
+std::string LogFileTime(const std::tm& t) {
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &t);
+  return text;
+}
+
+std::string LogCsvLine(const std::vector<std::string>& fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string& f = fields[i];
+    if (i > 0) line += ',';
+    line += '"';
+    if (!f.empty() && std::strchr("=+-@\t\r", f.front()) != nullptr) line += '\'';
+    for (const char c : f) {
+      if (c == '"') line += '"';
+      line += c;
+    }
+    line += '"';
+  }
+  line += "\r\n";
+  return line;
+}
+
+std::string AppendLogLine(const std::string& folder, const std::tm& t, const std::string& line) {
+  const std::string path = folder + "/" + LogFileName(t);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return "cannot open " + path + ": " + std::strerror(errno);
+  struct stat st {};
+  std::string bytes;
+  if (::fstat(fd, &st) == 0 && st.st_size == 0) {
+    bytes = "\xEF\xBB\xBF" + LogCsvLine({"ID", "时间", "地址", "内容", "状态"});
+  }
+  bytes += line;
+  std::size_t done = 0;
+  int error = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) return "cannot write " + path + ": " + std::strerror(error);
+  return {};
 }
 
 }  // namespace vantrel::bot

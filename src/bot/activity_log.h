@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace vantrel::bot {
 
@@ -9,5 +10,18 @@ namespace vantrel::bot {
 // "14时30分", "14时", or empty at midnight.
 std::string LogTimeText(const std::tm& localTime);
 std::string LogTimeText();  // now, local time
+
+// The log's files: one a day ("2024-05-01.csv", local date), UTF-8 with a
+// byte-order mark so that spreadsheet programs read the Chinese right, a
+// header line, then one line a finished row: ID, 时间, 地址, 内容, 状态.
+std::string LogFileName(const std::tm& localTime);
+std::string LogFileTime(const std::tm& localTime);  // "2024-05-01 09:05:07"
+// One line of UTF-8 fields: each quoted, its quotes doubled; a field that a
+// spreadsheet would run as a formula (=, +, -, @, tab, CR first) is given a
+// leading ' so that it stays text. Ends with "\r\n".
+std::string LogCsvLine(const std::vector<std::string>& utf8Fields);
+// Appends the line to the day's file in `folder`; a new file begins with the
+// mark and the header. The line goes in one write. Empty on success, else why not.
+std::string AppendLogLine(const std::string& folder, const std::tm& localTime, const std::string& line);
 
 }  // namespace vantrel::bot

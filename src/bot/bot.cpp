@@ -322,6 +322,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   if (!PickThread(threadText, noRepeat, thread)) {
     PauseBot();
     w_.SetCaption(kWaitLabel, Cp("等待时间：帖子已全部回复,已暂停"));
+    w_.ShowNotice(Cp("信息："), Cp("帖子已全部回复,已暂停"));
     return;
   }
   auto release = [&] {
@@ -418,8 +419,11 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     PauseBot();
     ErrorRow(thread, text, p.notSignedIn);
     w_.SetCaption(kWaitLabel, Cp("等待时间：0"));
-    w_.ShowMessage(Cp("信息："),
-                   Cp("检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料"));
+    const std::string message =
+        Cp("检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料");
+    // The message box waits for its OK: the notice goes first.
+    w_.ShowNotice(Cp("信息："), message);
+    w_.ShowMessage(Cp("信息："), message);
     return;
   }
   if (Has(answer, p.tooSoon)) ErrorRow(thread, text, p.tooSoonStatus);

@@ -41,6 +41,9 @@ class WindowPort {
   // A message with an OK button. The calling thread waits until it is closed;
   // the window stays usable meanwhile.
   virtual void ShowMessage(std::string_view title, std::string_view text) = 0;
+  // A notice by the tray icon, for a user whose window is hidden in the tray;
+  // nothing while the window is shown. Returns at once.
+  virtual void ShowNotice(std::string_view title, std::string_view text) = 0;
   // A Yes/No question; true for Yes.
   virtual bool AskYesNo(std::string_view title, std::string_view text) = 0;
   // Shows an address in the user's default browser.

@@ -9,6 +9,7 @@
 #include "net/text.h"
 #include "ui/control_name.h"
 #include "ui/cp936.h"
+#include "ui/kept_settings.h"
 #include "ui/system_text_edit.h"
 #include "ui/tray.h"
 
@@ -96,16 +97,26 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   connect(tray_, &Tray::hidden, this, [this] { trimDue_ = true; });
   connect(tray_, &Tray::exitRequested, this, [this] { EndProgram(0); });  // removes the icon, then ends at once
 
+  if (settings_.keepUserData) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    kept_ = new KeptSettings(*this, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation), data);
+    logFolder_ = data + QStringLiteral("/logs");
+  }
+
   SetClickHandler(ControlName(kImportButton), [this] { bot::StartWorker([this] { ImportThreadList(); }); });
   SetClickHandler(ControlName(kClearListButton), [this] { SetText(kThreadListBox, ""); });
   SetTimerHandler(ControlName(kStartupTimer), [this] {
-    bot::StartWorker([this] { LoadBuiltinThreadList(); });
+    bot::StartWorker([this] { LoadThreadList(); });
     SetTimerPeriod(kStartupTimer, 0);
   });
   SetTimerHandler(ControlName(kTrimTimer), [this] { TrimWorkingSet(); });
 }
 
-MainWindow::~MainWindow() { mirror_.Stop(); }
+MainWindow::~MainWindow() {
+  // Before the controls go.
+  mirror_.Stop();
+  if (kept_ != nullptr) kept_->Save();
+}
 
 void MainWindow::BuildControls() {
   auto group = [](QWidget* parent, controls::Name name, const char* caption, QRect place) {
@@ -422,10 +433,19 @@ void MainWindow::SetTimerPeriod(std::string_view timer, int ms) {
 int MainWindow::AddLogRow(std::string_view address, std::string_view content, std::string_view status) {
   int handle = -1;
   OnWindowThread([&] {
+    if (log_->topLevelItemCount() >= kLogRowLimit) {
+      QTreeWidgetItem* oldest = log_->takeTopLevelItem(0);
+      logRows_.remove(oldest->data(0, Qt::UserRole).toInt());
+      delete oldest;
+      ++droppedLogRows_;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
     // The row is filled before it joins the view, which then lays it out once.
     auto* item = new QTreeWidgetItem();
-    item->setText(0, QString::number(log_->topLevelItemCount() + 1));
-    item->setText(1, FromCp936(bot::LogTimeText()));
+    item->setText(0, QString::number(log_->topLevelItemCount() + 1 + droppedLogRows_));
+    item->setText(1, FromCp936(bot::LogTimeText(local)));
     item->setText(2, FromCp936(address));
     item->setText(3, FromCp936(content));
     item->setText(4, FromCp936(status));
@@ -433,16 +453,45 @@ int MainWindow::AddLogRow(std::string_view address, std::string_view content, st
     handle = ++lastLogRow_;
     item->setData(0, Qt::UserRole, handle);
     logRows_.insert(handle, item);
+    if (!logFolder_.isEmpty()) {
+      UnfinishedRow& kept = unfinishedRows_[handle];
+      kept.time = local;
+      kept.cells[0] = item->text(0);
+      kept.cells[1] = QString::fromUtf8(bot::LogFileTime(local));
+      for (int column = 2; column < 5; ++column) kept.cells[column] = item->text(column);
+      // A row that comes with its status is finished.
+      if (!status.empty()) KeepLogRow(handle);
+    }
   });
   return handle;
 }
 
 void MainWindow::SetLogCell(int row, int column, std::string_view text) {
   OnWindowThread([&] {
-    QTreeWidgetItem* item = logRows_.value(row);
-    if (item == nullptr || column < 0 || column > 4) return;
-    item->setText(column, FromCp936(text));
+    if (column < 0 || column > 4) return;
+    const QString cell = FromCp936(text);
+    if (QTreeWidgetItem* item = logRows_.value(row)) item->setText(column, cell);
+    auto unfinished = unfinishedRows_.find(row);
+    if (unfinished == unfinishedRows_.end() || column < 2) return;
+    unfinished->cells[column] = cell;
+    if (column == 4) KeepLogRow(row);
   });
+}
+
+void MainWindow::KeepLogRow(int row) {
+  const UnfinishedRow done = unfinishedRows_.take(row);  // each row goes to the file once
+  std::vector<std::string> fields;
+  for (const QString& cell : done.cells) fields.push_back(cell.toStdString());
+  const std::string folder = QFile::encodeName(logFolder_).toStdString();
+  std::string failure;
+  if (!KeptSettings::MakePrivateFolder(logFolder_)) {
+    failure = "cannot make the log folder " + folder;
+  } else {
+    failure = bot::AppendLogLine(folder, done.time, bot::LogCsvLine(fields));
+  }
+  // The row stays in the window either way; a disk that stays full is said once, not once a row.
+  if (!failure.empty() && !logFailing_) std::fprintf(stderr, "vantrel: %s\n", failure.c_str());
+  logFailing_ = !failure.empty();
 }
 
 void MainWindow::ShowMessage(std::string_view title, std::string_view text) {
@@ -502,11 +551,40 @@ void MainWindow::OpenAddress(std::string_view address) {
   });
 }
 
+void MainWindow::ShowNotice(std::string_view title, std::string_view text) {
+  const QString t = FromCp936(title);
+  const QString m = FromCp936(text);
+  OnWindowThread([&] {
+    if (tray_ != nullptr) tray_->ShowNotice(t, m);
+  });
+}
+
 void MainWindow::EndProgram(int exitCode) {
+  if (QThread::currentThread() == thread()) {
+    if (kept_ != nullptr) kept_->Save();
+    if (tray_ != nullptr) tray_->RemoveIcon();
+  }
   std::fflush(nullptr);
-  if (tray_ != nullptr && QThread::currentThread() == thread()) tray_->RemoveIcon();
   // Workers end with the process; nothing waits for them.
   ::_exit(exitCode);
+}
+
+void MainWindow::LoadThreadList() {
+  std::string kept;
+  if (kept_ != nullptr && kept_->ReadThreadList(kept)) {
+    AppendLoadedList(net::TextFromBytes(kept), true);
+    emit threadListLoaded();
+    return;
+  }
+  LoadBuiltinThreadList();
+}
+
+void MainWindow::AppendLoadedList(std::string_view text, bool fromKeptFile) {
+  OnWindowThread([&] {
+    if (kept_ != nullptr) kept_->BeginListLoad();
+    threadBox_->AppendSystemText(text);
+    if (kept_ != nullptr) kept_->EndListLoad(fromKeptFile);
+  });
 }
 
 void MainWindow::LoadBuiltinThreadList() {
@@ -520,7 +598,7 @@ void MainWindow::LoadBuiltinThreadList() {
       bot::BuiltinThreadList(std::string_view(base.constData(), static_cast<std::size_t>(base.size())));
   const std::string failure = bot::WriteListFile(file, list);
   // The box gets the list that was made, whole, whether or not its scratch copy could be kept.
-  AppendText(kThreadListBox, net::TextFromBytes(list));
+  AppendLoadedList(net::TextFromBytes(list), false);
   emit threadListLoaded();
   if (!failure.empty()) {
     std::fprintf(stderr, "vantrel: %s\n", failure.c_str());
@@ -586,6 +664,7 @@ void MainWindow::ClearLog() {
   trimDue_ = true;
   logRows_.clear();
   log_->clear();
+  droppedLogRows_ = 0;
 }
 
 void MainWindow::TrimWorkingSet() {
@@ -626,6 +705,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (kept_ != nullptr) kept_->Save();
   tray_->RemoveIcon();
   event->accept();
   if (seams_.quit) seams_.quit();

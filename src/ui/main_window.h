@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <ctime>
 #include <functional>
 
 class QGroupBox;
@@ -23,6 +24,7 @@ class QWebEngineView;
 
 namespace vantrel::ui {
 
+class KeptSettings;
 class SystemTextEdit;
 class Tray;
 
@@ -33,6 +35,11 @@ struct Settings {
   bool withBrowser = true;    // widget tests run without the browser engine
   QString cacheFolder;        // the built-in list's scratch copy; empty: the user's cache folder
   int updateCheckMs = 10000;  // how long start-up waits for the maker's update page
+  // The boxes, check boxes, reply texts and an edited thread list are kept
+  // between runs in the user's folders, and each finished log row goes to
+  // the day's log file there. The program keeps them; a window test that does
+  // not test keeping leaves it off.
+  bool keepUserData = false;
 };
 
 // Places where the world is slow or interactive; tests replace them.
@@ -80,12 +87,14 @@ class MainWindow : public QWidget, public bot::WindowPort {
   int AddLogRow(std::string_view address, std::string_view content, std::string_view status) override;
   void SetLogCell(int row, int column, std::string_view text) override;
   void ShowMessage(std::string_view title, std::string_view text) override;
+  void ShowNotice(std::string_view title, std::string_view text) override;
   bool AskYesNo(std::string_view title, std::string_view text) override;
   void OpenAddress(std::string_view address) override;
   void EndProgram(int exitCode) override;
   void Together(const std::function<void()>& steps) override { OnWindowThread(steps); }
 
   // Thread-address list.
+  void LoadThreadList();         // on a worker: the kept list if the user kept one, else the built-in list
   void LoadBuiltinThreadList();  // on a worker
   void ImportThreadList();       // on a worker
   void ShowThreadCount();        // on the window's thread, on every change
@@ -96,8 +105,13 @@ class MainWindow : public QWidget, public bot::WindowPort {
   // Log menu actions on the selected row.
   void OpenSelectedAddress();
   void DeleteSelectedRow();
-  void ClearLog();
+  void ClearLog();  // the window's rows; the log files stay
   QMenu* logMenu() const { return logMenu_; }
+  // The log holds the newest rows only, so that its memory stays bounded over
+  // days; the numbers go on counting past it.
+  static constexpr int kLogRowLimit = 10000;
+  KeptSettings* keptSettings() const { return kept_; }
+  QString logFolder() const { return logFolder_; }
 
   Tray* tray() const { return tray_; }
   // The 500 ms tick of 内存优化: gives freed heap back to the system when
@@ -125,6 +139,8 @@ class MainWindow : public QWidget, public bot::WindowPort {
   void OnWindowThread(const std::function<void()>& f);
   QWidget* Control(std::string_view name) const;
   void ShowLogMenu(const QPoint& globalPos);
+  void AppendLoadedList(std::string_view text, bool fromKeptFile);
+  void KeepLogRow(int row);
 
   Settings settings_;
   Seams seams_;
@@ -138,6 +154,18 @@ class MainWindow : public QWidget, public bot::WindowPort {
   QTreeWidget* log_ = nullptr;
   QHash<int, QTreeWidgetItem*> logRows_;  // by the handle AddLogRow gave
   int lastLogRow_ = 0;
+  int droppedLogRows_ = 0;  // the oldest rows gone for the limit since the last 清空
+  // Rows on their way to the log file: what the bot wrote into them, kept
+  // apart from the window's row so that a row deleted or cleared meanwhile
+  // is still kept whole. A row is finished when its status is written.
+  struct UnfinishedRow {
+    std::tm time{};
+    QString cells[5];
+  };
+  QHash<int, UnfinishedRow> unfinishedRows_;
+  QString logFolder_;  // empty: the rows are not kept
+  bool logFailing_ = false;
+  KeptSettings* kept_ = nullptr;
   QMenu* logMenu_ = nullptr;
   Tray* tray_ = nullptr;
   QWebEngineView* browser_ = nullptr;

@@ -67,4 +67,11 @@ void Tray::RestoreWindow() {
 
 void Tray::RemoveIcon() { icon_->hide(); }
 
+void Tray::ShowNotice(const QString& title, const QString& text) {
+  if (!window_->isHidden() || !icon_->isVisible()) return;
+  ++noticesShown_;
+  lastNotice_ = title + u'|' + text;
+  icon_->showMessage(title, text, window_->windowIcon());
+}
+
 }  // namespace vantrel::ui

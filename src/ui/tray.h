@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -27,6 +28,11 @@ class Tray : public QObject {
   // "打开软件" and a click on the icon: the window comes back and the icon goes.
   void RestoreWindow();
   void RemoveIcon();
+  // A notice beside the icon while the window is hidden in the tray; nothing
+  // while the window is shown.
+  void ShowNotice(const QString& title, const QString& text);
+  int noticesShown() const { return noticesShown_; }
+  QString lastNotice() const { return lastNotice_; }  // "title|text"
 
  signals:
   void restored();       // the window is shown again, before it is raised
@@ -40,6 +46,8 @@ class Tray : public QObject {
   QSystemTrayIcon* icon_;
   QMenu* menu_;
   QTimer* watch_;
+  int noticesShown_ = 0;
+  QString lastNotice_;
 };
 
 }  // namespace vantrel::ui

@@ -194,12 +194,15 @@ TEST_P(AnswerClassification, CountsLogsAndReArmsByThePhrasesFound) {
     ASSERT_EQ(w->Messages().size(), 1u);
     EXPECT_EQ(w->Messages()[0],
               "信息：|检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料");
+    // The same words by the tray icon, for a user whose window is in the tray.
+    EXPECT_EQ(w->notices, std::vector<std::string>{w->Messages()[0]});
   } else {
     EXPECT_EQ(w->TimerPeriod(kReplyTimer), 20000);  // re-armed, whatever the answer held
     EXPECT_EQ(w->TimerPeriod(kCountdownTimer), 1000);
     EXPECT_EQ(w->TimerPeriod(kGuardTimer), 0);
     EXPECT_EQ(w->CaptionUtf8(kWindow), "Vantrel maker.example- 启动中");
     EXPECT_TRUE(w->Messages().empty());
+    EXPECT_TRUE(w->notices.empty());
   }
 }
 
@@ -391,6 +394,7 @@ TEST_F(BotTest, PauseStopsAllTraffic) {
   w->Advance(200000);
   EXPECT_EQ(posted.size(), 1u);
   EXPECT_EQ(refreshes, 1);
+  EXPECT_TRUE(w->notices.empty());  // the user's own pause needs no notice
 }
 
 TEST_F(BotTest, RetryStartedBeforeAPauseDoesNotPost) {
@@ -481,6 +485,7 @@ TEST_F(BotTest, NoRepeatPausesWhenEveryThreadHasItsReply) {
   EXPECT_TRUE(w->IsEnabled(kStartButton));
   EXPECT_EQ(w->TimerPeriod(kReplyTimer), 0);
   EXPECT_EQ(w->CaptionUtf8(kWaitLabel), "等待时间：帖子已全部回复,已暂停");
+  EXPECT_EQ(w->notices, std::vector<std::string>{"信息：|帖子已全部回复,已暂停"});
   // A new start begins a new round.
   b->StartBot();
   w->Advance(20000);

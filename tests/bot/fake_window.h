@@ -161,6 +161,9 @@ class FakeWindow : public bot::WindowPort {
   void ShowMessage(std::string_view title, std::string_view text) override {
     messages_.push_back(net::Cp936ToUtf8(title) + "|" + net::Cp936ToUtf8(text));
   }
+  void ShowNotice(std::string_view title, std::string_view text) override {
+    notices.push_back(net::Cp936ToUtf8(title) + "|" + net::Cp936ToUtf8(text));
+  }
   bool AskYesNo(std::string_view title, std::string_view text) override {
     messages_.push_back(net::Cp936ToUtf8(title) + "|" + net::Cp936ToUtf8(text));
     return answerYes;
@@ -170,6 +173,7 @@ class FakeWindow : public bot::WindowPort {
 
   bool answerYes = false;
   std::vector<std::string> opened;
+  std::vector<std::string> notices;  // title|text, UTF-8
   int endedWith = -1;
 
  private:

@@ -20,7 +20,8 @@ stop() {
 trap stop EXIT
 start_practice_forum "$forum"
 
-export XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/cache"
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" \
+  XDG_DATA_HOME="$work/data"
 "$program" --forum-base "$base" --maker-site "$maker" >"$work/first.log" 2>&1 &
 first_pid=$!
 for _ in $(seq 1 300); do

@@ -3,6 +3,8 @@
 // menu, and the menu's exit item ends the real program. Run inside
 // scripts/gui-session.sh with TRAY=1.
 #include "ui/tray.h"
+#include "bot/bot.h"
+#include "net/text.h"
 #include "practice-forum/forum_server.h"
 #include "ui/control_name.h"
 #include "ui/main_window.h"
@@ -10,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
@@ -18,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 using vantrel::testing::ClickAt;
@@ -202,6 +206,76 @@ class TrayTest : public QObject {
     QVERIFY(ourIcons().isEmpty());
   }
 
+  // The bot stops by itself (the forum says the user is not signed in, or
+  // every thread of the list has its reply): a user whose window is in the
+  // tray hears of it by the icon, besides the message box it shows today.
+  void botStoppingByItselfNotifiesFromTheTray_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("inTray");
+    QTest::addColumn<QString>("notice");   // "" when none is due
+    QTest::addColumn<QString>("message");  // the message box, "" when none
+    const QString signInMessage =
+        QStringLiteral("检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料");
+    const QString allReplied = QStringLiteral("帖子已全部回复,已暂停");
+    QTest::newRow("not signed in, in the tray") << "您尚未登录或完善用户资料" << true << signInMessage << signInMessage;
+    QTest::newRow("not signed in, window shown") << "您尚未登录或完善用户资料" << false << "" << signInMessage;
+    QTest::newRow("every thread replied, in the tray") << "回复发布成功" << true << allReplied << "";
+    QTest::newRow("every thread replied, window shown") << "回复发布成功" << false << ""
+                                                        << "";
+  }
+  void botStoppingByItselfNotifiesFromTheTray() {
+    QFETCH(QString, answer);
+    QFETCH(bool, inTray);
+    QFETCH(QString, notice);
+    QFETCH(QString, message);
+    // The forum's side answers at once; the rest is the real bot, window and tray.
+    vantrel::bot::BotConfig config;
+    const std::string answerBytes = vantrel::net::Utf8ToCp936(answer.toStdString());
+    config.readReplyForm = [](std::string_view thread) {
+      vantrel::forum::ReplyForm form;
+      form.thread = std::string(thread);
+      form.pageRead = true;
+      form.tid = "1";
+      form.formhash = "abc123";
+      return form;
+    };
+    config.submitReply = [answerBytes](std::string_view, const vantrel::forum::ReplyForm&, std::string_view) {
+      return answerBytes;
+    };
+    config.recommendThread = [](std::string_view, std::string_view) { return std::string(); };
+    config.readAccountPanel = [](std::string_view) { return vantrel::forum::AccountPanel{}; };
+    config.pause = [](int) {};
+    config.clockSeed = [] { return uint64_t{1}; };
+    vantrel::bot::Bot bot(*w, config);
+    QStringList messages;
+    std::atomic<int> messagesClosed{0};
+    w->seams().showMessage = [&](const QString&, const QString& text) {
+      messages << text;
+      ++messagesClosed;
+    };
+    w->SetText(kThreadListBox, "http://127.0.0.1:9/forum.php?mod=viewthread&tid=1");
+    w->findChild<QCheckBox*>(ControlName(kSignInCheck))->setChecked(false);
+    w->findChild<QCheckBox*>(ControlName(kNoRepeatCheck))->setChecked(true);
+    if (inTray) QVERIFY(!minimiseToTray().isNull());
+    QCOMPARE(w->isHidden(), inTray);
+
+    bot.StartBot();
+    bot.OnReplyTick();  // the first reply: refused, or the list's only thread answered
+    if (answer != u"回复发布成功") {
+      QTRY_VERIFY_WITH_TIMEOUT(messagesClosed.load() == 1, kWaitMs);
+    } else {
+      QTRY_COMPARE_WITH_TIMEOUT(bot.state().totalCount.load(), 1, kWaitMs);
+      bot.OnReplyTick();  // nothing left to reply to
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(w->IsEnabled(kStartButton), kWaitMs);  // stopped by itself
+    QTest::qWait(200);
+    QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(w->tray()->noticesShown(), notice.isEmpty() ? 0 : 1);
+    if (!notice.isEmpty()) QCOMPARE(w->tray()->lastNotice(), QStringLiteral("信息：|") + notice);
+    bot.PauseBot();
+    QTest::qWait(100);  // no worker of this bot is left when it goes
+  }
+
   // The exit item ends the process, so it is tried on the real program.
   void exitItemEndsTheProgram() {
     vantrel::practice::ForumServer forum;
@@ -214,6 +288,9 @@ class TrayTest : public QObject {
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    // What the program keeps goes to the same private folder.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), cache.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), cache.filePath(QStringLiteral("data")));
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(VANTREL_PROGRAM),
                   {QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()),

@@ -21,8 +21,8 @@ trap stop EXIT
 start_practice_forum "$forum"
 
 rm -f "$out"
-# A private cache folder: the built-in list's scratch file goes there.
-XDG_CACHE_HOME="$work/cache" "$program" --forum-base "$base" --maker-site "$maker" --screenshot "$out" \
+# Private folders: the built-in list's scratch file, and what the program keeps, go there.
+XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" "$program" --forum-base "$base" --maker-site "$maker" --screenshot "$out" \
   >"$work/program.log" 2>&1 &
 program_pid=$!
 

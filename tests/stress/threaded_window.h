@@ -70,6 +70,7 @@ class ThreadedWindow : public bot::WindowPort {
   int AddLogRow(std::string_view address, std::string_view content, std::string_view status) override;
   void SetLogCell(int row, int column, std::string_view text) override;
   void ShowMessage(std::string_view title, std::string_view text) override;
+  void ShowNotice(std::string_view, std::string_view) override {}
   bool AskYesNo(std::string_view title, std::string_view text) override;
   void OpenAddress(std::string_view address) override;
   void EndProgram(int exitCode) override;

@@ -3,6 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 TEST(LogTimeText, DropsTrailingZeroParts) {
   struct Case {
     int h, m, s;
@@ -20,4 +28,55 @@ TEST(LogTimeText, DropsTrailingZeroParts) {
     t.tm_sec = c.s;
     EXPECT_EQ(vantrel::bot::LogTimeText(t), vantrel::net::Utf8ToCp936(c.expected)) << c.expected;
   }
+}
+
+TEST(LogCsvLine, QuotesEveryFieldAndKeepsFormulasAsText) {
+  struct Case {
+    std::vector<std::string> fields;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"1", "回帖成功"}, "\"1\",\"回帖成功\"\r\n"},
+      {{"他说\"好\"", ""}, "\"他说\"\"好\"\"\",\"\"\r\n"},
+      {{"a,b", "x\ny"}, "\"a,b\",\"x\ny\"\r\n"},
+      {{"=HYPERLINK(\"http://x\")"}, "\"'=HYPERLINK(\"\"http://x\"\")\"\r\n"},
+      {{"+1", "-2", "@SUM(A1)", "\tx", "\rx"}, "\"'+1\",\"'-2\",\"'@SUM(A1)\",\"'\tx\",\"'\rx\"\r\n"},
+      {{"a=b", "1-2"}, "\"a=b\",\"1-2\"\r\n"},  // only a leading sign is a formula
+  };
+  for (const auto& c : cases) EXPECT_EQ(vantrel::bot::LogCsvLine(c.fields), c.expected) << c.expected;
+}
+
+TEST(LogFile, OneFileADayBeginsWithTheMarkAndTheHeader) {
+  char pattern[] = "/tmp/vantrel-log-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  std::tm day{};
+  day.tm_year = 124;
+  day.tm_mon = 4;
+  day.tm_mday = 1;
+  day.tm_hour = 9;
+  day.tm_min = 5;
+  day.tm_sec = 7;
+  EXPECT_EQ(vantrel::bot::LogFileName(day), "2024-05-01.csv");
+  EXPECT_EQ(vantrel::bot::LogFileTime(day), "2024-05-01 09:05:07");
+  ASSERT_EQ(vantrel::bot::AppendLogLine(dir, day, "\"1\"\r\n"), "");
+  ASSERT_EQ(vantrel::bot::AppendLogLine(dir, day, "\"2\"\r\n"), "");
+  std::tm next = day;
+  next.tm_mday = 2;
+  ASSERT_EQ(vantrel::bot::AppendLogLine(dir, next, "\"3\"\r\n"), "");
+  auto read = [&dir](const char* name) {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string header = "\xEF\xBB\xBF\"ID\",\"时间\",\"地址\",\"内容\",\"状态\"\r\n";
+  EXPECT_EQ(read("2024-05-01.csv"), header + "\"1\"\r\n\"2\"\r\n");
+  EXPECT_EQ(read("2024-05-02.csv"), header + "\"3\"\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir + "/2024-05-01.csv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // A folder that is not there: the answer says why, nothing is made.
+  const std::string failure = vantrel::bot::AppendLogLine(dir + "/gone", day, "\"4\"\r\n");
+  EXPECT_NE(failure.find(dir + "/gone/2024-05-01.csv"), std::string::npos) << failure;
+  std::system(("rm -rf '" + dir + "'").c_str());
 }

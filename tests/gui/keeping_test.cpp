@@ -1,0 +1,426 @@
+// What the program keeps between runs, with the real window offscreen and real
+// files in private XDG folders: the boxes, check boxes, reply texts and an
+// edited thread list; unusable kept files; --reset-settings of the real
+// program; the log's daily files and the window's row limit.
+#include "bot/activity_log.h"
+#include "bot/controls.h"
+#include "bot/default_replies.h"
+#include "bot/thread_list.h"
+#include "net/text.h"
+#include "ui/control_name.h"
+#include "ui/kept_settings.h"
+#include "ui/main_window.h"
+#include "ui/single_instance.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+using vantrel::ui::ControlName;
+using vantrel::ui::KeptSettings;
+using vantrel::ui::MainWindow;
+namespace controls = vantrel::controls;
+using namespace vantrel::controls;
+
+namespace {
+
+const QString kBase = QStringLiteral("http://bbs.example.cn");
+
+std::string G(const char* utf8) { return vantrel::net::Utf8ToCp936(utf8); }
+
+// Lines the program writes to stderr between its making and Lines().
+class StderrLines {
+ public:
+  explicit StderrLines(const QString& file) : file_(file) {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(fd, 2);
+    ::close(fd);
+  }
+  ~StderrLines() { Restore(); }
+  QStringList Lines() {
+    Restore();
+    QFile f(file_);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList lines;
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (line.startsWith("vantrel: ")) lines << QString::fromUtf8(line);
+    return lines;
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  QString file_;
+  int saved_ = -1;
+};
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class KeepingTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir home;
+  std::unique_ptr<MainWindow> w;
+  QString nextImport;
+
+  QString configFolder() const { return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation); }
+  QString dataFolder() const { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
+  QString settingsFile() const { return KeptSettings::SettingsFile(configFolder()); }
+  QString listFile() const { return KeptSettings::ThreadListFile(dataFolder()); }
+  QString todaysLogFile() const {
+    return dataFolder() + QStringLiteral("/logs/") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+           QStringLiteral(".csv");
+  }
+
+  void open() {
+    vantrel::ui::Settings s;
+    s.forumBase = kBase;
+    s.withBrowser = false;
+    s.keepUserData = true;
+    w = std::make_unique<MainWindow>(s);
+    w->seams().chooseImportFile = [this] { return nextImport; };
+    w->seams().trimMemory = [] {};
+    w->seams().showMessage = [](const QString&, const QString&) {};
+  }
+  template <typename T>
+  T* find(controls::Name name) {
+    return w->findChild<T*>(ControlName(name));
+  }
+  QTreeWidget* log() { return find<QTreeWidget>(kLog); }
+  QString listTitle() { return find<QGroupBox>(kThreadGroup)->title(); }
+
+  void expectFirstStartValues() {
+    for (const TextDefault& d : kNumberDefaults)
+      QCOMPARE(find<QLineEdit>(d.box)->text(), QString::fromUtf8(d.text.data(), qsizetype(d.text.size())));
+    for (const CheckDefault& d : kCheckDefaults) QCOMPARE(find<QCheckBox>(d.box)->isChecked(), d.checked);
+    QCOMPARE(w->ReadText(kReplyTextBox), vantrel::bot::DefaultReplyTexts());
+  }
+
+  // A finished row as the bot writes it, from a worker.
+  int botRow(const std::string& address, const std::string& content, const std::string& status) {
+    std::atomic<int> handle{0};
+    std::thread worker([&] { handle = w->AddLogRow(address, content, status); });
+    while (handle.load() == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    return handle.load();
+  }
+
+  // The day's file, without its mark, split into lines; the mark must be there.
+  QList<QByteArray> logLines() {
+    const QByteArray bytes = ReadAll(todaysLogFile());
+    if (!bytes.startsWith("\xEF\xBB\xBF")) return {};
+    QList<QByteArray> lines = bytes.mid(3).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    for (QByteArray& line : lines) {
+      if (!line.endsWith('\r')) return {};
+      line.chop(1);
+    }
+    return lines;
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(home.isValid());
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+      qputenv(name, home.filePath(QString::fromLatin1(name)).toUtf8());
+    QDir().mkpath(home.filePath(QStringLiteral("runtime")));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("runtime")).toUtf8());
+    // The program's names, so that the folders are the program's own.
+    QCoreApplication::setApplicationName(QStringLiteral("vantrel"));
+    QCoreApplication::setOrganizationName(QStringLiteral("vantrel"));
+    QCOMPARE(configFolder(), home.filePath(QStringLiteral("XDG_CONFIG_HOME/vantrel/vantrel")));
+  }
+
+  void init() {
+    QDir(home.filePath(QStringLiteral("XDG_CONFIG_HOME"))).removeRecursively();
+    QDir(home.filePath(QStringLiteral("XDG_DATA_HOME"))).removeRecursively();
+  }
+  void cleanup() { w.reset(); }
+
+  void settingsAndAnEditedListComeBackInTheNextWindow() {
+    StderrLines err(home.filePath(QStringLiteral("first.err")));
+    open();
+    expectFirstStartValues();
+    QCOMPARE(err.Lines().size(), 1);  // where the settings will be kept
+    QTRY_COMPARE_WITH_TIMEOUT(listTitle(), QStringLiteral("帖子号[10234 个]"), 5000);
+    QTest::qWait(800);
+    QVERIFY(!QFile::exists(listFile()));  // the built-in list is not the user's
+
+    const QStringList numbers = {"45", "90", "3", "7"};
+    for (int i = 0; i < 4; ++i) find<QLineEdit>(kNumberDefaults[i].box)->setText(numbers[i]);
+    for (const CheckDefault& d : kCheckDefaults) find<QCheckBox>(d.box)->setChecked(!d.checked);
+    const std::string replies = G("第一条回复，\"引号\"\r\n=第二条\r\n带\n裸换行");
+    w->SetText(kReplyTextBox, replies);
+    const std::string list = G("http://bbs.example.cn/thread-1-1-1.html\r\n中文帖子\r\n\r\nhttp://x/2\r\n");
+    const QString importFile = home.filePath(QStringLiteral("list.txt"));
+    QFile f(importFile);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(list.data(), qint64(list.size()));
+    f.close();
+    nextImport = importFile;
+    w->ImportThreadList();
+    QCOMPARE(w->ReadText(kThreadListBox), list);
+
+    // Half a second later it is on disk, with the window still open: a crash now loses nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(ReadAll(listFile()).toStdString(), list, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(settingsFile()), 3000);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(dataFolder()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0700u);
+    // The last change goes when the window does.
+    find<QLineEdit>(kRestLengthBox)->setText(QStringLiteral("8"));
+    w.reset();
+
+    StderrLines second(home.filePath(QStringLiteral("second.err")));
+    open();
+    const QStringList kept = {"45", "90", "3", "8"};
+    for (int i = 0; i < 4; ++i) QCOMPARE(find<QLineEdit>(kNumberDefaults[i].box)->text(), kept[i]);
+    for (const CheckDefault& d : kCheckDefaults) QCOMPARE(find<QCheckBox>(d.box)->isChecked(), !d.checked);
+    QCOMPARE(w->ReadText(kReplyTextBox), replies);
+    QCOMPARE(second.Lines(), QStringList());
+    // The kept list takes the built-in list's place, byte for byte.
+    QTRY_COMPARE_WITH_TIMEOUT(listTitle(), QStringLiteral("帖子号[4 个]"), 5000);
+    QCOMPARE(w->ReadText(kThreadListBox), list);
+  }
+
+  void unusableKeptFilesGiveFirstStartValues_data() {
+    QTest::addColumn<QByteArray>("content");  // or "<folder>" and "<bad values>"
+    QTest::addColumn<bool>("laterChangesKept");
+    QTest::addColumn<bool>("setAside");  // kept as settings.ini.damaged for the user to look at
+    static const char garbage[] = "\x00\xFF[[[\n=\x01\xC3(\n[numbers\n%U";
+    QTest::newRow("garbage bytes") << QByteArray(garbage, sizeof garbage - 1) << true << true;
+    QTest::newRow("a folder in its place") << QByteArray("<folder>") << false << false;
+    QTest::newRow("values that do not parse") << QByteArray("<bad values>") << true << false;
+  }
+  void unusableKeptFilesGiveFirstStartValues() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, laterChangesKept);
+    QFETCH(bool, setAside);
+    QVERIFY(QDir().mkpath(configFolder()));
+    if (content == "<folder>") {
+      QVERIFY(QDir().mkpath(settingsFile()));
+    } else if (content == "<bad values>") {
+      QSettings bad(settingsFile(), QSettings::IniFormat);
+      const char* numbers[] = {"abc", "", "-3", "12a"};
+      for (int i = 0; i < 4; ++i)
+        bad.setValue(QStringLiteral("numbers/") + ControlName(kNumberDefaults[i].box), QString::fromUtf8(numbers[i]));
+      for (const CheckDefault& d : kCheckDefaults)
+        bad.setValue(QStringLiteral("checks/") + ControlName(d.box), QStringLiteral("maybe"));
+      bad.setValue(QStringLiteral("texts/") + ControlName(kReplyTextBox), QStringLiteral("text, not bytes"));
+      bad.sync();
+      QCOMPARE(bad.status(), QSettings::NoError);
+    } else {
+      QFile f(settingsFile());
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(content);
+    }
+    // A folder where the kept list should be: the built-in list comes instead.
+    QVERIFY(QDir().mkpath(listFile()));
+    {
+      StderrLines err(home.filePath(QStringLiteral("bad.err")));
+      open();
+      expectFirstStartValues();
+      const QStringList lines = err.Lines();
+      QCOMPARE(lines.size(), 1);
+      QVERIFY2(lines[0].contains(settingsFile()), qPrintable(lines[0]));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(listTitle(), QStringLiteral("帖子号[10234 个]"), 5000);
+
+    // The window goes on; a change is kept over the bad file when it can be.
+    StderrLines err(home.filePath(QStringLiteral("change.err")));
+    find<QLineEdit>(kReplyIntervalBox)->setText(QStringLiteral("33"));
+    QTest::qWait(1000);
+    w.reset();
+    open();
+    QCOMPARE(find<QLineEdit>(kReplyIntervalBox)->text(),
+             laterChangesKept ? QStringLiteral("33") : QStringLiteral("20"));
+    QCOMPARE(QFile::exists(settingsFile() + QStringLiteral(".damaged")), setAside);
+    if (setAside) QCOMPARE(ReadAll(settingsFile() + QStringLiteral(".damaged")), content);
+    const QStringList lines = err.Lines();
+    if (laterChangesKept) {
+      QVERIFY2(lines.isEmpty(), qPrintable(lines.join(u'\n')));
+    } else {
+      QVERIFY(!lines.isEmpty());
+      QVERIFY2(lines[0].contains(QStringLiteral("cannot write the settings")), qPrintable(lines[0]));
+    }
+  }
+
+  void resetSettingsForgetsWhatWasKeptButNotTheLog() {
+    open();
+    find<QLineEdit>(kReplyIntervalBox)->setText(QStringLiteral("55"));
+    w->SetText(kThreadListBox, "typed");
+    botRow("http://a/1", "x", G("回帖成功"));
+    w.reset();
+    QVERIFY(QFile::exists(settingsFile()));
+    QVERIFY(QFile::exists(listFile()));
+    QVERIFY(QFile::exists(todaysLogFile()));
+
+    auto reset = [this](int* code) {
+      QProcess program;
+      program.setProcessEnvironment(QProcessEnvironment::systemEnvironment());  // the XDG folders above
+      program.start(QStringLiteral(VANTREL_PROGRAM), {QStringLiteral("--reset-settings")});
+      if (!program.waitForFinished(30000)) return QString();
+      *code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+      return QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+    };
+    {
+      // While the program runs it would write its settings back: nothing is removed.
+      vantrel::ui::SingleInstance running(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+      QVERIFY(running.Claim());
+      int code = -1;
+      const QString said = reset(&code);
+      QCOMPARE(code, 1);
+      QVERIFY2(said.contains(QStringLiteral("running")), qPrintable(said));
+      QVERIFY(QFile::exists(settingsFile()));
+    }
+    int code = -1;
+    const QString said = reset(&code);
+    QCOMPARE(code, 0);
+    QVERIFY2(said.contains(settingsFile()) && said.contains(listFile()), qPrintable(said));
+    QVERIFY(!QFile::exists(settingsFile()));
+    QVERIFY(!QFile::exists(listFile()));
+    QVERIFY(QFile::exists(todaysLogFile()));
+
+    open();
+    expectFirstStartValues();
+    QTRY_COMPARE_WITH_TIMEOUT(listTitle(), QStringLiteral("帖子号[10234 个]"), 5000);
+
+    QProcess help;
+    help.start(QStringLiteral(VANTREL_PROGRAM), {QStringLiteral("--help")});
+    QVERIFY(help.waitForFinished(30000));
+    QVERIFY(help.readAllStandardOutput().contains("--reset-settings"));
+  }
+
+  void finishedRowsGoToTheDayFileAsTheWindowShowsThem() {
+    open();
+    struct Row {
+      std::string address, content, status;
+    };
+    const Row rows[] = {
+        {"http://bbs.example.cn/forum.php?mod=viewthread&tid=1", G("中文回复内容"), G("回帖成功")},
+        {"http://a/2", G("他说\"好\",然后走了"), G("回帖+支持成功")},
+        {"http://a/3", "=HYPERLINK(\"http://evil\")", "-1+2"},
+        {"@a", "+x", G("您两次发表间隔少于20秒")},
+    };
+    for (const Row& r : rows) botRow(r.address, r.content, r.status);
+    // A row whose status is written again is not kept twice.
+    w->SetLogCell(log()->topLevelItem(3)->data(0, Qt::UserRole).toInt(), 4, G("再写一次"));
+
+    const QList<QByteArray> lines = logLines();
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0], QByteArray("\"ID\",\"时间\",\"地址\",\"内容\",\"状态\""));
+    const QStringList expected = {
+        "\"1\",\"%1\",\"http://bbs.example.cn/forum.php?mod=viewthread&tid=1\",\"中文回复内容\",\"回帖成功\"",
+        "\"2\",\"%1\",\"http://a/2\",\"他说\"\"好\"\",然后走了\",\"回帖+支持成功\"",
+        "\"3\",\"%1\",\"http://a/3\",\"'=HYPERLINK(\"\"http://evil\"\")\",\"'-1+2\"",
+        "\"4\",\"%1\",\"'@a\",\"'+x\",\"您两次发表间隔少于20秒\"",
+    };
+    for (int i = 0; i < 4; ++i) {
+      const QString line = QString::fromUtf8(lines[i + 1]);
+      // The time column holds the date and time of the window's time column.
+      const QString time = line.section(u'"', 3, 3);
+      const QDateTime at = QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+      QVERIFY2(at.isValid(), qPrintable(line));
+      QVERIFY(qAbs(at.secsTo(QDateTime::currentDateTime())) < 60);
+      std::tm t{};
+      t.tm_hour = at.time().hour();
+      t.tm_min = at.time().minute();
+      t.tm_sec = at.time().second();
+      QTreeWidgetItem* item = log()->topLevelItem(i);
+      QCOMPARE(item->text(1), QString::fromStdString(vantrel::net::Cp936ToUtf8(vantrel::bot::LogTimeText(t))));
+      QCOMPARE(line, expected[i].arg(time));
+      QCOMPARE(item->text(0), QString::number(i + 1));
+      QCOMPARE(item->text(3), QString::fromStdString(vantrel::net::Cp936ToUtf8(rows[i].content)));
+    }
+
+    // A row the user deletes before the bot has finished it is kept whole all the same.
+    const int handle = w->AddLogRow("http://a/5", "", "");
+    log()->setCurrentItem(log()->topLevelItem(4));
+    w->DeleteSelectedRow();
+    w->SetLogCell(handle, 3, G("内容"));
+    w->SetLogCell(handle, 4, G("回帖成功"));
+    QCOMPARE(log()->topLevelItemCount(), 4);
+    QCOMPARE(logLines().size(), 6);
+    QVERIFY(logLines().last().endsWith(",\"http://a/5\",\"内容\",\"回帖成功\""));
+
+    // "清空" empties the window, not the file.
+    w->logMenu()->actions()[2]->trigger();
+    QCOMPARE(log()->topLevelItemCount(), 0);
+    QCOMPARE(logLines().size(), 6);
+    botRow("http://a/6", "y", G("回帖成功"));
+    QCOMPARE(log()->topLevelItem(0)->text(0), QStringLiteral("1"));
+    QCOMPARE(logLines().size(), 7);
+  }
+
+  void theWindowKeepsTheNewestRowsAndCountsOn() {
+    open();
+    constexpr int kOver = 25;
+    for (int i = 1; i <= MainWindow::kLogRowLimit + kOver; ++i) {
+      w->AddLogRow("http://a/" + std::to_string(i), "", "ok");
+    }
+    QCOMPARE(log()->topLevelItemCount(), MainWindow::kLogRowLimit);
+    QCOMPARE(log()->topLevelItem(0)->text(0), QString::number(kOver + 1));
+    QCOMPARE(log()->topLevelItem(0)->text(2), QStringLiteral("http://a/%1").arg(kOver + 1));
+    const QTreeWidgetItem* last = log()->topLevelItem(MainWindow::kLogRowLimit - 1);
+    QCOMPARE(last->text(0), QString::number(MainWindow::kLogRowLimit + kOver));
+    // Every row is in the file, the ones the window let go too.
+    const QList<QByteArray> lines = logLines();
+    QCOMPARE(lines.size(), MainWindow::kLogRowLimit + kOver + 1);
+    QVERIFY(lines[1].startsWith("\"1\","));
+    QVERIFY(lines.last().startsWith(QByteArray::number(MainWindow::kLogRowLimit + kOver).prepend('"') + "\","));
+  }
+
+  void aLogFileThatCannotBeWrittenIsSaidOnceAndTheRowsStay() {
+    QVERIFY(QDir().mkpath(dataFolder()));
+    QFile blocker(dataFolder() + QStringLiteral("/logs"));  // a file where the log folder should be
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    open();
+    StderrLines err(home.filePath(QStringLiteral("log.err")));
+    for (int i = 0; i < 3; ++i) botRow("http://a/" + std::to_string(i), "x", G("回帖成功"));
+    QCOMPARE(log()->topLevelItemCount(), 3);
+    QCOMPARE(log()->topLevelItem(2)->text(4), QStringLiteral("回帖成功"));
+    const QStringList lines = err.Lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains(dataFolder() + QStringLiteral("/logs")), qPrintable(lines[0]));
+  }
+};
+
+QTEST_MAIN(KeepingTest)
+#include "keeping_test.moc"
