@@ -187,6 +187,8 @@ std::string LoginPage(const std::string& failure) {
        "action=\"member.php?mod=logging&amp;action=login&amp;loginsubmit=yes\">\n"
        "<p><label>用户名 <input type=\"text\" name=\"username\" id=\"username\" autocomplete=\"off\" /></label></p>\n"
        "<p><label>密码 <input type=\"password\" name=\"password\" id=\"password\" /></label></p>\n"
+       "<p><label><input type=\"checkbox\" name=\"cookietime\" id=\"cookietime\" value=\"2592000\" />"
+       " 自动登录</label></p>\n"
        "<p><button type=\"submit\" name=\"loginsubmit\" value=\"true\">登录</button></p>\n"
        "<p>练习论坛接受任意用户名，密码为 practice。</p>\n</form>";
   return SimplePage("登录", b);

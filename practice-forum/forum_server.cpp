@@ -841,7 +841,11 @@ Response ForumServer::Impl::Member(const RecordedRequest& req, std::string_view 
       return Html(pages::LoginPage("登录失败：用户名不能为空，密码为 practice"));
     }
     Response r = Redirect("/forum.php");
-    r.headers.push_back(std::string("Set-Cookie: ") + kCookie + "=" + NewSession(user) + "; path=/; HttpOnly");
+    // "自动登录" gives the session cookie a lifetime, so the browser keeps it; without it, it ends with the browser.
+    const std::string lifetime = FormValue(req.body, "cookietime");
+    const bool remember = !lifetime.empty() && text::AllDigits(lifetime) && lifetime.size() < 10;
+    r.headers.push_back(std::string("Set-Cookie: ") + kCookie + "=" + NewSession(user) +
+                        (remember ? "; Max-Age=" + lifetime : std::string()) + "; path=/; HttpOnly");
     return r;
   }
   return Html(pages::LoginPage(""));

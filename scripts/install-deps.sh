@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev libasan8 libubsan1 libtsan2
   qt6-base-dev qt6-webengine-dev qt6-declarative-dev qt6-tools-dev-tools libqt6svg6
-  libcurl4-openssl-dev libicu-dev libcpp-httplib-dev libssl-dev
+  libcurl4-openssl-dev libicu-dev libsqlite3-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool trayer fonts-wqy-microhei imagemagick x11-utils libxcb1-dev
   dpkg-dev desktop-file-utils appstream

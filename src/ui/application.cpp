@@ -3,22 +3,36 @@
 #include "bot/update_offer.h"
 #include "bot/workers.h"
 #include "forum/operations.h"
+#include "net/browser_cookies.h"
 #include "ui/cookie_bridge.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEngineProfile>
 
 #include <chrono>
+#include <cstdio>
 
 namespace vantrel::ui {
 
 Application::Application(Settings settings) {
+  // The browser's kept cookies are read before the browser opens its files.
+  net::KeptCookies kept;
+  if (settings.withBrowser && settings.keepUserData) {
+    const std::string file = QFile::encodeName(MainWindow::BrowserFolder() + QStringLiteral("/Cookies")).toStdString();
+    kept = net::ReadBrowserCookies(file, QDateTime::currentSecsSinceEpoch());
+    if (!kept.error.empty()) std::fprintf(stderr, "vantrel: %s; sign in again\n", kept.error.c_str());
+    if (kept.encrypted > 0)
+      std::fprintf(stderr, "vantrel: %d kept cookies of the browser are encrypted and stay with it\n", kept.encrypted);
+  }
   window_ = std::make_unique<MainWindow>(settings);
-  if (settings.withBrowser)
-    bridge_ = std::make_unique<CookieBridge>(QWebEngineProfile::defaultProfile()->cookieStore(),
-                                             QUrl(settings.forumBase).host());
+  if (settings.withBrowser) {
+    bridge_ = std::make_unique<CookieBridge>(window_->browserProfile()->cookieStore(), QUrl(settings.forumBase).host());
+    bridge_->TakeKept(kept.cookies);
+  }
   bot_ = std::make_unique<bot::Bot>(
       *window_, bot::BotConfig::Real(settings.forumBase.toStdString(), settings.makerSite.toStdString()));
   for (auto& [name, handler] : bot_->TimerHandlers()) window_->SetTimerHandler(QString::fromStdString(name), handler);

@@ -68,6 +68,12 @@ CookieBridge::CookieBridge(QWebEngineCookieStore* browserStore, const QString& f
 
 CookieBridge::~CookieBridge() { net::CookieStore::Instance().SetListener(nullptr); }
 
+void CookieBridge::TakeKept(const std::vector<net::Cookie>& kept) {
+  for (const net::Cookie& c : kept) {
+    if (ForForum(QString::fromStdString(c.domain), c.includeSubdomains)) net::CookieStore::Instance().Set(c);
+  }
+}
+
 bool CookieBridge::ForForum(const QString& domain, bool includeSubdomains) const {
   const QString bare = BareDomain(domain).toLower();
   if (bare.isEmpty()) return false;

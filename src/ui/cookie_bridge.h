@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include "net/cookie_store.h"
+
 #include <string>
 #include <vector>
 
@@ -24,6 +26,11 @@ class CookieBridge : public QObject {
   // it that it shares cookies with) cross, in either direction.
   CookieBridge(QWebEngineCookieStore* browserStore, const QString& forumHost, QObject* parent = nullptr);
   ~CookieBridge() override;
+
+  // Cookies the browser kept from an earlier run: the forum's go to the
+  // program's store (the browser has them already), so the program's first
+  // request travels as the user who signed in then.
+  void TakeKept(const std::vector<net::Cookie>& kept);
 
  signals:
   // From the request's thread to the bridge's thread.

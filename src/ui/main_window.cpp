@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -35,6 +36,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <malloc.h>
@@ -116,6 +119,32 @@ MainWindow::~MainWindow() {
   // Before the controls go.
   mirror_.Stop();
   if (kept_ != nullptr) kept_->Save();
+  // A page must go before its profile.
+  delete browser_;
+  browser_ = nullptr;
+}
+
+QString MainWindow::BrowserFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/browser");
+}
+
+QWebEngineProfile* MainWindow::MakeBrowserProfile() {
+  if (!settings_.keepUserData) return QWebEngineProfile::defaultProfile();
+  // A profile with a storage name keeps the cookies that carry an expiry, so
+  // a user who signed in yesterday is signed in today; its folder is the
+  // owner's alone. Session cookies end with the program, as in any browser.
+  const QString folder = BrowserFolder();
+  const QString data = QFileInfo(folder).path();
+  if (!KeptSettings::MakePrivateFolder(data) || !KeptSettings::MakePrivateFolder(folder)) {
+    std::fprintf(stderr, "vantrel: cannot make the browser's folder %s; nothing the browser holds is kept\n",
+                 qPrintable(folder));
+    return QWebEngineProfile::defaultProfile();
+  }
+  auto* profile = new QWebEngineProfile(QStringLiteral("vantrel"), this);
+  profile->setPersistentStoragePath(folder);
+  profile->setCachePath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/browser"));
+  profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+  return profile;
 }
 
 void MainWindow::BuildControls() {
@@ -230,7 +259,9 @@ void MainWindow::BuildControls() {
 
   QGroupBox* g6 = group(this, kBrowserGroup, "Skarvel论坛[登录]", {504, 8, 472, 456});
   if (settings_.withBrowser) {
+    profile_ = MakeBrowserProfile();
     browser_ = new QWebEngineView(g6);
+    browser_->setPage(new QWebEnginePage(profile_, browser_));
     browser_->setObjectName(ControlName(kBrowser));
     browser_->setGeometry(8, 16, 456, 432);
   }

@@ -21,6 +21,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QMenu;
 class QWebEngineView;
+class QWebEngineProfile;
 
 namespace vantrel::ui {
 
@@ -120,6 +121,11 @@ class MainWindow : public QWidget, public bot::WindowPort {
   static constexpr std::size_t kTrimWorthBytes = 4u << 20;
 
   QWebEngineView* browser() const { return browser_; }
+  // The browser's profile: kept on disk for the program, so the user stays
+  // signed in; off the record for window tests that keep nothing.
+  QWebEngineProfile* browserProfile() const { return profile_; }
+  // Where the kept profile lives: the user's data folder.
+  static QString BrowserFolder();
 
  signals:
   void threadListLoaded();
@@ -132,6 +138,7 @@ class MainWindow : public QWidget, public bot::WindowPort {
 
  private:
   void BuildControls();
+  QWebEngineProfile* MakeBrowserProfile();
   void BuildTimers();
   void BuildMenus();
   void CenterOnScreen();
@@ -169,6 +176,7 @@ class MainWindow : public QWidget, public bot::WindowPort {
   QMenu* logMenu_ = nullptr;
   Tray* tray_ = nullptr;
   QWebEngineView* browser_ = nullptr;
+  QWebEngineProfile* profile_ = nullptr;
   bool sizedToFrame_ = false;
   // Memory trimming: due after the log was cleared or the window hidden, or
   // when the free heap has grown by kTrimWorthBytes since its low point.

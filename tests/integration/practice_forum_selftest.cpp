@@ -470,6 +470,15 @@ TEST_F(PracticeForum, BrowserSignInSetsASessionCookieAndLogoutEndsIt) {
   ASSERT_EQ(cookie.rfind("vt_auth=", 0), 0u) << cookie;
   const std::string token = Between(cookie, "vt_auth=", ";");
   EXPECT_EQ(cookie, "vt_auth=" + token + "; path=/; HttpOnly");
+  // "自动登录" gives the cookie a lifetime; anything but digits is ignored.
+  EXPECT_TRUE(Contains(form, "name=\"cookietime\""));
+  for (const auto& [lifetime, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"2592000", "; Max-Age=2592000; path=/; HttpOnly"}, {"1%3B+domain%3Devil", "; path=/; HttpOnly"}}) {
+    const std::string kept = Exchange(forum.Port(), Post(target, "username=kay&password=" + std::string(kPassword) +
+                                                                     "&cookietime=" + lifetime))
+                                 .Header("Set-Cookie");
+    EXPECT_EQ(kept, "vt_auth=" + Between(kept, "vt_auth=", ";") + expected) << lifetime;
+  }
 
   const std::string credit = "/home.php?mod=spacecp&ac=credit&showcredit=1";
   EXPECT_EQ(Between(Exchange(forum.Port(), Get(credit, token)).Body(), "访问我的空间\">", "</a></strong>"), "小 gus");

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "net/cookie_store.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantrel::net {
+
+// What the embedded browser kept on disk from an earlier run: its cookie
+// database in the profile folder holds the cookies that carry an expiry.
+// Read-only; cookies past their expiry, and any the browser stored
+// encrypted, are left out.
+struct KeptCookies {
+  std::vector<Cookie> cookies;
+  int encrypted = 0;  // left out: their values cannot be read here
+  std::string error;  // the database is there but could not be read
+};
+
+// `now` in seconds since the epoch. A file that is not there is a first
+// start: no cookies and no error.
+KeptCookies ReadBrowserCookies(const std::string& databaseFile, int64_t now);
+
+}  // namespace vantrel::net

@@ -1,0 +1,177 @@
+// A user signs in inside the embedded browser with "自动登录", sets the reply
+// interval and ends the program; the next start of the real program is signed
+// in, shows that interval, and its first reply travels as that user. One
+// practice forum serves both runs, so the session the forum gave stays good.
+#include "forum_server.h"
+#include "net/cookie_store.h"
+#include "ui/application.h"
+#include "ui/control_name.h"
+#include "x_display.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <memory>
+#include <optional>
+
+using vantrel::practice::ForumServer;
+using vantrel::practice::RecordedRequest;
+using vantrel::ui::ControlName;
+using namespace vantrel::controls;
+
+namespace {
+
+// The session the program's own store holds, or "".
+std::string ProgramSession() {
+  for (const auto& c : vantrel::net::CookieStore::Instance().All()) {
+    if (c.name == "vt_auth") return c.value;
+  }
+  return {};
+}
+
+// True when a file under `folder` holds `bytes`.
+bool AnyFileHolds(const QString& folder, const QByteArray& bytes) {
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    if (f.open(QIODevice::ReadOnly) && f.readAll().contains(bytes)) return true;
+  }
+  return false;
+}
+
+std::optional<RecordedRequest> First(const std::vector<RecordedRequest>& requests, const std::string& prefix) {
+  for (const auto& r : requests) {
+    if (r.requestLine.rfind(prefix, 0) == 0) return r;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+class RestartTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir home;
+  ForumServer forum;
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(home.isValid());
+    // The program's names, so this process and the program it starts use the same folders.
+    QCoreApplication::setApplicationName(QStringLiteral("vantrel"));
+    QCoreApplication::setOrganizationName(QStringLiteral("vantrel"));
+    // The user's folders for both runs: this process's and the program's it starts.
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+      const QString folder = home.filePath(QString::fromUtf8(name));
+      QVERIFY(QDir().mkpath(folder));
+      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      qputenv(name, folder.toUtf8());
+    }
+    QVERIFY(forum.Start(0));
+    QVERIFY(forum.StartMakerSite(0));
+  }
+
+  void cleanupTestCase() { forum.Stop(); }
+
+  void aUserWhoSignedInYesterdayIsSignedInToday() {
+    const QString base = QString::fromStdString(forum.BaseUrl());
+    const QString dataFolder = home.filePath(QStringLiteral("XDG_DATA_HOME/vantrel/vantrel"));
+    std::string session;
+    {
+      // Yesterday: the program as main() makes it, in this process.
+      vantrel::ui::Settings settings;
+      settings.forumBase = base;
+      settings.makerSite = QString::fromStdString(forum.MakerUrl());
+      settings.keepUserData = true;
+      vantrel::ui::Application app(settings);
+      app.window().seams().openAddress = [](const QString&) {};
+      app.Start();
+      QTRY_COMPARE_WITH_TIMEOUT(app.window().findChild<QGroupBox*>(ControlName(kThreadGroup))->title(),
+                                QStringLiteral("帖子号[10234 个]"), 20000);
+      QWebEngineView* view = app.window().browser();
+      view->setUrl(QUrl(base + QStringLiteral("/member.php?mod=logging&action=login")));
+      bool formThere = false;
+      QTRY_VERIFY_WITH_TIMEOUT(
+          [&] {
+            view->page()->runJavaScript(QStringLiteral("!!(document.forms[0] && document.forms[0].cookietime)"),
+                                        [&](const QVariant& v) { formThere = v.toBool(); });
+            return formThere;
+          }(),
+          20000);
+      view->page()->runJavaScript(
+          QStringLiteral("var f = document.forms[0]; f.username.value = 'restart-user';"
+                         "f.password.value = 'practice'; f.cookietime.checked = true; f.submit();"));
+      QTRY_VERIFY_WITH_TIMEOUT(!ProgramSession().empty(), 20000);
+      session = ProgramSession();
+
+      auto* interval = app.window().findChild<QLineEdit*>(ControlName(kReplyIntervalBox));
+      interval->selectAll();
+      QTest::keyClicks(interval, QStringLiteral("3"));
+      QCOMPARE(interval->text(), QStringLiteral("3"));
+    }
+    // The browser writes its cookies to disk in its own time; the next start must find them there.
+    QTRY_VERIFY_WITH_TIMEOUT(AnyFileHolds(dataFolder + QStringLiteral("/browser"), QByteArrayLiteral("vt_auth")),
+                             45000);
+    QVERIFY(QFile::exists(home.filePath(QStringLiteral("XDG_CONFIG_HOME/vantrel/vantrel/settings.ini"))));
+    QCOMPARE(QFile::permissions(dataFolder + QStringLiteral("/browser")) & 0x0077, QFileDevice::Permissions{});
+
+    // Today: the real program, started afresh.
+    forum.ClearRequests();
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(VANTREL_PROGRAM),
+                  {QStringLiteral("--forum-base"), base, QStringLiteral("--maker-site"),
+                   QString::fromStdString(forum.MakerUrl())});
+    QVERIFY(program.waitForStarted(10000));
+    auto finish = qScopeGuard([&] {
+      program.terminate();
+      if (!program.waitForFinished(5000)) {
+        program.kill();
+        program.waitForFinished(5000);
+      }
+    });
+
+    // The browser shows the forum's index as the signed-in user, with the kept cookie.
+    const std::string cookie = "vt_auth=" + session;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          const std::optional<RecordedRequest> index = First(forum.Requests(), "GET /forum.php ");
+          return index && index->Header("Cookie").find(cookie) != std::string::npos;
+        }(),
+        30000);
+
+    // 启动, clicked as a user does; with the interval of yesterday (3 s, not the
+    // first-start 20 s) the first reply follows within a few seconds, as that user.
+    quint32 window = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          for (const auto& w : vantrel::testing::WindowTree()) {
+            if (w.name == QStringLiteral("Vantrel1.0") && w.instance == QStringLiteral("vantrel")) window = w.id;
+          }
+          return window != 0 && vantrel::testing::PlaceOf(window).viewable;
+        }(),
+        20000);
+    const QRect place = vantrel::testing::PlaceOf(window).rect;
+    QElapsedTimer sinceClick;
+    vantrel::testing::ClickAt(place.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16), 1);
+    sinceClick.start();
+    std::optional<RecordedRequest> reply;
+    QTRY_VERIFY_WITH_TIMEOUT((reply = First(forum.Requests(), "POST /forum.php?mod=post&action=reply")).has_value(),
+                             15000);
+    QVERIFY2(sinceClick.elapsed() < 12000, "the first reply waited the first-start interval");
+    QVERIFY2(reply->Header("Cookie").find(cookie) != std::string::npos, reply->Header("Cookie").c_str());
+  }
+};
+
+QTEST_MAIN(RestartTest)
+#include "restart_test.moc"
