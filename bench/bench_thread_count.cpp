@@ -237,6 +237,35 @@ void BM_ReadTextFromWorker(benchmark::State& state) {
   Bytes(state, List().size());
 }
 
+// A reply's log row as a worker adds it (one call with its cells), then the
+// window's layout and paint of it, with `range(0)` rows already in the log.
+// At the limit each new row drops the oldest, as in a program that has run
+// for days.
+void BM_AddLogRow(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  auto fill = [&] {
+    Window().ClearLog();
+    for (int i = 0; i < rows; ++i) Window().AddLogRow("http://bbs.test.cn12/t", "content", "ok");
+    QCoreApplication::processEvents();
+  };
+  fill();
+  const std::string address = std::string(kBase) + "/forum.php?mod=viewthread&tid=2295529";
+  const std::string text = vantrel::net::Utf8ToCp936("这是一条回复内容");
+  const std::string status = vantrel::net::Utf8ToCp936("回帖+支持成功");
+  int added = 0;
+  for (auto _ : state) {
+    Window().AddLogRow(address, text, status);
+    QCoreApplication::processEvents();
+    // Below the limit the log would grow: it is put back now and then, untimed.
+    if (rows < MainWindow::kLogRowLimit && ++added == 100) {
+      state.PauseTiming();
+      fill();
+      added = 0;
+      state.ResumeTiming();
+    }
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_MemchrCount);
@@ -252,6 +281,7 @@ BENCHMARK(BM_CursorEditAtEnd_NoHandler)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadTextFromWorker)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetTextWholeList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddLogRow)->Arg(0)->Arg(1000)->Arg(MainWindow::kLogRowLimit)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   // No display is needed; an explicit platform from the caller stands.

@@ -648,6 +648,9 @@ int main(int argc, char** argv) {
   shareRow("idle before 启动", idle, "");
   shareRow("during the cycles", cycles, "");
   shareRow("resting", rest, stillResting ? "" : "  (the rest had ended early: not a clean figure)");
+  auto perSecond = [](const Usage& u) { return u.seconds > 0 ? u.windowRuns / u.seconds : 0.0; };
+  std::printf("  window thread wake-ups per second: idle %.1f, during the cycles %.1f, resting %.1f\n", perSecond(idle),
+              perSecond(cycles), perSecond(rest));
   // The yardstick, once reaped, counts among this process's children: only the rest of the machine is shown.
   std::printf(
       "  %sthe rest of the machine %5.1f%%\n",

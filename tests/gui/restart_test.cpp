@@ -170,6 +170,11 @@ class RestartTest : public QObject {
                              15000);
     QVERIFY2(sinceClick.elapsed() < 12000, "the first reply waited the first-start interval");
     QVERIFY2(reply->Header("Cookie").find(cookie) != std::string::npos, reply->Header("Cookie").c_str());
+    // The second run's record, for the log: what went out and whether it carried yesterday's session.
+    for (const RecordedRequest& r : forum.Requests()) {
+      const bool carries = r.Header("Cookie").find(cookie) != std::string::npos;
+      qInfo("%s%s", r.requestLine.c_str(), carries ? "  [Cookie: vt_auth=<yesterday's session>]" : "");
+    }
   }
 };
 
