@@ -137,14 +137,16 @@ class TimedApplication : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override {
     if (QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
-    const int type = event->type();  // the event may be gone afterwards
+    // The event, and the receiver too (a deferred delete, a closed message box), may be gone afterwards.
+    const int type = event->type();
+    const char* const receiverClass = receiver->metaObject()->className();
     const auto t0 = Clock::now();
     const bool result = QApplication::notify(receiver, event);
     const double ms = MsSince(t0);
     if (ms >= 5) {
       const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
       const std::string key =
-          (name != nullptr ? std::string(name) : std::to_string(type)) + " " + receiver->metaObject()->className();
+          (name != nullptr ? std::string(name) : std::to_string(type)) + " " + receiverClass;
       Slow& s = slow_[key];
       ++s.count;
       s.totalMs += ms;
