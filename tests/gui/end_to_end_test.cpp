@@ -1,6 +1,7 @@
 // The whole program under X against the practice forum: the user signs in
 // inside the embedded browser, presses "启动", and the bot works the forum by
 // itself; the forum's request record shows exactly what it sent.
+#include "browser_sign_in.h"
 #include "forum_server.h"
 #include "net/cookie_store.h"
 #include "net/text.h"
@@ -15,8 +16,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <memory>
 
@@ -62,20 +61,8 @@ class EndToEndTest : public QObject {
 
   // Signs in the way a user does: the forum's sign-in form inside the embedded browser.
   void SignInThroughTheBrowser(const QString& user) {
-    QWebEngineView* view = w().browser();
-    view->setUrl(QUrl(QString::fromStdString(forum.BaseUrl()) + "/member.php?mod=logging&action=login"));
-    // Wait for the sign-in form itself: an earlier page's loadFinished may arrive first.
-    bool formThere = false;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-          view->page()->runJavaScript(QStringLiteral("!!(document.forms[0] && document.forms[0].username)"),
-                                      [&](const QVariant& v) { formThere = v.toBool(); });
-          return formThere;
-        }(),
-        20000);
-    view->page()->runJavaScript(QStringLiteral("var f = document.forms[0];"
-                                               "f.username.value = '%1'; f.password.value = 'practice'; f.submit();")
-                                    .arg(user));
+    vantrel::testing::SignInThroughTheBrowser(w().browser(), QString::fromStdString(forum.BaseUrl()), user);
+    if (QTest::currentTestFailed()) return;
     QTRY_VERIFY_WITH_TIMEOUT(HasSession(), 20000);
   }
 

@@ -1,6 +1,7 @@
 # Sourced by the window tests' scripts: starts the practice forum on free
 # ports of its own choosing, in the folder $work, and sets $base, $maker and
-# $forum_pid; stop_practice_forum ends it. fail() prints the logs in $work.
+# $forum_pid; stop_practice_forum ends it. fail() prints the logs in $work;
+# use_private_folders gives the program its own user folders there.
 
 fail() {
   echo "$(basename "$0" .sh): $*" >&2
@@ -30,4 +31,12 @@ start_practice_forum() {
 stop_practice_forum() {
   [ -n "${forum_pid:-}" ] && kill -TERM "$forum_pid" 2>/dev/null && wait "$forum_pid" 2>/dev/null
   return 0
+}
+
+# The user's folders inside $work, for the program the script starts: its
+# runtime folder (owner only), cache, settings and kept data.
+use_private_folders() {
+  mkdir -p -m 700 "$work/runtime"
+  export XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" \
+    XDG_DATA_HOME="$work/data"
 }

@@ -2,6 +2,7 @@
 // interval and ends the program; the next start of the real program is signed
 // in, shows that interval, and its first reply travels as that user. One
 // practice forum serves both runs, so the session the forum gave stays good.
+#include "browser_sign_in.h"
 #include "forum_server.h"
 #include "net/cookie_store.h"
 #include "ui/application.h"
@@ -18,8 +19,6 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <memory>
 #include <optional>
@@ -98,19 +97,8 @@ class RestartTest : public QObject {
       app.Start();
       QTRY_COMPARE_WITH_TIMEOUT(app.window().findChild<QGroupBox*>(ControlName(kThreadGroup))->title(),
                                 QStringLiteral("帖子号[10234 个]"), 20000);
-      QWebEngineView* view = app.window().browser();
-      view->setUrl(QUrl(base + QStringLiteral("/member.php?mod=logging&action=login")));
-      bool formThere = false;
-      QTRY_VERIFY_WITH_TIMEOUT(
-          [&] {
-            view->page()->runJavaScript(QStringLiteral("!!(document.forms[0] && document.forms[0].cookietime)"),
-                                        [&](const QVariant& v) { formThere = v.toBool(); });
-            return formThere;
-          }(),
-          20000);
-      view->page()->runJavaScript(
-          QStringLiteral("var f = document.forms[0]; f.username.value = 'restart-user';"
-                         "f.password.value = 'practice'; f.cookietime.checked = true; f.submit();"));
+      vantrel::testing::SignInThroughTheBrowser(app.window().browser(), base, QStringLiteral("restart-user"), true);
+      if (QTest::currentTestFailed()) return;
       QTRY_VERIFY_WITH_TIMEOUT(!ProgramSession().empty(), 20000);
       session = ProgramSession();
 
@@ -169,7 +157,7 @@ class RestartTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT((reply = First(forum.Requests(), "POST /forum.php?mod=post&action=reply")).has_value(),
                              15000);
     QVERIFY2(sinceClick.elapsed() < 12000, "the first reply waited the first-start interval");
-    QVERIFY2(reply->Header("Cookie").find(cookie) != std::string::npos, reply->Header("Cookie").c_str());
+    QVERIFY2(reply->Header("Cookie").find(cookie) != std::string::npos, "the first reply carried no kept session");
     // The second run's record, for the log: what went out and whether it carried yesterday's session.
     for (const RecordedRequest& r : forum.Requests()) {
       const bool carries = r.Header("Cookie").find(cookie) != std::string::npos;

@@ -9,7 +9,6 @@ program="$1"
 forum="$2"
 
 work="$(mktemp -d /tmp/vantrel-second.XXXXXX)"
-mkdir -m 700 "$work/runtime"
 first_pid=""
 source "$(dirname "$0")/practice_forum.sh"
 stop() {
@@ -20,8 +19,7 @@ stop() {
 trap stop EXIT
 start_practice_forum "$forum"
 
-export XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" \
-  XDG_DATA_HOME="$work/data"
+use_private_folders
 "$program" --forum-base "$base" --maker-site "$maker" >"$work/first.log" 2>&1 &
 first_pid=$!
 for _ in $(seq 1 300); do

@@ -22,8 +22,8 @@ start_practice_forum "$forum"
 
 rm -f "$out"
 # Private folders: the built-in list's scratch file, and what the program keeps, go there.
-XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" "$program" --forum-base "$base" --maker-site "$maker" --screenshot "$out" \
-  >"$work/program.log" 2>&1 &
+use_private_folders
+"$program" --forum-base "$base" --maker-site "$maker" --screenshot "$out" >"$work/program.log" 2>&1 &
 program_pid=$!
 
 # The picture is complete once it reads as a PNG.
