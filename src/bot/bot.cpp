@@ -259,15 +259,12 @@ bool Bot::PickThread(std::string_view list, bool noRepeat, std::string& picked) 
   // The pick and its reservation are one step, so two cycles in flight never
   // take the same thread.
   std::lock_guard<std::mutex> lock(repliedMutex_);
-  auto open = [this](std::string_view t) { return replied_.count(t) == 0; };
   auto free = [this](std::string_view t) { return replied_.count(t) == 0 && reserved_.count(t) == 0; };
-  std::size_t openCount = 0;
-  std::size_t freeCount = 0;
+  std::size_t openCount = 0;  // not replied yet
+  std::size_t freeCount = 0;  // not replied, and taken by no cycle in flight
   net::VisitLines(list, [&](std::string_view t) {
-    if (open(t)) {
-      ++openCount;
-      if (reserved_.count(t) == 0) ++freeCount;
-    }
+    if (replied_.count(t) == 0) ++openCount;
+    if (free(t)) ++freeCount;
     return true;
   });
   if (openCount == 0) return false;
