@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <random>
 #include <thread>
 
@@ -18,22 +19,22 @@ using net::Cp;
 
 namespace {
 
-struct Phrases {
-  std::string success = Cp("回复发布成功");
+// Statuses of the rows of the forum's refusals.
+struct Statuses {
   std::string unknown = Cp("无知错误");
   std::string tooShort = Cp("您的帖子小于 10 个字符的限制");
   std::string notSignedIn = Cp("您尚未登录或完善用户资料");
-  std::string tooSoon = Cp("您两次发表间隔少于");
-  std::string tooSoonStatus = Cp("您两次发表间隔少于20秒");
+  std::string tooSoon = Cp("您两次发表间隔少于20秒");  // whatever gap the forum named
   std::string closed = Cp("本主题已关闭");
 };
 
-const Phrases& P() {
-  static const Phrases phrases;
-  return phrases;
+const Statuses& RefusalStatus() {
+  static const Statuses statuses;
+  return statuses;
 }
 
-bool Has(const std::string& answer, const std::string& phrase) { return net::FindText(answer, phrase) != -1; }
+// A line for whoever reads the program's diagnostics, beside what the window shows.
+void Diagnose(const std::string& what) { std::fprintf(stderr, "vantrel: %s\n", what.c_str()); }
 
 }  // namespace
 
@@ -45,7 +46,7 @@ BotConfig BotConfig::Real(std::string forumBase, std::string makerSite) {
   c.submitReply = [](std::string_view b, const forum::ReplyForm& f, std::string_view x) {
     return forum::SubmitReply(b, f, x);
   };
-  c.recommendThread = [](std::string_view b, std::string_view t) { return forum::RecommendThread(b, t); };
+  c.sendRecommendation = [](std::string_view b, const forum::ReplyForm& p) { return forum::SendRecommendation(b, p); };
   c.applySignInTask = [](std::string_view b) { return forum::ApplySignInTask(b); };
   c.drawSignInReward = [](std::string_view b) { return forum::DrawSignInReward(b); };
   c.readAccountPanel = [](std::string_view b) { return forum::ReadAccountPanel(b); };
@@ -218,18 +219,24 @@ void Bot::ErrorRow(const std::string& thread, const std::string& text, const std
 }
 
 void Bot::ApplySignInTask() {
-  const bool applied = cfg_.applySignInTask(cfg_.forumBase);
+  const forum::TaskResult applied = cfg_.applySignInTask(cfg_.forumBase);
   state_.signInState = 1;
   const std::string address = forum::SignInTaskAddress(cfg_.forumBase);
-  if (applied) {
+  if (applied.Done()) {
     LogRow(address, Cp("申请每日签到任务"), Cp("申请成功"));
-  } else {
-    LogRow(address, Cp("每日签到，本期您已申请过此任务，请下期再来"), Cp("申请失败"));
+    return;
   }
+  // Not applied, for whatever reason: the row says so in the forum's usual words.
+  if (applied.outcome == forum::TaskResult::Outcome::kNoAnswer)
+    Diagnose("the daily sign-in task got no answer from the forum (" + applied.failure + "); its row says 申请失败");
+  LogRow(address, Cp("每日签到，本期您已申请过此任务，请下期再来"), Cp("申请失败"));
 }
 
 void Bot::DrawSignInReward() {
-  if (!cfg_.drawSignInReward(cfg_.forumBase)) {
+  const forum::TaskResult drawn = cfg_.drawSignInReward(cfg_.forumBase);
+  if (!drawn.Done()) {
+    if (drawn.outcome == forum::TaskResult::Outcome::kNoAnswer)
+      Diagnose("drawing the daily sign-in reward got no answer from the forum (" + drawn.failure + ")");
     ++state_.drawAttempts;
     return;
   }
@@ -366,10 +373,12 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     }
     return;
   }
-  const std::string answer = cfg_.submitReply(cfg_.forumBase, form, text);
+  const forum::ReplyOutcome answer = cfg_.submitReply(cfg_.forumBase, form, text);
+  if (!answer.answered) Diagnose("the reply to " + thread + " got no answer (" + answer.failure + ")");
 
-  const Phrases& p = P();
-  const bool success = Has(answer, p.success);
+  using forum::ReplyPhrase;
+  const Statuses& st = RefusalStatus();
+  const bool success = answer.Has(ReplyPhrase::kSuccess);
   if (noRepeat) {
     // A cycle of a run that has ended leaves the new run's threads alone.
     std::lock_guard<std::mutex> lock(repliedMutex_);
@@ -392,29 +401,26 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
       w_.SetCaption(kCurrentCountLabel, Cp("当前操作次数：") + std::to_string(current));
       row = w_.AddLogRow(thread, text, recommend ? std::string() : Cp("回帖成功"));
     });
-    if (recommend) {
-      cfg_.recommendThread(cfg_.forumBase, thread);
-      w_.SetLogCell(row, 4, Cp("回帖+支持成功"));
-    }
+    if (recommend) w_.SetLogCell(row, 4, Recommend(thread, run));
   }
   auto retry = [this, run, cycle, chain] {
     // At most a few immediate retries in a chain; after that the chain waits for the interval.
     if (chain < kMaxRetryChain && IsLive(run, cycle))
       StartWorker([this, run, cycle, chain] { RunReplyCycle(run, cycle, chain + 1); });
   };
-  if (Has(answer, p.unknown)) ErrorRow(thread, text, p.unknown);
-  if (Has(answer, p.tooShort)) {
-    ErrorRow(thread, text, p.tooShort);
+  if (answer.Has(ReplyPhrase::kUnknown)) ErrorRow(thread, text, st.unknown);
+  if (answer.Has(ReplyPhrase::kTooShort)) {
+    ErrorRow(thread, text, st.tooShort);
     retry();
   }
-  if (Has(answer, p.notSignedIn) && run_.load() != run) {
+  if (answer.Has(ReplyPhrase::kNotSignedIn) && run_.load() != run) {
     // The answer of a run the user has since started afresh: logged, but it pauses nothing.
-    LogRow(thread, text, p.notSignedIn);
+    LogRow(thread, text, st.notSignedIn);
     return;
   }
-  if (Has(answer, p.notSignedIn)) {
+  if (answer.Has(ReplyPhrase::kNotSignedIn)) {
     PauseBot();
-    ErrorRow(thread, text, p.notSignedIn);
+    ErrorRow(thread, text, st.notSignedIn);
     w_.SetCaption(kWaitLabel, Cp("等待时间：0"));
     const std::string message =
         Cp("检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料");
@@ -423,9 +429,9 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     w_.ShowMessage(Cp("信息："), message);
     return;
   }
-  if (Has(answer, p.tooSoon)) ErrorRow(thread, text, p.tooSoonStatus);
-  if (Has(answer, p.closed)) {
-    ErrorRow(thread, text, p.closed);
+  if (answer.Has(ReplyPhrase::kTooSoon)) ErrorRow(thread, text, st.tooSoon);
+  if (answer.Has(ReplyPhrase::kClosed)) {
+    ErrorRow(thread, text, st.closed);
     retry();
   }
 
@@ -436,6 +442,19 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
       PutBackPause(run);
     });
   }
+}
+
+std::string Bot::Recommend(const std::string& thread, uint64_t run) {
+  // The row has its reply either way; only a recommendation that went out adds 支持 to it.
+  const std::string replied = Cp("回帖成功");
+  if (!IsCurrent(run)) return replied;
+  const forum::ReplyForm page = cfg_.readReplyForm(thread);
+  if (!IsCurrent(run)) return replied;
+  const forum::Recommendation sent = cfg_.sendRecommendation(cfg_.forumBase, page);
+  if (sent.outcome == forum::Recommendation::Outcome::kNotSent) return replied;
+  if (sent.outcome == forum::Recommendation::Outcome::kNoAnswer)
+    Diagnose("the recommendation of " + thread + " got no answer (" + sent.failure + ")");
+  return Cp("回帖+支持成功");
 }
 
 bool Bot::PutBackPause(uint64_t run) {

@@ -32,10 +32,12 @@ struct BotConfig {
   std::string forumBase;
   std::string makerSite;
   std::function<forum::ReplyForm(std::string_view thread)> readReplyForm;
-  std::function<std::string(std::string_view base, const forum::ReplyForm& form, std::string_view text)> submitReply;
-  std::function<std::string(std::string_view base, std::string_view thread)> recommendThread;
-  std::function<bool(std::string_view base)> applySignInTask;   // true: the forum granted the task
-  std::function<bool(std::string_view base)> drawSignInReward;  // true: the reward was drawn
+  std::function<forum::ReplyOutcome(std::string_view base, const forum::ReplyForm& form, std::string_view text)>
+      submitReply;
+  // A recommendation's second request, with what its own read of the thread page gave.
+  std::function<forum::Recommendation(std::string_view base, const forum::ReplyForm& page)> sendRecommendation;
+  std::function<forum::TaskResult(std::string_view base)> applySignInTask;
+  std::function<forum::TaskResult(std::string_view base)> drawSignInReward;
   std::function<forum::AccountPanel(std::string_view base)> readAccountPanel;
   std::function<void(int ms)> pause;    // a plain wait on the calling thread
   std::function<uint64_t()> clockSeed;  // the clock the random picks are seeded from
@@ -99,6 +101,9 @@ class Bot {
   void ErrorRow(const std::string& thread, const std::string& text, const std::string& status);
   void ApplySignInTask();
   void DrawSignInReward();
+  // The status of a success row with 每帖点[支持]: the thread page is read
+  // again and the recommendation sent, each only while the run is current and running.
+  std::string Recommend(const std::string& thread, uint64_t run);
   // `successes`: the current count this cycle's success made, 0 without one.
   void ReArm(int successes);
   // After a cycle wrote timers or labels: true when its run was paused

@@ -1,6 +1,5 @@
 #include "forum/operations.h"
 
-#include "forum/reply.h"
 #include "net/http.h"
 #include "net/text.h"
 
@@ -9,32 +8,60 @@ namespace vantrel::forum {
 using net::Cp;
 using net::TextBetween;
 
-std::string RecommendThread(std::string_view forumBase, std::string_view threadAddress) {
-  const std::string page = net::TextFromBytes(net::FetchPage(threadAddress));
-  const std::string formhash = TextBetween(page, "formhash=", "\"");
-  const std::string tid = TextBetween(page, "tid = parseInt('", "');</script>");
+namespace {
+
+// A GET of a forum or maker page, decoded from UTF-8.
+struct DecodedPage {
+  std::string text;
+  bool answered = false;
+  std::string failure;
+};
+DecodedPage GetDecoded(std::string_view site, std::string_view path, const net::RequestOptions& options = {}) {
+  const net::Response r = net::Send(net::RequestKind::kWebRequest, std::string(site) + std::string(path), options);
+  return {net::PercentDecodeUtf8(net::TextFromBytes(r.body)), r.Completed(), r.error};
+}
+
+TaskResult TaskStep(std::string_view forumBase, std::string_view path, std::string_view donePhrase) {
+  const DecodedPage page = GetDecoded(forumBase, path);
+  TaskResult result;
+  if (net::FindText(page.text, Cp(donePhrase)) != -1) {
+    result.outcome = TaskResult::Outcome::kDone;
+  } else if (page.answered) {
+    result.outcome = TaskResult::Outcome::kRefused;
+  } else {
+    result.outcome = TaskResult::Outcome::kNoAnswer;
+    result.failure = page.failure;
+  }
+  return result;
+}
+
+}  // namespace
+
+Recommendation SendRecommendation(std::string_view forumBase, const ReplyForm& page) {
+  Recommendation r;
+  if (!page.pageRead || page.tid.empty() || !page.HasFormHash()) return r;
   std::string address(forumBase);
   address += "/forum.php?mod=misc&action=";
   address += "recommend";
   address += "&do=add&tid=";
-  address += tid;
+  address += page.tid;
   address += "&hash=";
-  address += formhash;
+  address += page.formhash;
   address += "&ajaxmenu=1&inajax=1&ajaxtarget=recommend_add_menu_content";
-  const std::string answer = net::TextFromBytes(net::WebRequest(address, net::kMethodGet, ""));
-  return PageIsGbk(page) ? answer : net::PercentDecodeUtf8(answer);
+  const net::Response response = net::Send(net::RequestKind::kWebRequest, address);
+  const std::string answer = net::TextFromBytes(response.body);
+  r.answer = page.gbk ? answer : net::PercentDecodeUtf8(answer);
+  if (response.Completed()) {
+    r.outcome = Recommendation::Outcome::kAnswered;
+  } else {
+    r.outcome = Recommendation::Outcome::kNoAnswer;
+    r.failure = response.error;
+  }
+  return r;
 }
-
-namespace {
-// A GET of a forum or maker page, decoded from UTF-8.
-std::string DecodedPage(std::string_view site, std::string_view path, const net::RequestOptions& options = {}) {
-  const net::Response r = net::Send(net::RequestKind::kWebRequest, std::string(site) + std::string(path), options);
-  return net::PercentDecodeUtf8(net::TextFromBytes(r.body));
-}
-}  // namespace
 
 AccountPanel ReadAccountPanel(std::string_view forumBase) {
-  const std::string page = DecodedPage(forumBase, "/home.php?mod=spacecp&ac=credit&showcredit=1");
+  const std::string page = GetDecoded(forumBase, "/home.php?mod=spacecp&ac=credit&showcredit=1").text;
   auto value = [&page](std::string_view left, std::string_view right) {
     return TextBetween(page, Cp(left), Cp(right));
   };
@@ -51,15 +78,15 @@ std::string PublishedVersion(std::string_view makerSite, std::chrono::millisecon
   net::RequestOptions options;
   options.sharedCookies = false;
   options.deadline = deadline;
-  return TextBetween(DecodedPage(makerSite, "/Bypass/BYP2-3.html", options), Cp("官方版本："), "</li>");
+  return TextBetween(GetDecoded(makerSite, "/Bypass/BYP2-3.html", options).text, Cp("官方版本："), "</li>");
 }
 
-bool ApplySignInTask(std::string_view forumBase) {
-  return net::FindText(DecodedPage(forumBase, "/home.php?mod=task&do=apply&id=5"), Cp("任务申请成功")) != -1;
+TaskResult ApplySignInTask(std::string_view forumBase) {
+  return TaskStep(forumBase, "/home.php?mod=task&do=apply&id=5", "任务申请成功");
 }
 
-bool DrawSignInReward(std::string_view forumBase) {
-  return net::FindText(DecodedPage(forumBase, "/home.php?mod=task&do=draw&id=5"), Cp("任务已成功完成")) != -1;
+TaskResult DrawSignInReward(std::string_view forumBase) {
+  return TaskStep(forumBase, "/home.php?mod=task&do=draw&id=5", "任务已成功完成");
 }
 
 std::string SignInTaskAddress(std::string_view forumBase) {

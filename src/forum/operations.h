@@ -1,14 +1,29 @@
 #pragma once
 
+#include "forum/reply.h"
+
 #include <chrono>
 #include <string>
 #include <string_view>
 
 namespace vantrel::forum {
 
-// Supports one thread as the signed-in user; returns the forum's answer in
-// code page 936 (empty when the request failed).
-std::string RecommendThread(std::string_view forumBase, std::string_view threadAddress);
+// What became of a recommendation.
+struct Recommendation {
+  enum class Outcome {
+    kNotSent,   // the thread page gave no thread number or no form hash: nothing went out
+    kNoAnswer,  // the recommend call got no answer
+    kAnswered,
+  };
+  Outcome outcome = Outcome::kNotSent;
+  std::string answer;   // the forum's answer in code page 936, decoded by the page's charset
+  std::string failure;  // why no answer came
+};
+
+// Supports one thread as the signed-in user with what its page gave (the
+// page read of a reply, ReadReplyForm). A page that never came, or one
+// without a thread number or form hash, sends nothing.
+Recommendation SendRecommendation(std::string_view forumBase, const ReplyForm& page);
 
 // The five values of the account panel as the forum's credit page gives them,
 // in code page 936; each is empty when the page lacks its markers (signed
@@ -28,10 +43,20 @@ AccountPanel ReadAccountPanel(std::string_view forumBase);
 std::string PublishedVersion(std::string_view makerSite,
                              std::chrono::milliseconds deadline = std::chrono::milliseconds(10000));
 
-// The daily sign-in task. Apply: true when the forum said the application
-// succeeded. Draw: true when the forum said the task is complete.
-bool ApplySignInTask(std::string_view forumBase);
-bool DrawSignInReward(std::string_view forumBase);
+// What became of a step of the daily sign-in task.
+struct TaskResult {
+  enum class Outcome {
+    kDone,      // the forum said the step succeeded
+    kRefused,   // the forum answered without saying so
+    kNoAnswer,  // no answer came
+  };
+  Outcome outcome = Outcome::kNoAnswer;
+  std::string failure;  // why no answer came
+  bool Done() const { return outcome == Outcome::kDone; }
+};
+// Apply: "任务申请成功" in the answer. Draw: "任务已成功完成".
+TaskResult ApplySignInTask(std::string_view forumBase);
+TaskResult DrawSignInReward(std::string_view forumBase);
 
 // The address the log rows of both task steps show.
 std::string SignInTaskAddress(std::string_view forumBase);

@@ -21,6 +21,17 @@ std::string ReplyAddress(std::string_view forumBase, std::string_view fid, std::
   return address;
 }
 
+// Each phrase as the forum writes it, in code page 936, in the order of ReplyPhrase.
+const std::string (&PhraseTexts())[std::size(kReplyPhrases)] {
+  static const std::string texts[] = {net::Cp("回复发布成功"),
+                                      net::Cp("无知错误"),
+                                      net::Cp("您的帖子小于 10 个字符的限制"),
+                                      net::Cp("您尚未登录或完善用户资料"),
+                                      net::Cp("您两次发表间隔少于"),
+                                      net::Cp("本主题已关闭")};
+  return texts;
+}
+
 }  // namespace
 
 bool PageIsGbk(std::string_view page) { return TextBetween(page, "charset=", "\" />") == "gbk"; }
@@ -48,7 +59,17 @@ ReplyForm ReadReplyForm(std::string_view threadAddress) {
   return form;
 }
 
-std::string SubmitReply(std::string_view forumBase, const ReplyForm& form, std::string_view replyText) {
+ReplyOutcome ClassifyReplyAnswer(std::string_view answer) {
+  ReplyOutcome outcome;
+  outcome.answered = true;
+  for (const ReplyPhrase p : kReplyPhrases) {
+    if (net::FindText(answer, PhraseTexts()[static_cast<unsigned>(p)]) != -1)
+      outcome.phrases |= 1u << static_cast<unsigned>(p);
+  }
+  return outcome;
+}
+
+ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std::string_view replyText) {
   std::string body = "message=";
   body += form.gbk ? net::FormEncodeGbk(replyText) : net::FormEncodeUtf8(replyText);
   body += "&posttime=";
@@ -57,12 +78,21 @@ std::string SubmitReply(std::string_view forumBase, const ReplyForm& form, std::
   body += form.formhash;
   body += "&subject=++&connect_publish_t=0";
 
-  const std::string answer =
-      net::TextFromBytes(net::WebRequest(ReplyAddress(forumBase, form.fid, form.tid), net::kMethodPost, body));
-  return form.gbk ? answer : net::PercentDecodeUtf8(answer);
+  net::RequestOptions options;
+  options.method = net::kMethodPost;
+  options.body = body;
+  const net::Response response =
+      net::Send(net::RequestKind::kWebRequest, ReplyAddress(forumBase, form.fid, form.tid), options);
+  const std::string answer = net::TextFromBytes(response.body);
+  ReplyOutcome outcome = ClassifyReplyAnswer(form.gbk ? answer : net::PercentDecodeUtf8(answer));
+  if (!response.Completed()) {
+    outcome.answered = false;
+    outcome.failure = response.error.empty() ? "no answer" : response.error;
+  }
+  return outcome;
 }
 
-std::string PostReply(std::string_view forumBase, std::string_view threadAddress, std::string_view replyText) {
+ReplyOutcome PostReply(std::string_view forumBase, std::string_view threadAddress, std::string_view replyText) {
   return SubmitReply(forumBase, ReadReplyForm(threadAddress), replyText);
 }
 

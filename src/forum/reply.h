@@ -8,7 +8,8 @@ namespace vantrel::forum {
 // True only when the page's charset text is exactly "gbk".
 bool PageIsGbk(std::string_view page);
 
-// What a thread page gives the fast-reply form. Any scraped value may be empty.
+// What a thread page gives the fast-reply form and the recommendation. Any
+// scraped value may be empty.
 struct ReplyForm {
   std::string thread;     // the thread address the page was read from
   bool pageRead = false;  // the page request completed (whatever its status)
@@ -24,11 +25,37 @@ struct ReplyForm {
 // Reads the thread page and scrapes the form's values.
 ReplyForm ReadReplyForm(std::string_view threadAddress);
 
+// The fixed phrases the forum's answer to a fast reply is searched for, in
+// the order of the search. One answer may hold more than one.
+enum class ReplyPhrase {
+  kSuccess,      // "回复发布成功"
+  kUnknown,      // "无知错误"
+  kTooShort,     // "您的帖子小于 10 个字符的限制"
+  kNotSignedIn,  // "您尚未登录或完善用户资料"
+  kTooSoon,      // "您两次发表间隔少于", whatever gap the forum names
+  kClosed,       // "本主题已关闭"
+};
+inline constexpr ReplyPhrase kReplyPhrases[] = {ReplyPhrase::kSuccess,  ReplyPhrase::kUnknown,
+                                                ReplyPhrase::kTooShort, ReplyPhrase::kNotSignedIn,
+                                                ReplyPhrase::kTooSoon,  ReplyPhrase::kClosed};
+
+// What became of a fast reply: whether an answer came, and which phrases it held.
+struct ReplyOutcome {
+  bool answered = false;  // false: no answer came, for the reason in `failure`
+  std::string failure;    // the transport's reason; empty when an answer came
+  unsigned phrases = 0;   // one bit per ReplyPhrase the answer holds
+  bool Has(ReplyPhrase p) const { return (phrases >> static_cast<unsigned>(p)) & 1u; }
+};
+
+// The phrases a code page 936 answer holds, as an answered outcome.
+ReplyOutcome ClassifyReplyAnswer(std::string_view answer);
+
 // Posts the fast-reply form for the page's values as the signed-in user and
-// returns the forum's answer in code page 936 (empty when none came).
-std::string SubmitReply(std::string_view forumBase, const ReplyForm& form, std::string_view replyText);
+// classifies the forum's answer. A transfer that breaks off is classified by
+// what arrived before, and reported as no answer.
+ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std::string_view replyText);
 
 // Both steps: reads the page, then posts whatever it gave.
-std::string PostReply(std::string_view forumBase, std::string_view threadAddress, std::string_view replyText);
+ReplyOutcome PostReply(std::string_view forumBase, std::string_view threadAddress, std::string_view replyText);
 
 }  // namespace vantrel::forum

@@ -61,11 +61,12 @@ class BotTest : public ::testing::Test {
       if (duringPost) duringPost();
       std::string answer = answers.empty() ? fallback : answers.front();
       if (!answers.empty()) answers.pop_front();
-      return G(answer);
+      return forum::ClassifyReplyAnswer(G(answer));
     };
-    config.recommendThread = [this](std::string_view, std::string_view thread) {
-      recommended.emplace_back(thread);
-      return std::string();
+    config.sendRecommendation = [this](std::string_view, const forum::ReplyForm& threadPage) {
+      recommended.push_back(threadPage.thread);
+      if (duringRecommendation) duringRecommendation();
+      return forum::Recommendation{forum::Recommendation::Outcome::kAnswered, "", ""};
     };
     config.applySignInTask = [this](std::string_view base) {
       ++applies;
@@ -73,7 +74,7 @@ class BotTest : public ::testing::Test {
     };
     config.drawSignInReward = [this](std::string_view) {
       ++draws;
-      return false;
+      return forum::TaskResult{forum::TaskResult::Outcome::kRefused, ""};
     };
     config.readAccountPanel = [this](std::string_view) {
       ++refreshes;
@@ -110,7 +111,8 @@ class BotTest : public ::testing::Test {
   std::deque<std::string> answers;
   std::string fallback;
   std::function<void()> duringPost;
-  std::function<void()> duringFetch;
+  std::function<void()> duringFetch;  // the thread page of a reply, or of a recommendation
+  std::function<void()> duringRecommendation;
   forum::ReplyForm page = WellFormedPage();  // what every thread page gives
   std::vector<std::string> fetched;
   std::vector<Posted> posted;
@@ -217,11 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnswerClassification, ::testing::ValuesIn(kAns
 TEST_F(BotTest, SuccessRowShowsAddressTextAndStatusWrittenAfterTheRecommendation) {
   w->Set(kReplyTextBox, "只有这一条回复内容");
   std::string statusDuringRecommendation = "unset";
-  config.recommendThread = [this, &statusDuringRecommendation](std::string_view, std::string_view thread) {
-    recommended.emplace_back(thread);
-    statusDuringRecommendation = w->Log().back()[4];
-    return std::string();
-  };
+  duringRecommendation = [this, &statusDuringRecommendation] { statusDuringRecommendation = w->Log().back()[4]; };
   fallback = "回复发布成功";
   Start();
   w->Advance(20000);
@@ -540,7 +538,7 @@ TEST_F(BotTest, EmptyListsReArmWithoutPostingAndSayWhy) {
 TEST_F(BotTest, DrawnRewardIsLoggedBeforeItsReplyAndEndsTheDraws) {
   config.drawSignInReward = [this](std::string_view) {
     ++draws;
-    return true;
+    return forum::TaskResult{forum::TaskResult::Outcome::kDone, ""};
   };
   fallback = "回复发布成功";
   Start();
@@ -649,6 +647,21 @@ TEST_F(BotTest, PauseDuringThePostDrawsNothing) {
   EXPECT_EQ(Statuses().back(), "回帖成功");  // the answer on the wire is still logged
 }
 
+TEST_F(BotTest, PauseWhileTheRecommendationsPageWaitsSendsNoRecommendation) {
+  fallback = "回复发布成功";
+  w->Check(kSignInCheck, false);
+  duringFetch = [this] {
+    if (fetched.size() == 2) b->PauseBot();  // the page read of the recommendation, after the reply's
+  };
+  Start();
+  w->Advance(20000);
+  EXPECT_EQ(fetched.size(), 2u);
+  EXPECT_EQ(posted.size(), 1u);
+  EXPECT_TRUE(recommended.empty());
+  EXPECT_EQ(Statuses(), std::vector<std::string>{"回帖成功"});  // the reply went out; no 支持 did
+  EXPECT_EQ(State().totalCount.load(), 1);
+}
+
 TEST_F(BotTest, AccountPanelWorkerStartedBeforeAPauseAsksNothing) {
   w->autoRunWorkers = false;
   Make();
@@ -697,6 +710,7 @@ INSTANTIATE_TEST_SUITE_P(Where, HungCycle, ::testing::Bool(), [](const ::testing
 
 TEST_F(BotTest, ThreadTakenByACycleInFlightIsNotRepliedTwice) {
   w->Check(kNoRepeatCheck, true);
+  w->Check(kRecommendCheck, false);
   w->SetRaw(kThreadListBox, kThreadA);
   fallback = "回复发布成功";
   w->runWorkersAtOnce = true;
@@ -832,21 +846,17 @@ TEST_F(BotTest, ACycleWritesIntoItsOwnRowOrNowhere) {
   w->Check(kSignInCheck, false);
   Start();
   w->Advance(20000);  // row 1
-  config.recommendThread = [this](std::string_view, std::string_view) {
+  duringRecommendation = [this] {
     w->DeleteLogRow(0);  // the user deletes the older row while the newer one waits for its status
-    return std::string();
   };
-  Make();  // a bot with the new recommendation
+  Make();
   b->StartBot();
   w->Advance(20000);
   ASSERT_EQ(w->Log().size(), 1u);
   EXPECT_EQ(Statuses(), std::vector<std::string>{"回帖+支持成功"});
 
-  config.recommendThread = [this](std::string_view, std::string_view) {
-    w->ClearLog();
-    return std::string();
-  };
-  Make();  // a bot with the new recommendation
+  duringRecommendation = [this] { w->ClearLog(); };
+  Make();
   b->StartBot();
   w->Advance(20000);
   EXPECT_TRUE(w->Log().empty());  // cleared while the cycle ran: its status went nowhere

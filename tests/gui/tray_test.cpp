@@ -240,9 +240,11 @@ class TrayTest : public QObject {
       return form;
     };
     config.submitReply = [answerBytes](std::string_view, const vantrel::forum::ReplyForm&, std::string_view) {
-      return answerBytes;
+      return vantrel::forum::ClassifyReplyAnswer(answerBytes);
     };
-    config.recommendThread = [](std::string_view, std::string_view) { return std::string(); };
+    config.sendRecommendation = [](std::string_view, const vantrel::forum::ReplyForm&) {
+      return vantrel::forum::Recommendation{};
+    };
     config.readAccountPanel = [](std::string_view) { return vantrel::forum::AccountPanel{}; };
     config.pause = [](int) {};
     config.clockSeed = [] { return uint64_t{1}; };

@@ -35,8 +35,9 @@ TEST_F(Operations, RecommendUsesThePagesThreadAndHashAndDecodesByThePagesCharset
   for (const char* tid : {"2295529", "2295530"}) {  // a GBK page, a UTF-8 page
     SCOPED_TRACE(tid);
     Forum().ClearRequests();
-    const std::string answer = forum::RecommendThread(Base(), Thread(Base(), tid));
-    EXPECT_NE(net::FindText(answer, Cp("您已成功支持该主题")), -1) << net::Cp936ToUtf8(answer);
+    const forum::Recommendation r = forum::SendRecommendation(Base(), forum::ReadReplyForm(Thread(Base(), tid)));
+    EXPECT_EQ(r.outcome, forum::Recommendation::Outcome::kAnswered);
+    EXPECT_NE(net::FindText(r.answer, Cp("您已成功支持该主题")), -1) << net::Cp936ToUtf8(r.answer);
     const auto requests = Forum().Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].requestLine,
@@ -46,12 +47,41 @@ TEST_F(Operations, RecommendUsesThePagesThreadAndHashAndDecodesByThePagesCharset
                                            "&ajaxmenu=1&inajax=1&ajaxtarget=recommend_add_menu_content HTTP/1.1");
   }
   // A second support of the same thread is refused by the forum.
-  EXPECT_NE(net::FindText(forum::RecommendThread(Base(), Thread(Base(), "2295529")), Cp("您已评价过本主题")), -1);
+  EXPECT_NE(net::FindText(forum::SendRecommendation(Base(), forum::ReadReplyForm(Thread(Base(), "2295529"))).answer,
+                          Cp("您已评价过本主题")),
+            -1);
   const auto recs = Forum().Recommendations();
   EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [&](const auto& r) { return r.first == user; }), 2);
+}
 
-  // Unreachable forum: an empty answer.
-  EXPECT_EQ(forum::RecommendThread("http://127.0.0.1:1", Thread("http://127.0.0.1:1", "2295529")), "");
+TEST_F(Operations, RecommendationWithoutThePagesValuesSendsNothing) {
+  SignIn(FreshUser("no-values"));
+  forum::ReplyForm page = forum::ReadReplyForm(Thread(Base(), "2295529"));
+  ASSERT_TRUE(page.pageRead && page.HasFormHash() && !page.tid.empty());
+  struct Case {
+    const char* what;
+    forum::ReplyForm page;
+  };
+  forum::ReplyForm noTid = page, noHash = page, notRead = page;
+  noTid.tid.clear();
+  noHash.formhash.clear();
+  notRead.pageRead = false;
+  const Case cases[] = {{"no thread number", noTid},
+                        {"no form hash", noHash},
+                        {"the page never came", notRead},
+                        {"a page without a form", forum::ReadReplyForm(Base() + "/status/404")},
+                        {"an unreachable page", forum::ReadReplyForm(Thread("http://127.0.0.1:1", "2295529"))}};
+  Forum().ClearRequests();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(forum::SendRecommendation(Base(), c.page).outcome, forum::Recommendation::Outcome::kNotSent);
+  }
+  EXPECT_TRUE(Forum().Requests().empty());
+
+  // The page came, the recommendation got no answer.
+  const forum::Recommendation lost = forum::SendRecommendation("http://127.0.0.1:1", page);
+  EXPECT_EQ(lost.outcome, forum::Recommendation::Outcome::kNoAnswer);
+  EXPECT_FALSE(lost.failure.empty());
 }
 
 TEST_F(Operations, AccountPanelGivesTheFiveValuesOfTheCreditPage) {
@@ -87,13 +117,14 @@ TEST_F(Operations, PublishedVersionIsTheTextBetweenTheMarkersAsItStands) {
 
 TEST_F(Operations, SignInTaskApplyThenDrawAfterAReply) {
   SignIn(FreshUser("daily"));
-  EXPECT_TRUE(forum::ApplySignInTask(Base()));
+  using Outcome = forum::TaskResult::Outcome;
+  EXPECT_EQ(forum::ApplySignInTask(Base()).outcome, Outcome::kDone);
   // Applying again the same day: the forum refuses.
-  EXPECT_FALSE(forum::ApplySignInTask(Base()));
+  EXPECT_EQ(forum::ApplySignInTask(Base()).outcome, Outcome::kRefused);
   // No reply yet: the draw fails.
-  EXPECT_FALSE(forum::DrawSignInReward(Base()));
+  EXPECT_EQ(forum::DrawSignInReward(Base()).outcome, Outcome::kRefused);
   forum::PostReply(Base(), Thread(Base(), "2295530"), Cp("签到之后的一条回复内容"));
-  EXPECT_TRUE(forum::DrawSignInReward(Base()));
+  EXPECT_EQ(forum::DrawSignInReward(Base()).outcome, Outcome::kDone);
   EXPECT_EQ(forum::SignInTaskAddress(Base()), Base() + "/home.php?mod=task&item=new");
 
   std::vector<std::string> lines;
@@ -103,6 +134,9 @@ TEST_F(Operations, SignInTaskApplyThenDrawAfterAReply) {
 }
 
 TEST_F(Operations, SignInTaskWithTheForumUnreachable) {
-  EXPECT_FALSE(forum::ApplySignInTask("http://127.0.0.1:1"));
-  EXPECT_FALSE(forum::DrawSignInReward("http://127.0.0.1:1"));
+  for (const forum::TaskResult& r :
+       {forum::ApplySignInTask("http://127.0.0.1:1"), forum::DrawSignInReward("http://127.0.0.1:1")}) {
+    EXPECT_EQ(r.outcome, forum::TaskResult::Outcome::kNoAnswer);
+    EXPECT_FALSE(r.failure.empty());
+  }
 }

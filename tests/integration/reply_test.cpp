@@ -39,8 +39,9 @@ TEST_F(PostReply, GbkPageGetsCodePageEscapesAndItsAnswerUnconverted) {
   const std::string token = SignIn("gbk-user");
   const std::size_t postsBefore = Forum().Posts().size();
   const std::string text = Gbk("你好&世界=测试一下回复");
-  const std::string answer = forum::PostReply(Base(), ThreadAddress(Base(), kGbkThread), text);
-  EXPECT_NE(net::FindText(answer, Gbk("回复发布成功")), -1) << net::Cp936ToUtf8(answer);
+  const forum::ReplyOutcome answer = forum::PostReply(Base(), ThreadAddress(Base(), kGbkThread), text);
+  EXPECT_TRUE(answer.answered);
+  EXPECT_EQ(answer.phrases, 1u << static_cast<unsigned>(forum::ReplyPhrase::kSuccess));
 
   const auto requests = Forum().Requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -66,8 +67,9 @@ TEST_F(PostReply, Utf8PageGetsUtf8EscapesAndItsAnswerConverted) {
   SignIn("utf8-user");
   const std::size_t postsBefore = Forum().Posts().size();
   const std::string text = Gbk("中文回复 a&b=c 内容");
-  const std::string answer = forum::PostReply(Base(), ThreadAddress(Base(), kUtf8Thread), text);
-  EXPECT_NE(net::FindText(answer, Gbk("回复发布成功")), -1) << net::Cp936ToUtf8(answer);
+  // The answer is percent-decoded from UTF-8 before it is searched.
+  const forum::ReplyOutcome answer = forum::PostReply(Base(), ThreadAddress(Base(), kUtf8Thread), text);
+  EXPECT_TRUE(answer.Has(forum::ReplyPhrase::kSuccess));
 
   const auto requests = Forum().Requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -88,8 +90,8 @@ TEST_F(PostReply, ScrapedValuesGoIntoAddressAndBodyAsScraped) {
   Forum().ClearRequests();
 
   // An empty text still sends the form; the forum refuses it as too short.
-  const std::string answer = forum::PostReply(Base(), ThreadAddress(Base(), kGbkThread), "");
-  EXPECT_NE(net::FindText(answer, Gbk("您的帖子小于 10 个字符的限制")), -1);
+  const forum::ReplyOutcome answer = forum::PostReply(Base(), ThreadAddress(Base(), kGbkThread), "");
+  EXPECT_TRUE(answer.Has(forum::ReplyPhrase::kTooShort));
   const auto requests = Forum().Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].body,
@@ -103,13 +105,14 @@ TEST_F(PostReply, ForumRefusalsComeBackAsTheirPhrases) {
     bool signIn;
     int gapSeconds;
     bool closed;
-    const char* phrase;
+    forum::ReplyPhrase phrase;
   };
+  using enum forum::ReplyPhrase;
   const Case cases[] = {
-      {"not signed in, GBK", kGbkThread, false, 0, false, "您尚未登录或完善用户资料"},
-      {"not signed in, UTF-8", kUtf8Thread, false, 0, false, "您尚未登录或完善用户资料"},
-      {"closed", kUtf8Thread, true, 0, true, "本主题已关闭"},
-      {"too soon after the last post", kGbkThread, true, 60, false, "您两次发表间隔少于"},
+      {"not signed in, GBK", kGbkThread, false, 0, false, kNotSignedIn},
+      {"not signed in, UTF-8", kUtf8Thread, false, 0, false, kNotSignedIn},
+      {"closed", kUtf8Thread, true, 0, true, kClosed},
+      {"too soon after the last post", kGbkThread, true, 60, false, kTooSoon},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,9 +122,8 @@ TEST_F(PostReply, ForumRefusalsComeBackAsTheirPhrases) {
     Forum().SetClosedThreads(c.closed ? std::set<std::string>{c.tid} : std::set<std::string>{});
     const std::string text = Gbk("这是一条足够长的回复内容");
     if (c.gapSeconds > 0) forum::PostReply(Base(), ThreadAddress(Base(), c.tid), text);
-    const std::string answer = forum::PostReply(Base(), ThreadAddress(Base(), c.tid), text);
-    EXPECT_NE(net::FindText(answer, Gbk(c.phrase)), -1) << net::Cp936ToUtf8(answer);
-    EXPECT_EQ(net::FindText(answer, Gbk("回复发布成功")), -1);
+    const forum::ReplyOutcome answer = forum::PostReply(Base(), ThreadAddress(Base(), c.tid), text);
+    EXPECT_EQ(answer.phrases, 1u << static_cast<unsigned>(c.phrase));
   }
 }
 
@@ -144,8 +146,8 @@ TEST_F(PostReply, UnreachableForumStillPostsAndReturnsEmpty) {
   // The thread page cannot be fetched: the form still goes out, with every scraped value empty,
   // and the answer is taken as UTF-8.
   Forum().SetCharsets(practice::ForumServer::Charsets::AllUtf8);
-  const std::string answer = forum::PostReply(Base(), ThreadAddress("http://127.0.0.1:1", kGbkThread), "abc");
-  EXPECT_NE(net::FindText(answer, Gbk("您尚未登录或完善用户资料")), -1);
+  const forum::ReplyOutcome answer = forum::PostReply(Base(), ThreadAddress("http://127.0.0.1:1", kGbkThread), "abc");
+  EXPECT_TRUE(answer.Has(forum::ReplyPhrase::kNotSignedIn));
   const auto requests = Forum().Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].requestLine,
@@ -153,5 +155,41 @@ TEST_F(PostReply, UnreachableForumStillPostsAndReturnsEmpty) {
             "&handlekey=fastpost&inajax=1%20 HTTP/1.1");
   EXPECT_EQ(requests[0].body, "message=abc&posttime=&formhash=&subject=++&connect_publish_t=0");
 
-  EXPECT_EQ(forum::PostReply("http://127.0.0.1:1", ThreadAddress("http://127.0.0.1:1", kGbkThread), "abc"), "");
+  // No answer at all is told apart from an answer without a phrase.
+  const forum::ReplyOutcome none =
+      forum::PostReply("http://127.0.0.1:1", ThreadAddress("http://127.0.0.1:1", kGbkThread), "abc");
+  EXPECT_FALSE(none.answered);
+  EXPECT_FALSE(none.failure.empty());
+  EXPECT_EQ(none.phrases, 0u);
+}
+
+TEST(ClassifyReplyAnswer, EveryPhraseTheAnswerHoldsAndNoOther) {
+  using enum forum::ReplyPhrase;
+  auto bits = [](std::initializer_list<forum::ReplyPhrase> ps) {
+    unsigned b = 0;
+    for (const auto p : ps) b |= 1u << static_cast<unsigned>(p);
+    return b;
+  };
+  const struct {
+    const char* answer;
+    unsigned phrases;
+  } cases[] = {
+      {"", 0},
+      {"<root><![CDATA[非常感谢，回复发布成功，现在将转入主题页]]></root>", bits({kSuccess})},
+      {"无知错误", bits({kUnknown})},
+      {"抱歉，您的帖子小于 10 个字符的限制", bits({kTooShort})},
+      {"抱歉，您的帖子小于 5 个字符的限制", 0},
+      {"您尚未登录或完善用户资料", bits({kNotSignedIn})},
+      {"抱歉，您两次发表间隔少于 15 秒，请稍候再发布", bits({kTooSoon})},
+      {"本主题已关闭，无知错误", bits({kClosed, kUnknown})},
+      {"回复发布成功 本主题已关闭", bits({kSuccess, kClosed})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const forum::ReplyOutcome outcome = forum::ClassifyReplyAnswer(Gbk(c.answer));
+    EXPECT_TRUE(outcome.answered);
+    EXPECT_EQ(outcome.phrases, c.phrases);
+  }
+  // Phrases are searched in the forum's code page, not in UTF-8.
+  EXPECT_EQ(forum::ClassifyReplyAnswer("回复发布成功").phrases, 0u);
 }
