@@ -250,8 +250,8 @@ void BM_AddLogRow(benchmark::State& state) {
   };
   fill();
   const std::string address = std::string(kBase) + "/forum.php?mod=viewthread&tid=2295529";
-  const std::string text = vantrel::net::Utf8ToCp936("这是一条回复内容");
-  const std::string status = vantrel::net::Utf8ToCp936("回帖+支持成功");
+  const std::string text = "这是一条回复内容";
+  const std::string status = "回帖+支持成功";
   int added = 0;
   for (auto _ : state) {
     Window().AddLogRow(address, text, status);

@@ -6,6 +6,7 @@ if(VANTREL_WERROR)
   target_compile_options(vantrel_options INTERFACE -Werror)
 endif()
 target_compile_definitions(vantrel_options INTERFACE
+  VANTREL_VERSION="${PROJECT_VERSION}"
   VANTREL_DEFAULT_FORUM_BASE="${VANTREL_FORUM_BASE}"
   VANTREL_DEFAULT_MAKER_SITE="${VANTREL_MAKER_SITE}")
 if(VANTREL_SANITIZE)

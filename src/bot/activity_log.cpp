@@ -1,7 +1,5 @@
 #include "bot/activity_log.h"
 
-#include "net/text.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +10,9 @@
 namespace vantrel::bot {
 
 std::string LogTimeText(const std::tm& t) {
-  static const std::string kHour = net::Utf8ToCp936("时");
-  static const std::string kMinute = net::Utf8ToCp936("分");
-  static const std::string kSecond = net::Utf8ToCp936("秒");
+  static const std::string kHour = "时";
+  static const std::string kMinute = "分";
+  static const std::string kSecond = "秒";
   std::string out;
   if (t.tm_sec != 0) {
     out = std::to_string(t.tm_hour) + kHour + std::to_string(t.tm_min) + kMinute + std::to_string(t.tm_sec) + kSecond;
@@ -24,13 +22,6 @@ std::string LogTimeText(const std::tm& t) {
     out = std::to_string(t.tm_hour) + kHour;
   }
   return out;
-}
-
-std::string LogTimeText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return LogTimeText(local);
 }
 
 std::string LogFileName(const std::tm& t) {

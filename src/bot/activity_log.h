@@ -6,10 +6,9 @@
 
 namespace vantrel::bot {
 
-// Time of day for the log's time column, in code page 936: "9时5分7秒",
-// "14时30分", "14时", or empty at midnight.
+// Time of day for the log's time column: "9时5分7秒", "14时30分", "14时",
+// or empty at midnight.
 std::string LogTimeText(const std::tm& localTime);
-std::string LogTimeText();  // now, local time
 
 // The log's files: one a day ("2024-05-01.csv", local date), UTF-8 with a
 // byte-order mark so that spreadsheet programs read the Chinese right, a

@@ -1,47 +1,30 @@
 #include "bot/bot.h"
 
-#include "bot/controls.h"
 #include "bot/workers.h"
 #include "forum/reply.h"
 #include "net/text.h"
-#include "net/url.h"
 
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace vantrel::bot {
 
-using namespace controls;
-using net::Cp;
-
 namespace {
-
-// Statuses of the rows of the forum's refusals.
-struct Statuses {
-  std::string unknown = Cp("无知错误");
-  std::string tooShort = Cp("您的帖子小于 10 个字符的限制");
-  std::string notSignedIn = Cp("您尚未登录或完善用户资料");
-  std::string tooSoon = Cp("您两次发表间隔少于20秒");  // whatever gap the forum named
-  std::string closed = Cp("本主题已关闭");
-};
-
-const Statuses& RefusalStatus() {
-  static const Statuses statuses;
-  return statuses;
-}
 
 // A line for whoever reads the program's diagnostics, beside what the window shows.
 void Diagnose(const std::string& what) { std::fprintf(stderr, "vantrel: %s\n", what.c_str()); }
 
+constexpr std::size_t Index(BotTimer t) { return static_cast<std::size_t>(t); }
+
 }  // namespace
 
-BotConfig BotConfig::Real(std::string forumBase, std::string makerSite) {
+BotConfig BotConfig::Real(std::string forumBase) {
   BotConfig c;
   c.forumBase = std::move(forumBase);
-  c.makerSite = std::move(makerSite);
   c.readReplyForm = [](std::string_view t) { return forum::ReadReplyForm(t); };
   c.submitReply = [](std::string_view b, const forum::ReplyForm& f, std::string_view x) {
     return forum::SubmitReply(b, f, x);
@@ -52,11 +35,33 @@ BotConfig BotConfig::Real(std::string forumBase, std::string makerSite) {
   c.readAccountPanel = [](std::string_view b) { return forum::ReadAccountPanel(b); };
   c.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   c.clockSeed = [] { return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()); };
+  c.clock = std::make_shared<SteadyClock>();
   return c;
 }
 
-Bot::Bot(WindowPort& window, BotConfig config)
-    : w_(window), cfg_(std::move(config)), makerHost_(net::UrlHost(cfg_.makerSite, false)) {}
+Bot::Bot(Observer& observer, BotConfig config)
+    : obs_(observer), cfg_(std::move(config)), settings_(std::make_shared<const Settings>()) {}
+
+Bot::~Bot() {
+  // Ticks still queued on the clock find the bot gone; a clock of the bot's
+  // own stops here, after the tick it may be running.
+  {
+    std::lock_guard lock(mu_);
+    alive_.reset();
+  }
+  cfg_.clock.reset();
+}
+
+void Bot::Publish(Settings settings) {
+  auto latest = std::make_shared<const Settings>(std::move(settings));
+  std::lock_guard lock(settingsMu_);
+  settings_ = std::move(latest);
+}
+
+std::shared_ptr<const Settings> Bot::Latest() const {
+  std::lock_guard lock(settingsMu_);
+  return settings_;
+}
 
 bool Bot::IsCurrent(uint64_t run) const { return running_.load() && run_.load() == run; }
 
@@ -69,108 +74,221 @@ bool Bot::Claim(uint64_t cycle) {
   return owner_.load() == cycle;
 }
 
-int Bot::SecondsToMs(int seconds) const {
+int Bot::SecondsToMs(int seconds) {
   // A period beyond what a timer holds waits as long as a timer can.
   const long long ms = 1000LL * seconds;
   return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
-int Bot::IntervalSeconds() { return net::IntValue(w_.ReadText(kReplyIntervalBox)); }
-
-std::vector<std::pair<std::string, std::function<void()>>> Bot::TimerHandlers() {
-  return {
-      {std::string(kReplyTimer), [this] { OnReplyTick(); }},
-      {std::string(kCountdownTimer), [this] { OnCountdownTick(); }},
-      {std::string(kGuardTimer), [this] { OnGuardTick(); }},
-      {std::string(kRestTimer), [this] { OnRestTick(); }},
-      {std::string(kAccountTimer), [this] { OnAccountInfoTick(); }},
-  };
+int Bot::Period(BotTimer timer) const {
+  std::lock_guard lock(mu_);
+  return timers_[Index(timer)].period;
 }
 
-std::vector<std::pair<std::string, std::function<void()>>> Bot::ClickHandlers() {
-  return {{std::string(kStartButton), [this] { StartBot(); }}, {std::string(kPauseButton), [this] { PauseBot(); }}};
+// Timers ----------------------------------------------------------------------
+
+void Bot::SetPeriod(BotTimer timer, int ms) {
+  Timer& t = timers_[Index(timer)];
+  if (ms <= 0) {
+    if (t.period != 0) ++t.generation;
+    t.period = 0;
+    return;
+  }
+  if (t.period == ms) return;
+  t.period = ms;
+  ++t.generation;
+  t.due = cfg_.clock->NowMs() + ms;
+  Schedule(timer, t.generation, t.due);
 }
+
+void Bot::Schedule(BotTimer timer, uint64_t generation, int64_t due) {
+  std::weak_ptr<int> alive = alive_;
+  cfg_.clock->At(due, [this, alive, timer, generation] {
+    if (!alive.expired()) Fire(timer, generation);
+  });
+}
+
+void Bot::Fire(BotTimer timer, uint64_t generation) {
+  std::function<void()> work;
+  {
+    Lock lock(mu_);
+    if (!alive_) return;
+    Timer& t = timers_[Index(timer)];
+    if (t.generation != generation || t.period <= 0) return;
+    // The next tick counts from this one's due time; a late tick is not made up.
+    const int64_t now = cfg_.clock->NowMs();
+    t.due = t.due + t.period > now ? t.due + t.period : now + t.period;
+    Schedule(timer, generation, t.due);
+    work = Tick(timer);
+  }
+  if (work) StartWorker(std::move(work));
+}
+
+std::function<void()> Bot::Tick(BotTimer timer) {
+  switch (timer) {
+    case BotTimer::kReply: {
+      if (!running_) return {};
+      const uint64_t run = run_.load();
+      const uint64_t cycle = ++cycles_;
+      return [this, run, cycle] { RunReplyCycle(run, cycle, 0); };
+    }
+    case BotTimer::kCountdown: {
+      const int left = --state_.countdownSeconds;
+      obs_.WaitChanged({WaitStatus::kCountdown, left});
+      return {};
+    }
+    case BotTimer::kGuard: {
+      // A tick queued just before a pause restarts nothing.
+      if (!running_) return {};
+      // The guard has done its job once it has started the timers again; the
+      // next cycle arms it afresh, so every cycle gets its full six seconds.
+      SetPeriod(BotTimer::kGuard, 0);
+      obs_.CaptionChanged(RunCaption::kGoingOn);
+      const int interval = Latest()->intervalSeconds;
+      state_.countdownSeconds = interval;
+      SetPeriod(BotTimer::kReply, SecondsToMs(interval));
+      SetPeriod(BotTimer::kCountdown, 1000);
+      return {};
+    }
+    case BotTimer::kRest:
+      SetPeriod(BotTimer::kRest, 0);
+      resting_ = false;
+      // A rest that ends after a pause leaves the bot paused.
+      if (!running_) return {};
+      SetPeriod(BotTimer::kReply, SecondsToMs(Latest()->intervalSeconds));
+      obs_.CaptionChanged(RunCaption::kGoingOn);
+      return {};
+    case BotTimer::kAccount: {
+      if (!running_) return {};
+      const uint64_t run = run_.load();
+      return [this, run] { RefreshAccountPanelFor(run); };
+    }
+  }
+  return {};
+}
+
+void Bot::OnReplyTick() {
+  std::function<void()> work;
+  {
+    Lock lock(mu_);
+    work = Tick(BotTimer::kReply);
+  }
+  if (work) StartWorker(std::move(work));
+}
+
+void Bot::OnCountdownTick() {
+  Lock lock(mu_);
+  Tick(BotTimer::kCountdown);
+}
+
+void Bot::OnGuardTick() {
+  Lock lock(mu_);
+  Tick(BotTimer::kGuard);
+}
+
+void Bot::OnRestTick() {
+  Lock lock(mu_);
+  Tick(BotTimer::kRest);
+}
+
+void Bot::OnAccountInfoTick() {
+  std::function<void()> work;
+  {
+    Lock lock(mu_);
+    work = Tick(BotTimer::kAccount);
+  }
+  if (work) StartWorker(std::move(work));
+}
+
+// Start and pause -----------------------------------------------------------
 
 void Bot::StartBot() {
-  BotState& s = state_;
-  s.totalCount = 0;
-  s.currentCount = 0;
-  s.errorCount = 0;
+  uint64_t run = 0;
   {
-    std::lock_guard<std::mutex> lock(repliedMutex_);
-    replied_.clear();
-    reserved_.clear();
-    // Under the lock, so that a cycle of the run before cannot touch this run's threads.
-    ++run_;
+    Lock lock(mu_);
+    // The start button is off while the bot runs.
+    if (running_) return;
+    BotState& s = state_;
+    s.totalCount = 0;
+    s.currentCount = 0;
+    s.errorCount = 0;
+    {
+      std::lock_guard replied(repliedMutex_);
+      replied_.clear();
+      reserved_.clear();
+      // Under the lock, so that a cycle of the run before cannot touch this run's threads.
+      run = ++run_;
+    }
+    nextText_ = 0;
+    resting_ = false;
+    running_ = true;
+    obs_.RunningChanged(true);
+    const std::shared_ptr<const Settings> settings = Latest();
+    SetPeriod(BotTimer::kReply, SecondsToMs(settings->intervalSeconds));
+    s.countdownSeconds = settings->intervalSeconds;
+    SetPeriod(BotTimer::kCountdown, 1000);
+    SetPeriod(BotTimer::kAccount, SecondsToMs(settings->accountIntervalSeconds));
   }
-  nextText_ = 0;
-  resting_ = false;
-  running_ = true;
-  w_.SetEnabled(kStartButton, false);
-  w_.SetEnabled(kPauseButton, true);
-  const int interval = IntervalSeconds();
-  w_.SetTimerPeriod(kReplyTimer, SecondsToMs(interval));
-  s.countdownSeconds = interval;
-  w_.SetTimerPeriod(kCountdownTimer, 1000);
-  w_.SetTimerPeriod(kAccountTimer, SecondsToMs(net::IntValue(w_.ReadText(kAccountIntervalBox))));
-  const uint64_t run = run_.load();
   StartWorker([this, run] { RefreshAccountPanelFor(run); });
 }
 
 void Bot::PauseBot() {
+  Lock lock(mu_);
+  Pause();
+}
+
+void Bot::Pause() {
   running_ = false;
   state_.countdownSeconds = 0;
-  w_.Together([&] {
-    w_.SetTimerPeriod(kReplyTimer, 0);
-    w_.SetTimerPeriod(kCountdownTimer, 0);
-    w_.SetTimerPeriod(kAccountTimer, 0);
-    w_.SetTimerPeriod(kGuardTimer, 0);
-    w_.SetEnabled(kStartButton, true);
-    w_.SetEnabled(kPauseButton, false);
-    // Whatever the bot was doing (posting, resting), it is paused now.
-    SayPaused();
-  });
+  SetPeriod(BotTimer::kReply, 0);
+  SetPeriod(BotTimer::kCountdown, 0);
+  SetPeriod(BotTimer::kAccount, 0);
+  SetPeriod(BotTimer::kGuard, 0);
+  obs_.RunningChanged(false);
+  // Whatever the bot was doing (posting, resting), it is paused now.
+  obs_.WaitChanged({WaitStatus::kPaused});
+  obs_.CaptionChanged(RunCaption::kPaused);
 }
 
-void Bot::OnReplyTick() {
-  if (!running_) return;
-  const uint64_t run = run_.load();
-  const uint64_t cycle = ++cycles_;
-  StartWorker([this, run, cycle] { RunReplyCycle(run, cycle, 0); });
+void Bot::ReArm(int successes) {
+  BotState& s = state_;
+  const std::shared_ptr<const Settings> settings = Latest();
+  obs_.CaptionChanged(RunCaption::kCycleDone);
+  SetPeriod(BotTimer::kGuard, 0);
+  const int interval = settings->intervalSeconds;
+  s.countdownSeconds = interval;
+  SetPeriod(BotTimer::kReply, SecondsToMs(interval));
+  SetPeriod(BotTimer::kCountdown, 1000);
+  // The rest follows the success whose count equals the setting's text, even
+  // when another cycle has counted on since.
+  if (successes > 0 && std::to_string(successes) == settings->restAfter) {
+    resting_ = true;
+    SetPeriod(BotTimer::kRest, SecondsToMs(settings->restSeconds));
+    SetPeriod(BotTimer::kReply, 0);
+    s.countdownSeconds = 0;
+    SetPeriod(BotTimer::kCountdown, 0);
+    SetPeriod(BotTimer::kAccount, 0);
+    s.currentCount = 0;
+    obs_.CaptionChanged(RunCaption::kResting);
+    obs_.WaitChanged({WaitStatus::kResting});
+  }
 }
 
-void Bot::OnCountdownTick() {
-  const int left = --state_.countdownSeconds;
-  w_.SetCaption(kWaitLabel, Cp("等待时间：") + std::to_string(left));
+// Rows ------------------------------------------------------------------------
+
+RowId Bot::AddRow(std::string address, std::string text, RowOutcome outcome) {
+  const RowId row = ++lastRow_;
+  obs_.RowAdded(row, LogRow{std::move(address), std::move(text), outcome});
+  return row;
 }
 
-void Bot::OnGuardTick() {
-  // A tick queued just before a pause restarts nothing.
-  if (!running_) return;
-  // The guard has done its job once it has started the timers again; the
-  // next cycle arms it afresh, so every cycle gets its full six seconds.
-  w_.SetTimerPeriod(kGuardTimer, 0);
-  w_.SetCaption(kWindow, Cp("Vantrel - 启动中"));
-  const int interval = IntervalSeconds();
-  state_.countdownSeconds = interval;
-  w_.SetTimerPeriod(kReplyTimer, SecondsToMs(interval));
-  w_.SetTimerPeriod(kCountdownTimer, 1000);
+void Bot::ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome) {
+  Lock lock(mu_);
+  obs_.ErrorCountChanged(++state_.errorCount);
+  AddRow(thread, text, outcome);
 }
 
-void Bot::OnRestTick() {
-  w_.SetTimerPeriod(kRestTimer, 0);
-  resting_ = false;
-  // A rest that ends after a pause leaves the bot paused.
-  if (!running_) return;
-  w_.SetTimerPeriod(kReplyTimer, SecondsToMs(IntervalSeconds()));
-  w_.SetCaption(kWindow, Cp("Vantrel - 启动中"));
-}
-
-void Bot::OnAccountInfoTick() {
-  if (!running_) return;
-  const uint64_t run = run_.load();
-  StartWorker([this, run] { RefreshAccountPanelFor(run); });
-}
+// The account panel ---------------------------------------------------------
 
 void Bot::RefreshAccountPanelFor(uint64_t run) {
   // A worker that starts after a pause asks the forum nothing.
@@ -178,58 +296,32 @@ void Bot::RefreshAccountPanelFor(uint64_t run) {
 }
 
 void Bot::RefreshAccountPanel() {
-  w_.SetCaption(kMoneyLabel, Cp("金钱："));
-  w_.SetCaption(kPointsLabel, Cp("积分："));
+  {
+    Lock lock(mu_);
+    obs_.AccountReading();
+  }
   const forum::AccountPanel panel = cfg_.readAccountPanel(cfg_.forumBase);
   if (cfg_.pause) cfg_.pause(1000);
-  // What the page holds between the markers is the forum's to choose: a label shows a sane length of it.
-  auto value = [](const std::string& v) { return net::CutText(v, kMaxPanelValue); };
-  w_.Together([&] {
-    w_.SetCaption(kNameLabel, Cp("账号：") + value(panel.name));
-    w_.SetCaption(kMoneyLabel, Cp("金钱：") + value(panel.money));
-    w_.SetCaption(kPointsLabel, Cp("积分：") + value(panel.points));
-    w_.SetCaption(kNextLevelLabel, Cp("升级还需：") + value(panel.toNextLevel) + Cp(" 积分"));
-    w_.SetCaption(kLevelLabel, Cp("等级：") + value(panel.level));
-  });
+  Lock lock(mu_);
+  obs_.AccountRead(panel);
 }
+
+// The daily sign-in task --------------------------------------------------
 
 void Bot::ResetSignInTask() {
   state_.signInState = 0;
   state_.drawAttempts = 0;
 }
 
-std::size_t Bot::Pick(std::size_t count) {
-  // Seeded afresh from the clock for every pick; the running offset keeps two
-  // picks within one clock tick apart.
-  const uint64_t seed = cfg_.clockSeed() + 0x9E3779B97F4A7C15ULL * ++seedOffset_;
-  std::mt19937_64 generator(seed);
-  return static_cast<std::size_t>(generator() % count);
-}
-
-void Bot::LogRow(const std::string& address, const std::string& content, const std::string& status) {
-  w_.AddLogRow(address, content, status);
-}
-
-void Bot::ErrorRow(const std::string& thread, const std::string& text, const std::string& status) {
-  const int errors = ++state_.errorCount;
-  w_.Together([&] {
-    w_.SetCaption(kErrorCountLabel, Cp("错误次数：") + std::to_string(errors));
-    LogRow(thread, text, status);
-  });
-}
-
 void Bot::ApplySignInTask() {
   const forum::TaskResult applied = cfg_.applySignInTask(cfg_.forumBase);
   state_.signInState = 1;
-  const std::string address = forum::SignInTaskAddress(cfg_.forumBase);
-  if (applied.Done()) {
-    LogRow(address, Cp("申请每日签到任务"), Cp("申请成功"));
-    return;
-  }
   // Not applied, for whatever reason: the row says so in the forum's usual words.
   if (applied.outcome == forum::TaskResult::Outcome::kNoAnswer)
     Diagnose("the daily sign-in task got no answer from the forum (" + applied.failure + "); its row says 申请失败");
-  LogRow(address, Cp("每日签到，本期您已申请过此任务，请下期再来"), Cp("申请失败"));
+  Lock lock(mu_);
+  AddRow(forum::SignInTaskAddress(cfg_.forumBase), "",
+         applied.Done() ? RowOutcome::kTaskApplied : RowOutcome::kTaskNotApplied);
 }
 
 void Bot::DrawSignInReward() {
@@ -240,8 +332,21 @@ void Bot::DrawSignInReward() {
     ++state_.drawAttempts;
     return;
   }
-  LogRow(forum::SignInTaskAddress(cfg_.forumBase), Cp("领取每日签到任务"), Cp("领取成功"));
+  {
+    Lock lock(mu_);
+    AddRow(forum::SignInTaskAddress(cfg_.forumBase), "", RowOutcome::kRewardDrawn);
+  }
   state_.signInState = 2;
+}
+
+// The reply cycle -----------------------------------------------------------
+
+std::size_t Bot::Pick(std::size_t count) {
+  // Seeded afresh from the clock for every pick; the running offset keeps two
+  // picks within one clock tick apart.
+  const uint64_t seed = cfg_.clockSeed() + 0x9E3779B97F4A7C15ULL * ++seedOffset_;
+  std::mt19937_64 generator(seed);
+  return static_cast<std::size_t>(generator() % count);
 }
 
 bool Bot::PickThread(std::string_view list, bool noRepeat, std::string& picked) {
@@ -265,7 +370,7 @@ bool Bot::PickThread(std::string_view list, bool noRepeat, std::string& picked) 
   }
   // The pick and its reservation are one step, so two cycles in flight never
   // take the same thread.
-  std::lock_guard<std::mutex> lock(repliedMutex_);
+  std::lock_guard lock(repliedMutex_);
   auto free = [this](std::string_view t) { return replied_.count(t) == 0 && reserved_.count(t) == 0; };
   std::size_t openCount = 0;  // not replied yet
   std::size_t freeCount = 0;  // not replied, and taken by no cycle in flight
@@ -283,8 +388,20 @@ bool Bot::PickThread(std::string_view list, bool noRepeat, std::string& picked) 
 }
 
 void Bot::ReleaseThread(const std::string& thread, uint64_t run) {
-  std::lock_guard<std::mutex> lock(repliedMutex_);
+  std::lock_guard lock(repliedMutex_);
   if (run_.load() == run) reserved_.erase(thread);
+}
+
+RowOutcome Bot::Recommend(const std::string& thread, uint64_t run) {
+  // The row has its reply either way; only a recommendation that went out adds 支持 to it.
+  if (!IsCurrent(run)) return RowOutcome::kReplied;
+  const forum::ReplyForm page = cfg_.readReplyForm(thread);
+  if (!IsCurrent(run)) return RowOutcome::kReplied;
+  const forum::Recommendation sent = cfg_.sendRecommendation(cfg_.forumBase, page);
+  if (sent.outcome == forum::Recommendation::Outcome::kNotSent) return RowOutcome::kReplied;
+  if (sent.outcome == forum::Recommendation::Outcome::kNoAnswer)
+    Diagnose("the recommendation of " + thread + " got no answer (" + sent.failure + ")");
+  return RowOutcome::kRepliedAndRecommended;
 }
 
 void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
@@ -294,18 +411,17 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   if (!IsCurrent(run) || resting_.load()) return;
   if (chain == 0 ? !Claim(cycle) : owner_.load() != cycle) return;
   BotState& s = state_;
+  {
+    Lock lock(mu_);
+    if (!IsCurrent(run)) return;  // paused since the check above
+    SetPeriod(BotTimer::kCountdown, 0);
+    SetPeriod(BotTimer::kReply, 0);
+    SetPeriod(BotTimer::kGuard, kGuardMs);
+    obs_.WaitChanged({WaitStatus::kPosting});
+  }
 
-  bool paused = false;
-  w_.Together([&] {
-    w_.SetTimerPeriod(kCountdownTimer, 0);
-    w_.SetTimerPeriod(kReplyTimer, 0);
-    w_.SetTimerPeriod(kGuardTimer, kGuardMs);
-    w_.SetCaption(kWaitLabel, Cp("正在发帖中..."));
-    paused = PutBackPause(run);
-  });
-  if (paused) return;
-
-  const bool signIn = w_.IsChecked(kSignInCheck);
+  const std::shared_ptr<const Settings> settings = Latest();
+  const bool signIn = settings->signIn;
   if (signIn) {
     int expected = 0;
     if (s.signInState.compare_exchange_strong(expected, 1)) {
@@ -317,16 +433,22 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     }
   }
 
-  const std::string threadText = w_.ReadText(kThreadListBox);
-  const std::vector<std::string> texts = net::LineList(w_.ReadText(kReplyTextBox));
-  const bool noRepeat = w_.IsChecked(kNoRepeatCheck);
-  const bool randomText = w_.IsChecked(kRandomTextCheck);
+  // What the user set now: the lists, and how to pick from them.
+  const std::shared_ptr<const Settings> now = Latest();
+  const std::string_view threadText = *now->threads;
+  const std::vector<std::string> texts = net::LineList(*now->replyTexts);
+  const bool noRepeat = now->noRepeat;
   if (!IsLive(run, cycle)) return;
   std::string thread;
   if (!PickThread(threadText, noRepeat, thread)) {
-    PauseBot();
-    w_.SetCaption(kWaitLabel, Cp("等待时间：帖子已全部回复,已暂停"));
-    w_.ShowNotice(Cp("信息："), Cp("帖子已全部回复,已暂停"));
+    {
+      Lock lock(mu_);
+      if (IsCurrent(run)) {
+        Pause();
+        obs_.WaitChanged({WaitStatus::kAllReplied});
+        obs_.Notify(Notice::kAllReplied);
+      }
+    }
     return;
   }
   auto release = [&] {
@@ -336,25 +458,26 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     release();
     // Nothing to post (an empty list, or every thread left is being answered
     // by another cycle): try again after the interval; an empty box is named on the wait label.
+    Lock lock(mu_);
     if (IsLive(run, cycle)) {
       ReArm(0);
       const bool noList = net::LineCount(threadText) == 0;
       if (noList || texts.empty()) {
-        w_.SetTimerPeriod(kCountdownTimer, 0);
-        w_.SetCaption(kWaitLabel, Cp(noList ? "等待时间：帖子号列表为空" : "等待时间：回复内容为空"));
+        SetPeriod(BotTimer::kCountdown, 0);
+        obs_.WaitChanged({noList ? WaitStatus::kNoThreads : WaitStatus::kNoTexts});
       }
-      PutBackPause(run);
     }
     return;
   }
-  const std::string text = randomText ? texts[Pick(texts.size())] : texts[nextText_++ % texts.size()];
+  const std::string text = now->randomText ? texts[Pick(texts.size())] : texts[nextText_++ % texts.size()];
 
   // Nothing goes on the wire unless this cycle still owns a running bot.
   if (!IsLive(run, cycle)) return release();
   const forum::ReplyForm form = cfg_.readReplyForm(thread);
   auto givenUp = [&] {
     // A newer cycle took over while this one waited: what it learns now changes no count.
-    LogRow(thread, text, Cp("超时已放弃"));
+    Lock lock(mu_);
+    AddRow(thread, text, RowOutcome::kGivenUp);
   };
   if (owner_.load() != cycle) {
     release();
@@ -364,24 +487,20 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   if (!form.pageRead || !form.HasFormHash()) {
     // No page, or no form on it: a post could only be refused. Say so and wait for the interval.
     release();
-    ErrorRow(thread, text, Cp(form.pageRead ? "帖子页面无回复表单" : "读取帖子页面失败"));
-    if (IsLive(run, cycle)) {
-      w_.Together([&] {
-        ReArm(0);
-        PutBackPause(run);
-      });
-    }
+    Lock lock(mu_);
+    obs_.ErrorCountChanged(++s.errorCount);
+    AddRow(thread, text, form.pageRead ? RowOutcome::kNoReplyForm : RowOutcome::kNoThreadPage);
+    if (IsLive(run, cycle)) ReArm(0);
     return;
   }
   const forum::ReplyOutcome answer = cfg_.submitReply(cfg_.forumBase, form, text);
   if (!answer.answered) Diagnose("the reply to " + thread + " got no answer (" + answer.failure + ")");
 
   using forum::ReplyPhrase;
-  const Statuses& st = RefusalStatus();
   const bool success = answer.Has(ReplyPhrase::kSuccess);
   if (noRepeat) {
     // A cycle of a run that has ended leaves the new run's threads alone.
-    std::lock_guard<std::mutex> lock(repliedMutex_);
+    std::lock_guard lock(repliedMutex_);
     if (run_.load() == run) {
       reserved_.erase(thread);
       if (success) replied_.insert(thread);
@@ -392,110 +511,59 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   int current = 0;
   if (success) {
     if (signIn && s.signInState.load() == 1 && s.drawAttempts.load() < 5 && IsLive(run, cycle)) DrawSignInReward();
-    const int total = ++s.totalCount;
-    current = ++s.currentCount;
-    const bool recommend = w_.IsChecked(kRecommendCheck) && IsLive(run, cycle);
-    int row = 0;
-    w_.Together([&] {
-      w_.SetCaption(kTotalCountLabel, Cp("总共操作次数：") + std::to_string(total));
-      w_.SetCaption(kCurrentCountLabel, Cp("当前操作次数：") + std::to_string(current));
-      row = w_.AddLogRow(thread, text, recommend ? std::string() : Cp("回帖成功"));
-    });
-    if (recommend) w_.SetLogCell(row, 4, Recommend(thread, run));
+    RowId row = 0;
+    bool recommend = false;
+    {
+      Lock lock(mu_);
+      const int total = ++s.totalCount;
+      current = ++s.currentCount;
+      recommend = Latest()->recommend && IsLive(run, cycle);
+      obs_.SuccessCountsChanged(total, current);
+      row = AddRow(thread, text, recommend ? RowOutcome::kPending : RowOutcome::kReplied);
+    }
+    if (recommend) {
+      const RowOutcome outcome = Recommend(thread, run);
+      Lock lock(mu_);
+      obs_.RowFinished(row, outcome);
+    }
   }
   auto retry = [this, run, cycle, chain] {
     // At most a few immediate retries in a chain; after that the chain waits for the interval.
     if (chain < kMaxRetryChain && IsLive(run, cycle))
       StartWorker([this, run, cycle, chain] { RunReplyCycle(run, cycle, chain + 1); });
   };
-  if (answer.Has(ReplyPhrase::kUnknown)) ErrorRow(thread, text, st.unknown);
+  if (answer.Has(ReplyPhrase::kUnknown)) ErrorRow(thread, text, RowOutcome::kUnknownError);
   if (answer.Has(ReplyPhrase::kTooShort)) {
-    ErrorRow(thread, text, st.tooShort);
+    ErrorRow(thread, text, RowOutcome::kTooShort);
     retry();
   }
-  if (answer.Has(ReplyPhrase::kNotSignedIn) && run_.load() != run) {
-    // The answer of a run the user has since started afresh: logged, but it pauses nothing.
-    LogRow(thread, text, st.notSignedIn);
-    return;
-  }
   if (answer.Has(ReplyPhrase::kNotSignedIn)) {
-    PauseBot();
-    ErrorRow(thread, text, st.notSignedIn);
-    w_.SetCaption(kWaitLabel, Cp("等待时间：0"));
-    const std::string message =
-        Cp("检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料");
-    // The message box waits for its OK: the notice goes first.
-    w_.ShowNotice(Cp("信息："), message);
-    w_.ShowMessage(Cp("信息："), message);
+    {
+      Lock lock(mu_);
+      if (run_.load() != run) {
+        // The answer of a run the user has since started afresh: logged, but it pauses nothing.
+        AddRow(thread, text, RowOutcome::kNotSignedIn);
+        return;
+      }
+      Pause();
+      obs_.ErrorCountChanged(++s.errorCount);
+      AddRow(thread, text, RowOutcome::kNotSignedIn);
+      obs_.WaitChanged({WaitStatus::kCountdown, 0});
+      // The message box waits for its OK: the notice goes first.
+      obs_.Notify(Notice::kNotSignedIn);
+    }
+    obs_.ShowMessage(Notice::kNotSignedIn);
     return;
   }
-  if (answer.Has(ReplyPhrase::kTooSoon)) ErrorRow(thread, text, st.tooSoon);
+  if (answer.Has(ReplyPhrase::kTooSoon)) ErrorRow(thread, text, RowOutcome::kTooSoon);
   if (answer.Has(ReplyPhrase::kClosed)) {
-    ErrorRow(thread, text, st.closed);
+    ErrorRow(thread, text, RowOutcome::kClosed);
     retry();
   }
 
   // A cycle that outlived a pause logs its result but does not start the bot again.
-  if (IsLive(run, cycle)) {
-    w_.Together([&] {
-      ReArm(current);
-      PutBackPause(run);
-    });
-  }
-}
-
-std::string Bot::Recommend(const std::string& thread, uint64_t run) {
-  // The row has its reply either way; only a recommendation that went out adds 支持 to it.
-  const std::string replied = Cp("回帖成功");
-  if (!IsCurrent(run)) return replied;
-  const forum::ReplyForm page = cfg_.readReplyForm(thread);
-  if (!IsCurrent(run)) return replied;
-  const forum::Recommendation sent = cfg_.sendRecommendation(cfg_.forumBase, page);
-  if (sent.outcome == forum::Recommendation::Outcome::kNotSent) return replied;
-  if (sent.outcome == forum::Recommendation::Outcome::kNoAnswer)
-    Diagnose("the recommendation of " + thread + " got no answer (" + sent.failure + ")");
-  return Cp("回帖+支持成功");
-}
-
-bool Bot::PutBackPause(uint64_t run) {
-  // A cycle's window writes are separate calls, and "暂停" may come between
-  // its check and its writes. Once paused, the writes are taken back; a pause
-  // that comes later finds them done and stops them itself.
-  if (running_.load() || run_.load() != run) return false;
-  w_.SetTimerPeriod(kReplyTimer, 0);
-  w_.SetTimerPeriod(kCountdownTimer, 0);
-  w_.SetTimerPeriod(kGuardTimer, 0);
-  w_.SetTimerPeriod(kAccountTimer, 0);
-  SayPaused();
-  return true;
-}
-
-void Bot::SayPaused() {
-  w_.SetCaption(kWaitLabel, Cp("等待时间：已暂停"));
-  w_.SetCaption(kWindow, Cp("Vantrel - 已暂停"));
-}
-
-void Bot::ReArm(int successes) {
-  BotState& s = state_;
-  w_.SetCaption(kWindow, Cp("Vantrel ") + makerHost_ + Cp("- 启动中"));
-  w_.SetTimerPeriod(kGuardTimer, 0);
-  const int interval = IntervalSeconds();
-  s.countdownSeconds = interval;
-  w_.SetTimerPeriod(kReplyTimer, SecondsToMs(interval));
-  w_.SetTimerPeriod(kCountdownTimer, 1000);
-  // The rest follows the success whose count equals the setting's text, even
-  // when another cycle has counted on since.
-  if (successes > 0 && std::to_string(successes) == w_.ReadText(kRestAfterBox)) {
-    resting_ = true;
-    w_.SetTimerPeriod(kRestTimer, SecondsToMs(net::IntValue(w_.ReadText(kRestLengthBox))));
-    w_.SetTimerPeriod(kReplyTimer, 0);
-    s.countdownSeconds = 0;
-    w_.SetTimerPeriod(kCountdownTimer, 0);
-    w_.SetTimerPeriod(kAccountTimer, 0);
-    s.currentCount = 0;
-    w_.SetCaption(kWindow, Cp("Vantrel ") + makerHost_ + Cp(" - 休息中"));
-    w_.SetCaption(kWaitLabel, Cp("等待时间：休息中"));
-  }
+  Lock lock(mu_);
+  if (IsLive(run, cycle)) ReArm(current);
 }
 
 }  // namespace vantrel::bot

@@ -1,22 +1,24 @@
 #pragma once
 
-#include "bot/window_port.h"
+#include "bot/clock.h"
+#include "bot/events.h"
+#include "bot/settings.h"
 #include "forum/operations.h"
 #include "forum/reply.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace vantrel::bot {
 
-// The integers that the window's thread and the workers share.
+// The integers that the bot's threads share; readable from any thread.
 struct BotState {
   std::atomic<int> totalCount{0};    // successful replies since start was pressed
   std::atomic<int> currentCount{0};  // since start or since the last rest began
@@ -27,10 +29,9 @@ struct BotState {
 };
 
 // What the bot needs from the world; the defaults are the real forum calls,
-// real threads' sleep and the real clock. Tests replace what is slow.
+// real time and real threads' sleep. Tests replace what is slow.
 struct BotConfig {
   std::string forumBase;
-  std::string makerSite;
   std::function<forum::ReplyForm(std::string_view thread)> readReplyForm;
   std::function<forum::ReplyOutcome(std::string_view base, const forum::ReplyForm& form, std::string_view text)>
       submitReply;
@@ -41,29 +42,42 @@ struct BotConfig {
   std::function<forum::AccountPanel(std::string_view base)> readAccountPanel;
   std::function<void(int ms)> pause;    // a plain wait on the calling thread
   std::function<uint64_t()> clockSeed;  // the clock the random picks are seeded from
+  std::shared_ptr<Clock> clock;         // the bot's timers
 
-  static BotConfig Real(std::string forumBase, std::string makerSite);
+  static BotConfig Real(std::string forumBase);
 };
 
-// The bot's run control: the start and pause buttons, the reply cycle and the
-// tick handlers of its timers. Its state is the timers' periods, its counters
-// and sign-in state, and whether the user has it running. A new bot starts
-// with every count at 0.
+// The bot's timers. A period of 0 is a stopped timer; another period above 0
+// starts the count afresh, the same period leaves it running.
+enum class BotTimer { kReply, kCountdown, kGuard, kRest, kAccount };
+inline constexpr int kBotTimerCount = 5;
+
+// The bot's run: the start and pause buttons, the reply cycle, its timers on
+// the configured clock, and what it reports to its observer. It reads what
+// the user set from the settings the window last published. A new bot starts
+// with every count at 0 and every timer stopped.
 class Bot {
  public:
-  Bot(WindowPort& window, BotConfig config);
+  Bot(Observer& observer, BotConfig config);
+  ~Bot();
+  Bot(const Bot&) = delete;
+  Bot& operator=(const Bot&) = delete;
+
+  // The window's latest settings; any thread, never waits for a cycle.
+  void Publish(Settings settings);
 
   void StartBot();  // "启动"
   void PauseBot();  // "暂停", and when the forum says the user is not signed in
 
+  // The timers' ticks; the clock calls them, tests may too.
   void OnReplyTick();
   void OnCountdownTick();
   void OnGuardTick();
   void OnRestTick();
   void OnAccountInfoTick();
 
-  // Fills the account panel's five labels from the forum's credit page,
-  // after the configured one-second pause.
+  // Reads the account panel from the forum's credit page, after the
+  // configured one-second pause, and reports it.
   void RefreshAccountPanel();
 
   // The program's creation handler starts each program run with the daily
@@ -71,6 +85,8 @@ class Bot {
   void ResetSignInTask();
 
   const BotState& state() const { return state_; }
+  // A timer's period in milliseconds; 0 while it is stopped.
+  int Period(BotTimer timer) const;
 
   // One reply attempt. `run` names the start it belongs to, `cycle` the
   // reply tick (immediate retries keep their tick's), `chain` counts the
@@ -78,44 +94,60 @@ class Bot {
   // under way sends nothing more and its late answer counts for nothing.
   void RunReplyCycle(uint64_t run, uint64_t cycle, int chain);
 
-  // Handlers by control name, for the window to bind.
-  std::vector<std::pair<std::string, std::function<void()>>> TimerHandlers();
-  std::vector<std::pair<std::string, std::function<void()>>> ClickHandlers();
-
   static constexpr int kMaxRetryChain = 3;
   static constexpr int kGuardMs = 6000;
-  static constexpr std::size_t kMaxPanelValue = 48;  // bytes of a scraped value an account label shows
 
  private:
+  using Lock = std::unique_lock<std::mutex>;
+  struct Timer {
+    int period = 0;
+    int64_t due = 0;
+    uint64_t generation = 0;  // a tick of an older generation is stale
+  };
+
+  std::shared_ptr<const Settings> Latest() const;
   bool IsCurrent(uint64_t run) const;
   bool IsLive(uint64_t run, uint64_t cycle) const;
   bool Claim(uint64_t cycle);
-  int IntervalSeconds();
-  int SecondsToMs(int seconds) const;
-  void RefreshAccountPanelFor(uint64_t run);
-  // Threads of the list that 回帖不重复 still allows; `reserve` is then taken
-  // from them for this cycle's post. False when every thread has its reply.
-  bool PickThread(std::string_view list, bool noRepeat, std::string& picked);
-  void ReleaseThread(const std::string& thread, uint64_t run);
-  void LogRow(const std::string& address, const std::string& content, const std::string& status);
-  void ErrorRow(const std::string& thread, const std::string& text, const std::string& status);
-  void ApplySignInTask();
-  void DrawSignInReward();
-  // The status of a success row with 每帖点[支持]: the thread page is read
-  // again and the recommendation sent, each only while the run is current and running.
-  std::string Recommend(const std::string& thread, uint64_t run);
+  static int SecondsToMs(int seconds);
+
+  // The lock held: timers, state and events as one step.
+  void SetPeriod(BotTimer timer, int ms);
+  void Schedule(BotTimer timer, uint64_t generation, int64_t due);
+  void Fire(BotTimer timer, uint64_t generation);
+  std::function<void()> Tick(BotTimer timer);  // returns a worker's task to start once unlocked
+  void Pause();
   // `successes`: the current count this cycle's success made, 0 without one.
   void ReArm(int successes);
-  // After a cycle wrote timers or labels: true when its run was paused
-  // meanwhile, and the pause's state is put back.
-  bool PutBackPause(uint64_t run);
-  void SayPaused();
+  RowId AddRow(std::string address, std::string text, RowOutcome outcome);
+  void ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome);
+
+  void RefreshAccountPanelFor(uint64_t run);
+  // Threads of the list that 回帖不重复 still allows; the pick is then
+  // reserved for this cycle's post. False when every thread has its reply.
+  bool PickThread(std::string_view list, bool noRepeat, std::string& picked);
+  void ReleaseThread(const std::string& thread, uint64_t run);
+  void ApplySignInTask();
+  void DrawSignInReward();
+  // The outcome of a success row with 每帖点[支持]: the thread page is read
+  // again and the recommendation sent, each only while the run is current and running.
+  RowOutcome Recommend(const std::string& thread, uint64_t run);
   std::size_t Pick(std::size_t count);
 
-  WindowPort& w_;
+  Observer& obs_;
   BotConfig cfg_;
-  std::string makerHost_;
   BotState state_;
+
+  mutable std::mutex settingsMu_;
+  std::shared_ptr<const Settings> settings_;
+
+  // The run's state: what the user started, the timers and the events in
+  // their order. Held only for short steps: never during a request or a wait.
+  mutable std::mutex mu_;
+  std::array<Timer, kBotTimerCount> timers_{};
+  RowId lastRow_ = 0;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // the clock's tasks find the bot gone
+
   std::atomic<bool> running_{false};
   std::atomic<uint64_t> run_{0};
   std::atomic<uint64_t> cycles_{0};  // reply ticks so far

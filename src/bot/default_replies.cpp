@@ -1,5 +1,7 @@
 #include "bot/default_replies.h"
 
+#include "net/text.h"
+
 #include <cstddef>
 #include <string>
 
@@ -13,7 +15,8 @@ namespace vantrel::bot {
 
 std::string DefaultReplyTexts() {
   using namespace vantrel::embedded;
-  return std::string(reinterpret_cast<const char*>(vantrel_default_replies), vantrel_default_replies_size);
+  return net::TextOfFile(
+      std::string_view(reinterpret_cast<const char*>(vantrel_default_replies), vantrel_default_replies_size));
 }
 
 }  // namespace vantrel::bot

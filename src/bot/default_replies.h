@@ -4,8 +4,8 @@
 
 namespace vantrel::bot {
 
-// The initial content of the reply-text box `编辑框7`: 40 short forum replies
-// in code page 936, joined by "\r\n" with no separator after the last line.
+// The first-start reply texts: 40 short forum replies
+// in UTF-8, joined by "\r\n" with no separator after the last line.
 // Lines are posted exactly as they stand, trailing blanks included.
 std::string DefaultReplyTexts();
 

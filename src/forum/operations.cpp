@@ -50,7 +50,7 @@ Recommendation SendRecommendation(std::string_view forumBase, const ReplyForm& p
   address += "&ajaxmenu=1&inajax=1&ajaxtarget=recommend_add_menu_content";
   const net::Response response = net::Send(net::RequestKind::kWebRequest, address);
   const std::string answer = net::TextFromBytes(response.body);
-  r.answer = page.gbk ? answer : net::PercentDecodeUtf8(answer);
+  r.answer = net::Cp936ToUtf8(page.gbk ? answer : net::PercentDecodeUtf8(answer));
   if (response.Completed()) {
     r.outcome = Recommendation::Outcome::kAnswered;
   } else {
@@ -63,7 +63,7 @@ Recommendation SendRecommendation(std::string_view forumBase, const ReplyForm& p
 AccountPanel ReadAccountPanel(std::string_view forumBase) {
   const std::string page = GetDecoded(forumBase, "/home.php?mod=spacecp&ac=credit&showcredit=1").text;
   auto value = [&page](std::string_view left, std::string_view right) {
-    return TextBetween(page, Cp(left), Cp(right));
+    return net::Cp936ToUtf8(net::CutText(TextBetween(page, Cp(left), Cp(right)), kMaxPanelValue));
   };
   AccountPanel panel;
   panel.name = value("访问我的空间\">", "</a></strong>");
@@ -78,7 +78,12 @@ std::string PublishedVersion(std::string_view makerSite, std::chrono::millisecon
   net::RequestOptions options;
   options.sharedCookies = false;
   options.deadline = deadline;
-  return TextBetween(GetDecoded(makerSite, "/Bypass/BYP2-3.html", options).text, Cp("官方版本："), "</li>");
+  return net::Cp936ToUtf8(
+      TextBetween(GetDecoded(makerSite, "/Bypass/BYP2-3.html", options).text, Cp("官方版本："), "</li>"));
+}
+
+bool IsAnotherVersion(std::string_view publishedVersion) {
+  return !publishedVersion.empty() && publishedVersion != kVersion;
 }
 
 TaskResult ApplySignInTask(std::string_view forumBase) {

@@ -16,7 +16,7 @@ struct Recommendation {
     kAnswered,
   };
   Outcome outcome = Outcome::kNotSent;
-  std::string answer;   // the forum's answer in code page 936, decoded by the page's charset
+  std::string answer;   // the forum's answer, decoded by the page's charset
   std::string failure;  // why no answer came
 };
 
@@ -26,8 +26,9 @@ struct Recommendation {
 Recommendation SendRecommendation(std::string_view forumBase, const ReplyForm& page);
 
 // The five values of the account panel as the forum's credit page gives them,
-// in code page 936; each is empty when the page lacks its markers (signed
-// out, or no answer).
+// each cut to what a label shows (kMaxPanelValue bytes of the forum's code
+// page, whole characters); each is empty when the page lacks its markers
+// (signed out, or no answer).
 struct AccountPanel {
   std::string name;
   std::string money;
@@ -36,12 +37,18 @@ struct AccountPanel {
   std::string level;
 };
 AccountPanel ReadAccountPanel(std::string_view forumBase);
+// What the page holds between the markers is the forum's to choose: a label shows a sane length of it.
+inline constexpr std::size_t kMaxPanelValue = 48;
 
 // The version that the maker's update page names; empty when the page names
 // none (the site unreachable or too slow for the deadline, or the markers
 // gone). The maker's site is not the forum: the request carries no cookie.
 std::string PublishedVersion(std::string_view makerSite,
                              std::chrono::milliseconds deadline = std::chrono::milliseconds(10000));
+// This program's version, the one the update check compares.
+inline constexpr std::string_view kVersion = VANTREL_VERSION;
+// True when the update page names a version, and another than this program's.
+bool IsAnotherVersion(std::string_view publishedVersion);
 
 // What became of a step of the daily sign-in task.
 struct TaskResult {

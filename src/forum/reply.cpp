@@ -46,7 +46,7 @@ bool ReplyForm::HasFormHash() const {
 }
 
 ReplyForm ReadReplyForm(std::string_view threadAddress) {
-  const net::Response response = net::Send(net::RequestKind::kFetchPage, threadAddress);
+  const net::Response response = net::Send(net::RequestKind::kFetchPage, net::Utf8ToCp936(threadAddress));
   const std::string page = net::TextFromBytes(response.body);
   ReplyForm form;
   form.thread = std::string(threadAddress);
@@ -70,8 +70,9 @@ ReplyOutcome ClassifyReplyAnswer(std::string_view answer) {
 }
 
 ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std::string_view replyText) {
+  const std::string text = net::Utf8ToCp936(replyText);
   std::string body = "message=";
-  body += form.gbk ? net::FormEncodeGbk(replyText) : net::FormEncodeUtf8(replyText);
+  body += form.gbk ? net::FormEncodeGbk(text) : net::FormEncodeUtf8(text);
   body += "&posttime=";
   body += form.posttime;
   body += "&formhash=";

@@ -8,10 +8,13 @@ namespace vantrel::forum {
 // True only when the page's charset text is exactly "gbk".
 bool PageIsGbk(std::string_view page);
 
+// The forum's pages are read and its forms sent in the page's code page (GBK
+// or UTF-8); what these routines take and give is UTF-8.
+
 // What a thread page gives the fast-reply form and the recommendation. Any
 // scraped value may be empty.
 struct ReplyForm {
-  std::string thread;     // the thread address the page was read from
+  std::string thread;     // the thread address the page was read from, as given
   bool pageRead = false;  // the page request completed (whatever its status)
   std::string tid;
   std::string posttime;
@@ -22,7 +25,8 @@ struct ReplyForm {
   bool HasFormHash() const;
 };
 
-// Reads the thread page and scrapes the form's values.
+// Reads the thread page and scrapes the form's values. The address goes out
+// in code page 936, as the program has always sent it.
 ReplyForm ReadReplyForm(std::string_view threadAddress);
 
 // The fixed phrases the forum's answer to a fast reply is searched for, in
@@ -47,11 +51,13 @@ struct ReplyOutcome {
   bool Has(ReplyPhrase p) const { return (phrases >> static_cast<unsigned>(p)) & 1u; }
 };
 
-// The phrases a code page 936 answer holds, as an answered outcome.
+// The phrases an answer holds, as an answered outcome. The answer is code
+// page 936 text, as the forum's answer is once decoded by the page's charset.
 ReplyOutcome ClassifyReplyAnswer(std::string_view answer);
 
 // Posts the fast-reply form for the page's values as the signed-in user and
-// classifies the forum's answer. A transfer that breaks off is classified by
+// classifies the forum's answer. The text goes out in the page's charset, by
+// way of code page 936: what that cannot hold is sent as "?". A transfer that breaks off is classified by
 // what arrived before, and reported as no answer.
 ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std::string_view replyText);
 

@@ -235,50 +235,34 @@ std::string TextFromBytes(std::string_view bytes) {
 }
 
 namespace {
-// Calls f(begin, end) for each line of the text while f returns true.
+// Calls f(begin, end) for each line of the text while f returns true. A
+// "\r\n" anywhere ends a line: in UTF-8 neither byte occurs inside a character.
 template <typename F>
 void ForEachLine(std::string_view text, F&& f) {
   const std::size_t n = text.size();
   std::size_t lineStart = 0;
   std::size_t i = 0;
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHighs = 0x8080808080808080ULL;
   while (i < n) {
-    // Eight bytes at a time while they hold neither a lead byte nor a carriage return.
-    while (i + 8 <= n) {
-      uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      const uint64_t returns = word ^ (kOnes * '\r');
-      if ((word & kHighs) != 0 || ((returns - kOnes) & ~returns & kHighs) != 0) break;
-      i += 8;
-    }
-    if (i >= n) break;
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
+    const void* found = std::memchr(text.data() + i, '\r', n - i);
+    if (found == nullptr) break;
+    i = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (i + 1 < n && text[i + 1] == '\n') {
       if (!f(lineStart, i)) return;
       i += 2;
       lineStart = i;
     } else {
-      i += IsLead(c) ? 2 : 1;
+      ++i;
     }
   }
   if (lineStart < n) f(lineStart, n);
 }
+
 }  // namespace
 
 std::vector<std::string> LineList(std::string_view text) {
   std::vector<std::string> lines;
   ForEachLine(text, [&](std::size_t b, std::size_t e) {
     lines.emplace_back(text.substr(b, e - b));
-    return true;
-  });
-  return lines;
-}
-
-std::vector<std::string_view> LineViews(std::string_view text) {
-  std::vector<std::string_view> lines;
-  ForEachLine(text, [&](std::size_t b, std::size_t e) {
-    lines.push_back(text.substr(b, e - b));
     return true;
   });
   return lines;
@@ -298,26 +282,30 @@ std::size_t LineCount(std::string_view text) {
 }
 
 int IntValue(std::string_view text) {
-  // Fold full-width forms (0xA3 0xA1..0xFE are "!".."~"; 0xA1 0xA1 is the
+  // Fold full-width forms (U+FF01..U+FF5E are "!".."~", U+3000 is the
   // ideographic blank), keeping every other character as it is.
   std::string folded;
   folded.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (IsLead(c) && i + 1 < text.size()) {
-      const auto t = static_cast<unsigned char>(text[i + 1]);
-      if (c == 0xA3 && t >= 0xA1 && t <= 0xFE) {
-        folded.push_back(static_cast<char>(t - 0x80));
-      } else if (c == 0xA1 && t == 0xA1) {
-        folded.push_back(' ');
-      } else {
-        folded.push_back(static_cast<char>(c));
-        folded.push_back(static_cast<char>(t));
+    if (i + 2 < text.size() && (c == 0xEF || c == 0xE3)) {
+      const auto b1 = static_cast<unsigned char>(text[i + 1]);
+      const auto b2 = static_cast<unsigned char>(text[i + 2]);
+      const unsigned code = ((c & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+      if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+        if (code >= 0xFF01 && code <= 0xFF5E) {
+          folded.push_back(static_cast<char>(code - 0xFEE0));
+          i += 2;
+          continue;
+        }
+        if (code == 0x3000) {
+          folded.push_back(' ');
+          i += 2;
+          continue;
+        }
       }
-      ++i;
-    } else {
-      folded.push_back(static_cast<char>(c));
     }
+    folded.push_back(static_cast<char>(c));
   }
   std::size_t i = 0;
   while (i < folded.size() && (folded[i] == ' ' || (folded[i] >= '\t' && folded[i] <= '\r'))) ++i;
@@ -426,5 +414,9 @@ std::string CutText(std::string_view text, std::size_t maxBytes) {
   }
   return std::string(text.substr(0, end));
 }
+
+std::string TextOfFile(std::string_view bytes) { return Cp936ToUtf8(TextFromBytes(bytes)); }
+
+std::string FileBytesOf(std::string_view utf8) { return Utf8ToCp936(utf8); }
 
 }  // namespace vantrel::net

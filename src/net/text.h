@@ -1,7 +1,8 @@
 #pragma once
 
-// Text routines of the web toolkit. A text is a byte string in code page 936
-// (GBK) unless said otherwise; positions are 1-based byte positions.
+// Text routines of the web toolkit. The forum's pages are code page 936
+// (GBK) text where these routines search and cut them; positions are 1-based
+// byte positions. The program's own text is UTF-8.
 
 #include <functional>
 #include <string>
@@ -18,18 +19,17 @@ int FindText(std::string_view text, std::string_view what, int start = 1);
 // The bytes up to the first zero byte, or all of them when there is none.
 std::string TextFromBytes(std::string_view bytes);
 
-// Text cut at each "\r\n" (found only at character boundaries); a trailing
-// separator adds no empty line and an empty text has no lines.
+// Line lists of the program's own text (UTF-8, and ASCII addresses): the
+// text cut at each "\r\n"; a trailing separator adds no empty line and an
+// empty text has no lines. A bare "\r" or "\n" stays inside its line.
 std::vector<std::string> LineList(std::string_view text);
-// The same lines as views into `text`, which must outlive them.
-std::vector<std::string_view> LineViews(std::string_view text);
 // Calls visit with each line LineList would give, as a view into `text`,
 // until visit returns false.
 void VisitLines(std::string_view text, const std::function<bool(std::string_view)>& visit);
 // The number of lines LineList would give, without building them.
 std::size_t LineCount(std::string_view text);
 
-// Integer value of a setting: full-width characters folded to their
+// Integer value of a setting (UTF-8): full-width characters folded to their
 // single-byte forms, leading blanks skipped, an optional sign and the digits
 // up to the first other character; 0 without leading digits. Saturates at the
 // limits of a 32-bit integer.
@@ -61,5 +61,13 @@ std::string Utf8ToCp936(std::string_view utf8);
 // Code page 936 form of a text written in the source as UTF-8: the system's
 // own captions, statuses and phrases.
 inline std::string Cp(std::string_view utf8) { return Utf8ToCp936(utf8); }
+
+// The files users hold (an imported or kept thread list, the kept reply
+// texts) and the built-in reply texts are code page 936 bytes; the program
+// reads and writes them through these two alone.
+// The file's text, up to its first zero byte, in UTF-8.
+std::string TextOfFile(std::string_view bytes);
+// The bytes a file holds for a UTF-8 text.
+std::string FileBytesOf(std::string_view utf8);
 
 }  // namespace vantrel::net

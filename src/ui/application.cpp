@@ -1,9 +1,10 @@
 #include "ui/application.h"
 
-#include "bot/update_offer.h"
 #include "bot/workers.h"
 #include "forum/operations.h"
 #include "net/browser_cookies.h"
+#include "ui/control_name.h"
+#include "ui/controls.h"
 #include "ui/cookie_bridge.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,14 @@
 #include <cstdio>
 
 namespace vantrel::ui {
+
+void OfferUpdate(MainWindow& window, std::string_view makerSite, std::string_view publishedVersion) {
+  if (!forum::IsAnotherVersion(publishedVersion)) return;
+  if (window.AskYesNo("信息：", "发现新版本,是否去官方下载？")) {
+    window.OpenAddress(std::string(makerSite) + "/");
+    window.EndProgram(0);
+  }
+}
 
 Application::Application(Settings settings) {
   // The browser's kept cookies are read before the browser opens its files.
@@ -33,10 +42,10 @@ Application::Application(Settings settings) {
     bridge_ = std::make_unique<CookieBridge>(window_->browserProfile()->cookieStore(), QUrl(settings.forumBase).host());
     bridge_->TakeKept(kept.cookies);
   }
-  bot_ = std::make_unique<bot::Bot>(
-      *window_, bot::BotConfig::Real(settings.forumBase.toStdString(), settings.makerSite.toStdString()));
-  for (auto& [name, handler] : bot_->TimerHandlers()) window_->SetTimerHandler(QString::fromStdString(name), handler);
-  for (auto& [name, handler] : bot_->ClickHandlers()) window_->SetClickHandler(QString::fromStdString(name), handler);
+  bot_ = std::make_unique<bot::Bot>(*window_, bot::BotConfig::Real(settings.forumBase.toStdString()));
+  window_->SetSettingsSink([bot = bot_.get()](bot::Settings s) { bot->Publish(std::move(s)); });
+  window_->SetClickHandler(ControlName(controls::kStartButton), [bot = bot_.get()] { bot->StartBot(); });
+  window_->SetClickHandler(ControlName(controls::kPauseButton), [bot = bot_.get()] { bot->PauseBot(); });
   makerSite_ = settings.makerSite.toStdString();
   updateCheckMs_ = settings.updateCheckMs;
 }
@@ -57,7 +66,7 @@ void Application::Start() {
         QCoreApplication::instance(),
         [window, makerSite, version] {
           if (window.isNull()) return;
-          bot::OfferUpdate(*window, makerSite, version);  // Yes ends the program here
+          OfferUpdate(*window, makerSite, version);  // Yes ends the program here
           window->OpenForumPage();
         },
         Qt::QueuedConnection);

@@ -10,6 +10,12 @@ namespace vantrel::ui {
 
 class CookieBridge;
 
+// Start-up's update offer, given the version the maker's update page names
+// (forum::PublishedVersion): when it names another version, offers the
+// download; on Yes it opens the download address and ends the program. A
+// page that names no version is no news: start-up goes on without asking.
+void OfferUpdate(MainWindow& window, std::string_view makerSite, std::string_view publishedVersion);
+
 // The whole program around its window: the window, the cookie bridge between
 // the browser and the program's requests, and the bot bound to the controls.
 class Application {

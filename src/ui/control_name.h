@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bot/controls.h"
+#include "ui/controls.h"
 
 #include <QString>
 

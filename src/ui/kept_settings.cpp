@@ -1,8 +1,9 @@
 #include "ui/kept_settings.h"
 
-#include "bot/controls.h"
 #include "bot/list_file.h"
+#include "net/text.h"
 #include "ui/control_name.h"
+#include "ui/controls.h"
 #include "ui/main_window.h"
 #include "ui/system_text_edit.h"
 
@@ -136,8 +137,10 @@ void KeptSettings::Restore() {
   }
   const QVariant replies = kept.value(TextKey(kReplyTextBox));
   if (replies.typeId() == QMetaType::QByteArray) {
+    // Kept as the files users hold are: code page 936 bytes.
     const QByteArray bytes = replies.toByteArray();
-    window_.SetText(kReplyTextBox, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    window_.SetText(kReplyTextBox,
+                    net::TextOfFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
   } else {
     unusable << ControlName(kReplyTextBox);
   }
@@ -198,7 +201,7 @@ void KeptSettings::Save() {
       if (auto* check = window_.findChild<QCheckBox*>(ControlName(d.box)))
         kept.setValue(CheckKey(d.box), check->isChecked());
     }
-    const std::string replies = window_.ReadText(kReplyTextBox);
+    const std::string replies = net::FileBytesOf(window_.ReadText(kReplyTextBox));
     kept.setValue(TextKey(kReplyTextBox), QByteArray(replies.data(), static_cast<qsizetype>(replies.size())));
     kept.sync();
     if (kept.status() != QSettings::NoError) Say(QStringLiteral("cannot write the settings to %1").arg(path));
@@ -207,7 +210,7 @@ void KeptSettings::Save() {
     listDirty_ = false;
     MakePrivateFolder(dataFolder_);
     const std::string failure = bot::WriteListFile(QFile::encodeName(ThreadListFile(dataFolder_)).toStdString(),
-                                                   window_.ReadText(kThreadListBox));
+                                                   net::FileBytesOf(window_.ReadText(kThreadListBox)));
     if (!failure.empty()) std::fprintf(stderr, "vantrel: %s\n", failure.c_str());
   }
 }

@@ -1,14 +1,16 @@
 #include "ui/main_window.h"
 
 #include "bot/activity_log.h"
-#include "bot/controls.h"
 #include "bot/default_replies.h"
 #include "bot/list_file.h"
 #include "bot/thread_list.h"
 #include "bot/workers.h"
 #include "net/text.h"
+#include "net/url.h"
+#include "ui/bot_texts.h"
+#include "ui/box_text.h"
 #include "ui/control_name.h"
-#include "ui/cp936.h"
+#include "ui/controls.h"
 #include "ui/kept_settings.h"
 #include "ui/system_text_edit.h"
 #include "ui/tray.h"
@@ -90,8 +92,8 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   seams_.trimMemory = [] { ::malloc_trim(0); };
   seams_.freeHeapBytes = [] { return static_cast<std::size_t>(::mallinfo2().fordblks); };
   seams_.quit = [] { QApplication::quit(); };
+  makerHost_ = net::UrlHost(settings_.makerSite.toStdString(), false);
   BuildControls();
-  mirror_.Watch(this);
   BuildMenus();
   BuildTimers();
 
@@ -113,11 +115,17 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
     SetTimerPeriod(kStartupTimer, 0);
   });
   SetTimerHandler(ControlName(kTrimTimer), [this] { TrimWorkingSet(); });
+
+  // Every change of what the user sets goes to the bot.
+  for (QLineEdit* box : findChildren<QLineEdit*>())
+    connect(box, &QLineEdit::textChanged, this, &MainWindow::SettingsChanged);
+  for (QCheckBox* check : findChildren<QCheckBox*>())
+    connect(check, &QCheckBox::toggled, this, &MainWindow::SettingsChanged);
+  for (SystemTextEdit* edit : {threadBox_, replyBox_})
+    connect(edit, &SystemTextEdit::contentChanged, this, &MainWindow::SettingsChanged);
 }
 
 MainWindow::~MainWindow() {
-  // Before the controls go.
-  mirror_.Stop();
   if (kept_ != nullptr) kept_->Save();
   // A page must go before its profile.
   delete browser_;
@@ -175,6 +183,8 @@ void MainWindow::BuildControls() {
     b->setGeometry(place);
     const QString key = b->objectName();
     connect(b, &QPushButton::clicked, this, [this, key] {
+      // What the user set just before the click goes with it.
+      if (publishDue_) PublishSettings();
       auto it = clickHandlers_.find(key);
       if (it != clickHandlers_.end() && it.value()) it.value()();
     });
@@ -301,11 +311,7 @@ void MainWindow::BuildTimers() {
     int period;
     Qt::TimerType type;
   };
-  const TimerLayout timers[] = {
-      {kStartupTimer, 1000, Qt::CoarseTimer}, {kTrimTimer, 500, Qt::CoarseTimer}, {kReplyTimer, 0, Qt::CoarseTimer},
-      {kCountdownTimer, 0, Qt::PreciseTimer}, {kGuardTimer, 0, Qt::CoarseTimer},  {kRestTimer, 0, Qt::CoarseTimer},
-      {kAccountTimer, 0, Qt::CoarseTimer},
-  };
+  const TimerLayout timers[] = {{kStartupTimer, 1000, Qt::CoarseTimer}, {kTrimTimer, 500, Qt::CoarseTimer}};
   for (const TimerLayout& s : timers) {
     auto* timer = new QTimer(this);
     const QString name = ControlName(s.name);
@@ -341,6 +347,39 @@ void MainWindow::OnWindowThread(const std::function<void()>& f) {
   }
 }
 
+void MainWindow::Later(std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); }
+
+void MainWindow::Show(std::function<void()> f) {
+  bool post = false;
+  {
+    std::lock_guard lock(showMutex_);
+    toShow_.push_back(std::move(f));
+    if (QThread::currentThread() != thread() && !showPosted_) post = showPosted_ = true;
+  }
+  if (QThread::currentThread() == thread()) {
+    ShowQueued();
+  } else if (post) {
+    QMetaObject::invokeMethod(
+        this, [this] { ShowQueued(); }, Qt::QueuedConnection);
+  }
+}
+
+void MainWindow::ShowQueued() {
+  for (;;) {
+    std::function<void()> next;
+    {
+      std::lock_guard lock(showMutex_);
+      if (toShow_.empty()) {
+        showPosted_ = false;
+        return;
+      }
+      next = std::move(toShow_.front());
+      toShow_.pop_front();
+    }
+    next();
+  }
+}
+
 QWidget* MainWindow::Control(std::string_view name) const {
   const QString key = ControlName(name);
   if (key == objectName()) return const_cast<MainWindow*>(this);
@@ -348,17 +387,13 @@ QWidget* MainWindow::Control(std::string_view name) const {
 }
 
 std::string MainWindow::ReadText(std::string_view box) {
-  if (QThread::currentThread() != thread()) {
-    if (std::optional<std::string> held = mirror_.Text(ControlName(box))) return *std::move(held);
-  }
   std::string out;
   OnWindowThread([&] {
     QWidget* w = Control(box);
     if (auto* edit = qobject_cast<SystemTextEdit*>(w)) {
       out = edit->SystemText();
-      mirror_.KeepText(edit->objectName(), out);
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
-      out = ToCp936(line->text());
+      out = ToUtf8(line->text());
     }
   });
   return out;
@@ -370,7 +405,7 @@ void MainWindow::SetText(std::string_view box, std::string_view text) {
     if (auto* edit = qobject_cast<SystemTextEdit*>(w)) {
       edit->SetSystemText(text);
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
-      line->setText(BoxTextFromSystem(text));
+      line->setText(BoxTextFromUtf8(text));
     }
   });
 }
@@ -384,7 +419,7 @@ void MainWindow::AppendText(std::string_view box, std::string_view text) {
 void MainWindow::SetCaption(std::string_view control, std::string_view caption) {
   OnWindowThread([&] {
     QWidget* w = Control(control);
-    const QString text = FromCp936(caption);
+    const QString text = FromUtf8(caption);
     // The same text again repaints nothing.
     if (w == this) {
       if (windowTitle() != text) setWindowTitle(text);
@@ -403,22 +438,19 @@ std::string MainWindow::Caption(std::string_view control) {
   OnWindowThread([&] {
     QWidget* w = Control(control);
     if (w == this) {
-      out = ToCp936(windowTitle());
+      out = ToUtf8(windowTitle());
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
-      out = ToCp936(l->text());
+      out = ToUtf8(l->text());
     } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-      out = ToCp936(g->title());
+      out = ToUtf8(g->title());
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-      out = ToCp936(b->text());
+      out = ToUtf8(b->text());
     }
   });
   return out;
 }
 
 bool MainWindow::IsChecked(std::string_view checkBox) {
-  if (QThread::currentThread() != thread()) {
-    if (std::optional<bool> held = mirror_.Checked(ControlName(checkBox))) return *held;
-  }
   bool out = false;
   OnWindowThread([&] {
     if (auto* c = qobject_cast<QCheckBox*>(Control(checkBox))) out = c->isChecked();
@@ -476,10 +508,10 @@ int MainWindow::AddLogRow(std::string_view address, std::string_view content, st
     // The row is filled before it joins the view, which then lays it out once.
     auto* item = new QTreeWidgetItem();
     item->setText(0, QString::number(log_->topLevelItemCount() + 1 + droppedLogRows_));
-    item->setText(1, FromCp936(bot::LogTimeText(local)));
-    item->setText(2, FromCp936(address));
-    item->setText(3, FromCp936(content));
-    item->setText(4, FromCp936(status));
+    item->setText(1, FromUtf8(bot::LogTimeText(local)));
+    item->setText(2, FromUtf8(address));
+    item->setText(3, FromUtf8(content));
+    item->setText(4, FromUtf8(status));
     log_->addTopLevelItem(item);
     handle = ++lastLogRow_;
     item->setData(0, Qt::UserRole, handle);
@@ -500,7 +532,7 @@ int MainWindow::AddLogRow(std::string_view address, std::string_view content, st
 void MainWindow::SetLogCell(int row, int column, std::string_view text) {
   OnWindowThread([&] {
     if (column < 0 || column > 4) return;
-    const QString cell = FromCp936(text);
+    const QString cell = FromUtf8(text);
     if (QTreeWidgetItem* item = logRows_.value(row)) item->setText(column, cell);
     auto unfinished = unfinishedRows_.find(row);
     if (unfinished == unfinishedRows_.end() || column < 2) return;
@@ -526,8 +558,8 @@ void MainWindow::KeepLogRow(int row) {
 }
 
 void MainWindow::ShowMessage(std::string_view title, std::string_view text) {
-  const QString t = FromCp936(title);
-  const QString m = FromCp936(text);
+  const QString t = FromUtf8(title);
+  const QString m = FromUtf8(text);
   if (seams_.showMessage) {
     OnWindowThread([&] { seams_.showMessage(t, m); });
     return;
@@ -557,8 +589,8 @@ void MainWindow::ShowMessage(std::string_view title, std::string_view text) {
 bool MainWindow::AskYesNo(std::string_view title, std::string_view text) {
   bool yes = false;
   OnWindowThread([&] {
-    const QString t = FromCp936(title);
-    const QString m = FromCp936(text);
+    const QString t = FromUtf8(title);
+    const QString m = FromUtf8(text);
     if (seams_.askYesNo) {
       yes = seams_.askYesNo(t, m);
       return;
@@ -572,7 +604,7 @@ bool MainWindow::AskYesNo(std::string_view title, std::string_view text) {
 }
 
 void MainWindow::OpenAddress(std::string_view address) {
-  const QString text = FromCp936(address);
+  const QString text = FromUtf8(address);
   const QUrl url(text, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
   // Only web addresses go to the default browser; a file or program path never does.
@@ -583,8 +615,8 @@ void MainWindow::OpenAddress(std::string_view address) {
 }
 
 void MainWindow::ShowNotice(std::string_view title, std::string_view text) {
-  const QString t = FromCp936(title);
-  const QString m = FromCp936(text);
+  const QString t = FromUtf8(title);
+  const QString m = FromUtf8(text);
   OnWindowThread([&] {
     if (tray_ != nullptr) tray_->ShowNotice(t, m);
   });
@@ -595,6 +627,10 @@ void MainWindow::EndProgram(int exitCode) {
     if (kept_ != nullptr) kept_->Save();
     if (tray_ != nullptr) tray_->RemoveIcon();
   }
+  if (seams_.endProgram) {
+    seams_.endProgram(exitCode);
+    return;
+  }
   std::fflush(nullptr);
   // Workers end with the process; nothing waits for them.
   ::_exit(exitCode);
@@ -603,7 +639,7 @@ void MainWindow::EndProgram(int exitCode) {
 void MainWindow::LoadThreadList() {
   std::string kept;
   if (kept_ != nullptr && kept_->ReadThreadList(kept)) {
-    AppendLoadedList(net::TextFromBytes(kept), true);
+    AppendLoadedList(net::TextOfFile(kept), true);
     emit threadListLoaded();
     return;
   }
@@ -627,13 +663,13 @@ void MainWindow::LoadBuiltinThreadList() {
   const QByteArray base = settings_.forumBase.toUtf8();
   const std::string list =
       bot::BuiltinThreadList(std::string_view(base.constData(), static_cast<std::size_t>(base.size())));
-  const std::string failure = bot::WriteListFile(file, list);
+  const std::string failure = bot::WriteListFile(file, net::FileBytesOf(list));
   // The box gets the list that was made, whole, whether or not its scratch copy could be kept.
-  AppendLoadedList(net::TextFromBytes(list), false);
+  AppendLoadedList(list, false);
   emit threadListLoaded();
   if (!failure.empty()) {
     std::fprintf(stderr, "vantrel: %s\n", failure.c_str());
-    ShowMessage(net::Cp("信息："), net::Cp("帖子号列表的临时文件无法写入：\r\n" + failure));
+    ShowMessage("信息：", "帖子号列表的临时文件无法写入：\r\n" + failure);
   }
 }
 
@@ -652,7 +688,7 @@ void MainWindow::ImportThreadList() {
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) path = dialog.selectedFiles().first();
   });
   if (path.isEmpty()) return;
-  SetText(kThreadListBox, net::TextFromBytes(bot::ReadListFile(QFile::encodeName(path).toStdString())));
+  SetText(kThreadListBox, net::TextOfFile(bot::ReadListFile(QFile::encodeName(path).toStdString())));
 }
 
 void MainWindow::ShowThreadCount() {
@@ -663,7 +699,7 @@ void MainWindow::Adjust(const QString& box, bool up) {
   auto* edit = findChild<QLineEdit*>(box);
   if (edit == nullptr || !AdjusterRanges().contains(box)) return;
   const Range range = AdjusterRanges().value(box);
-  const int n = net::IntValue(ToCp936(edit->text()));
+  const int n = net::IntValue(ToUtf8(edit->text()));
   const long long next = static_cast<long long>(n) + (up ? 1 : -1);
   int value = 0;
   if (next >= range.lower && next <= range.upper) {
@@ -681,7 +717,7 @@ void MainWindow::ShowLogMenu(const QPoint& globalPos) { logMenu_->popup(globalPo
 void MainWindow::OpenSelectedAddress() {
   const QList<QTreeWidgetItem*> selected = log_->selectedItems();
   if (selected.isEmpty()) return;
-  OpenAddress(ToCp936(selected.first()->text(2)));
+  OpenAddress(ToUtf8(selected.first()->text(2)));
 }
 
 void MainWindow::DeleteSelectedRow() {
@@ -755,5 +791,117 @@ void MainWindow::showEvent(QShowEvent* event) {
     CenterOnScreen();
   }
 }
+
+// Settings out -------------------------------------------------------------
+
+bot::Settings MainWindow::CurrentSettings() const {
+  auto text = [this](controls::Name name) {
+    const auto* box = findChild<QLineEdit*>(ControlName(name));
+    return box != nullptr ? ToUtf8(box->text()) : std::string();
+  };
+  auto checked = [this](controls::Name name) {
+    const auto* check = findChild<QCheckBox*>(ControlName(name));
+    return check != nullptr && check->isChecked();
+  };
+  bot::Settings s;
+  s.intervalSeconds = net::IntValue(text(kReplyIntervalBox));
+  s.accountIntervalSeconds = net::IntValue(text(kAccountIntervalBox));
+  s.restAfter = text(kRestAfterBox);
+  s.restSeconds = net::IntValue(text(kRestLengthBox));
+  s.noRepeat = checked(kNoRepeatCheck);
+  s.randomText = checked(kRandomTextCheck);
+  s.recommend = checked(kRecommendCheck);
+  s.signIn = checked(kSignInCheck);
+  s.trimMemory = checked(kTrimMemoryCheck);
+  s.threads = threadBox_->SharedText();
+  s.replyTexts = replyBox_->SharedText();
+  return s;
+}
+
+void MainWindow::SetSettingsSink(std::function<void(bot::Settings)> sink) {
+  settingsSink_ = std::move(sink);
+  PublishSettings();
+}
+
+void MainWindow::SettingsChanged() {
+  // A burst of changes (a list loading, a paste) goes out once, after it.
+  if (publishDue_) return;
+  publishDue_ = true;
+  Later([this] {
+    if (publishDue_) PublishSettings();
+  });
+}
+
+void MainWindow::PublishSettings() {
+  publishDue_ = false;
+  if (settingsSink_) settingsSink_(CurrentSettings());
+}
+
+// What the bot reports ------------------------------------------------------
+
+void MainWindow::RunningChanged(bool running) {
+  Show([this, running] {
+    SetEnabled(kStartButton, !running);
+    SetEnabled(kPauseButton, running);
+  });
+}
+
+void MainWindow::WaitChanged(bot::Wait wait) {
+  Show([this, wait] { SetCaption(kWaitLabel, WaitText(wait)); });
+}
+
+void MainWindow::CaptionChanged(bot::RunCaption caption) {
+  Show([this, caption] { SetCaption(kWindow, CaptionText(caption, makerHost_)); });
+}
+
+void MainWindow::SuccessCountsChanged(int total, int current) {
+  Show([this, total, current] {
+    SetCaption(kTotalCountLabel, TotalCountText(total));
+    SetCaption(kCurrentCountLabel, CurrentCountText(current));
+  });
+}
+
+void MainWindow::ErrorCountChanged(int errors) {
+  Show([this, errors] { SetCaption(kErrorCountLabel, ErrorCountText(errors)); });
+}
+
+void MainWindow::RowAdded(bot::RowId row, const bot::LogRow& content) {
+  Show([this, row, content] {
+    const int handle = AddLogRow(content.address, RowContent(content), RowStatus(content.outcome));
+    if (content.outcome == bot::RowOutcome::kPending) pendingRows_.insert(row, handle);
+  });
+}
+
+void MainWindow::RowFinished(bot::RowId row, bot::RowOutcome outcome) {
+  Show([this, row, outcome] {
+    const auto it = pendingRows_.find(row);
+    if (it == pendingRows_.end()) return;
+    SetLogCell(it.value(), 4, RowStatus(outcome));
+    pendingRows_.erase(it);
+  });
+}
+
+void MainWindow::AccountReading() {
+  Show([this] {
+    SetCaption(kMoneyLabel, "金钱：");
+    SetCaption(kPointsLabel, "积分：");
+  });
+}
+
+void MainWindow::AccountRead(const forum::AccountPanel& panel) {
+  Show([this, panel] {
+    SetCaption(kNameLabel, "账号：" + panel.name);
+    SetCaption(kMoneyLabel, "金钱：" + panel.money);
+    SetCaption(kPointsLabel, "积分：" + panel.points);
+    SetCaption(kNextLevelLabel, "升级还需：" + panel.toNextLevel + " 积分");
+    SetCaption(kLevelLabel, "等级：" + panel.level);
+  });
+}
+
+void MainWindow::Notify(bot::Notice notice) {
+  Show([this, notice] { ShowNotice(NoticeTitle(), NoticeText(notice)); });
+}
+
+void MainWindow::ShowMessage(bot::Notice notice) { ShowMessage(NoticeTitle(), NoticeText(notice)); }
 
 }  // namespace vantrel::ui

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bot/window_port.h"
-#include "ui/control_mirror.h"
+#include "bot/events.h"
+#include "bot/settings.h"
 
 #include <QHash>
 #include <QPointer>
@@ -9,7 +9,11 @@
 #include <QWidget>
 
 #include <ctime>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
 
 class QGroupBox;
 class QLabel;
@@ -52,11 +56,14 @@ struct Seams {
   std::function<void()> trimMemory;                                 // give freed heap back
   std::function<std::size_t()> freeHeapBytes;                       // what the heap holds unused
   std::function<void()> quit;                                       // the window was closed
+  std::function<void(int)> endProgram;                              // instead of ending the process at once
 };
 
-// The one window: every control at its place, its timers, and the control
-// operations from any thread, so the bot can work it.
-class MainWindow : public QWidget, public bot::WindowPort {
+// The one window: every control at its place, what the user sets published
+// to the bot as plain settings, and what the bot reports shown in the
+// captions, rows, message boxes and tray notices. Texts are UTF-8; the
+// control operations work from any thread.
+class MainWindow : public QWidget, public bot::Observer {
   Q_OBJECT
 
  public:
@@ -74,25 +81,57 @@ class MainWindow : public QWidget, public bot::WindowPort {
   // A handler for a button's click.
   void SetClickHandler(const QString& button, std::function<void()> handler);
 
-  // WindowPort.
-  std::string ReadText(std::string_view box) override;
-  void SetText(std::string_view box, std::string_view text) override;
-  void AppendText(std::string_view box, std::string_view text) override;
-  void SetCaption(std::string_view control, std::string_view caption) override;
-  std::string Caption(std::string_view control) override;
-  bool IsChecked(std::string_view checkBox) override;
-  void SetEnabled(std::string_view button, bool enabled) override;
-  bool IsEnabled(std::string_view button) override;
-  int TimerPeriod(std::string_view timer) override;
-  void SetTimerPeriod(std::string_view timer, int ms) override;
-  int AddLogRow(std::string_view address, std::string_view content, std::string_view status) override;
-  void SetLogCell(int row, int column, std::string_view text) override;
-  void ShowMessage(std::string_view title, std::string_view text) override;
-  void ShowNotice(std::string_view title, std::string_view text) override;
-  bool AskYesNo(std::string_view title, std::string_view text) override;
-  void OpenAddress(std::string_view address) override;
-  void EndProgram(int exitCode) override;
-  void Together(const std::function<void()>& steps) override { OnWindowThread(steps); }
+  // What the user set, as the bot reads it, and where it goes whenever a
+  // control changes (at once after a burst of changes, and before a click).
+  bot::Settings CurrentSettings() const;
+  void SetSettingsSink(std::function<void(bot::Settings)> sink);
+
+  // Control operations, by the controls' layout names; texts in UTF-8, edit
+  // boxes with "\r\n" between lines. Each is done when it returns.
+  std::string ReadText(std::string_view box);
+  void SetText(std::string_view box, std::string_view text);
+  void AppendText(std::string_view box, std::string_view text);
+  // Labels, group boxes, and the window itself under controls::kWindow.
+  void SetCaption(std::string_view control, std::string_view caption);
+  std::string Caption(std::string_view control);
+  bool IsChecked(std::string_view checkBox);
+  void SetEnabled(std::string_view button, bool enabled);
+  bool IsEnabled(std::string_view button);
+  // The window's own timers (start-up load, memory trimming): the same
+  // period changes nothing; another above 0 starts the count afresh; 0 or
+  // less stops the timer, which then reads 0.
+  int TimerPeriod(std::string_view timer);
+  void SetTimerPeriod(std::string_view timer, int ms);
+  // Activity log: AddLogRow appends a row with its number, its time and
+  // columns 2 to 4 (address, content, status), and returns a handle that
+  // stays with that row; SetLogCell writes column 2, 3 or 4 of the row, or
+  // nothing once the user has deleted or cleared it.
+  int AddLogRow(std::string_view address, std::string_view content, std::string_view status);
+  void SetLogCell(int row, int column, std::string_view text);
+  // A message with an OK button. The calling thread waits until it is closed;
+  // the window stays usable meanwhile.
+  void ShowMessage(std::string_view title, std::string_view text);
+  // A notice by the tray icon, for a user whose window is hidden in the tray;
+  // nothing while the window is shown. Returns at once.
+  void ShowNotice(std::string_view title, std::string_view text);
+  bool AskYesNo(std::string_view title, std::string_view text);  // true for Yes
+  // Shows a web address in the user's default browser.
+  void OpenAddress(std::string_view address);
+  // Ends the program at once with the exit code.
+  void EndProgram(int exitCode);
+
+  // bot::Observer: queued to the window's thread, shown in the order they came.
+  void RunningChanged(bool running) override;
+  void WaitChanged(bot::Wait wait) override;
+  void CaptionChanged(bot::RunCaption caption) override;
+  void SuccessCountsChanged(int total, int current) override;
+  void ErrorCountChanged(int errors) override;
+  void RowAdded(bot::RowId row, const bot::LogRow& content) override;
+  void RowFinished(bot::RowId row, bot::RowOutcome outcome) override;
+  void AccountReading() override;
+  void AccountRead(const forum::AccountPanel& panel) override;
+  void Notify(bot::Notice notice) override;
+  void ShowMessage(bot::Notice notice) override;
 
   // Thread-address list.
   void LoadThreadList();         // on a worker: the kept list if the user kept one, else the built-in list
@@ -111,8 +150,6 @@ class MainWindow : public QWidget, public bot::WindowPort {
   // The log holds the newest rows only, so that its memory stays bounded over
   // days; the numbers go on counting past it.
   static constexpr int kLogRowLimit = 10000;
-  KeptSettings* keptSettings() const { return kept_; }
-  QString logFolder() const { return logFolder_; }
 
   Tray* tray() const { return tray_; }
   // The 500 ms tick of 内存优化: gives freed heap back to the system when
@@ -144,6 +181,15 @@ class MainWindow : public QWidget, public bot::WindowPort {
   void CenterOnScreen();
   // Runs f on the window's thread and waits for it.
   void OnWindowThread(const std::function<void()>& f);
+  // Runs f on the window's thread after what is already queued there; returns at once.
+  void Later(std::function<void()> f);
+  // Shows what the bot reported, in the order it reported it: on the window's
+  // thread at once (after what is still queued), from a worker queued, with
+  // one wake-up of the window for a burst of reports.
+  void Show(std::function<void()> f);
+  void ShowQueued();
+  void SettingsChanged();
+  void PublishSettings();
   QWidget* Control(std::string_view name) const;
   void ShowLogMenu(const QPoint& globalPos);
   void AppendLoadedList(std::string_view text, bool fromKeptFile);
@@ -154,7 +200,13 @@ class MainWindow : public QWidget, public bot::WindowPort {
   QHash<QString, QTimer*> timers_;
   QHash<QString, std::function<void()>> timerHandlers_;
   QHash<QString, std::function<void()>> clickHandlers_;
-  ControlMirror mirror_;  // what workers read without waiting for this thread
+  std::function<void(bot::Settings)> settingsSink_;
+  bool publishDue_ = false;
+  std::string makerHost_;               // the caption names the maker's site
+  QHash<bot::RowId, int> pendingRows_;  // the bot's rows that wait for their outcome, and their handles
+  std::mutex showMutex_;
+  std::deque<std::function<void()>> toShow_;
+  bool showPosted_ = false;
   SystemTextEdit* threadBox_ = nullptr;
   SystemTextEdit* replyBox_ = nullptr;
   QGroupBox* threadGroup_ = nullptr;

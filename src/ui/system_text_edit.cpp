@@ -1,6 +1,6 @@
 #include "ui/system_text_edit.h"
 
-#include "ui/cp936.h"
+#include "ui/box_text.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -17,16 +17,13 @@ SystemTextEdit::SystemTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
-    cacheValid_ = false;
+    cached_.reset();
     if (!quiet_) emit contentChanged();
   });
 }
 
-std::string SystemTextEdit::SystemText() const {
-  if (!cacheValid_) {
-    cached_ = SystemTextFromBox(toPlainText());
-    cacheValid_ = true;
-  }
+std::shared_ptr<const std::string> SystemTextEdit::SharedText() const {
+  if (!cached_) cached_ = std::make_shared<const std::string>(Utf8FromBox(toPlainText()));
   return cached_;
 }
 
@@ -57,15 +54,15 @@ void SystemTextEdit::insertFromMimeData(const QMimeData* source) {
   ensureCursorVisible();
 }
 
-void SystemTextEdit::SetSystemText(std::string_view cp936) {
+void SystemTextEdit::SetSystemText(std::string_view utf8) {
   quiet_ = true;
-  setPlainText(BoxTextFromSystem(cp936));
+  setPlainText(BoxTextFromUtf8(utf8));
   quiet_ = false;
   emit contentChanged();
 }
 
-void SystemTextEdit::AppendSystemText(std::string_view cp936) {
-  const QString shown = BoxTextFromSystem(cp936);
+void SystemTextEdit::AppendSystemText(std::string_view utf8) {
+  const QString shown = BoxTextFromUtf8(utf8);
   quiet_ = true;
   if (document()->isEmpty()) {
     setPlainText(shown);

@@ -96,7 +96,7 @@ class EndToEndTest : public QObject {
     w().SetText(kReplyIntervalBox, "1");
     w().SetText(kRestAfterBox, "3");
     w().SetText(kRestLengthBox, "2");
-    w().SetText(kReplyTextBox, vantrel::net::Utf8ToCp936("这是端到端测试的一条回复内容"));
+    w().SetText(kReplyTextBox, "这是端到端测试的一条回复内容");
     QTest::mouseClick(button(kStartButton), Qt::LeftButton);
     QVERIFY(!button(kStartButton)->isEnabled());
     QVERIFY(button(kPauseButton)->isEnabled());
@@ -194,7 +194,7 @@ class EndToEndTest : public QObject {
     const std::size_t before = forum.Requests().size();
     QTest::qWait(4000);  // four reply intervals
     QCOMPARE(forum.Requests().size(), before);
-    QCOMPARE(w().TimerPeriod(kReplyTimer), 0);
+    QCOMPARE(app->bot().Period(vantrel::bot::BotTimer::kReply), 0);
     QCOMPARE(label(kWaitLabel), QStringLiteral("等待时间：已暂停"));
     QCOMPARE(w().windowTitle(), QStringLiteral("Vantrel - 已暂停"));
   }

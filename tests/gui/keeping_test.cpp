@@ -3,11 +3,11 @@
 // edited thread list; unusable kept files; --reset-settings of the real
 // program; the log's daily files and the window's row limit.
 #include "bot/activity_log.h"
-#include "bot/controls.h"
 #include "bot/default_replies.h"
 #include "bot/thread_list.h"
 #include "net/text.h"
 #include "ui/control_name.h"
+#include "ui/controls.h"
 #include "ui/kept_settings.h"
 #include "ui/main_window.h"
 #include "ui/single_instance.h"
@@ -46,8 +46,6 @@ using namespace vantrel::controls;
 namespace {
 
 const QString kBase = QStringLiteral("http://bbs.example.cn");
-
-std::string G(const char* utf8) { return vantrel::net::Utf8ToCp936(utf8); }
 
 // Lines the program writes to stderr between its making and Lines().
 class StderrLines {
@@ -185,20 +183,22 @@ class KeepingTest : public QObject {
     const QStringList numbers = {"45", "90", "3", "7"};
     for (int i = 0; i < 4; ++i) find<QLineEdit>(kNumberDefaults[i].box)->setText(numbers[i]);
     for (const CheckDefault& d : kCheckDefaults) find<QCheckBox>(d.box)->setChecked(!d.checked);
-    const std::string replies = G("第一条回复，\"引号\"\r\n=第二条\r\n带\n裸换行");
+    const std::string replies = "第一条回复，\"引号\"\r\n=第二条\r\n带\n裸换行";
     w->SetText(kReplyTextBox, replies);
-    const std::string list = G("http://bbs.example.cn/thread-1-1-1.html\r\n中文帖子\r\n\r\nhttp://x/2\r\n");
+    // Lists are files in the forum's code page: imported, shown and kept as such.
+    const std::string list = "http://bbs.example.cn/thread-1-1-1.html\r\n中文帖子\r\n\r\nhttp://x/2\r\n";
+    const std::string listBytes = vantrel::net::Utf8ToCp936(list);
     const QString importFile = home.filePath(QStringLiteral("list.txt"));
     QFile f(importFile);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(list.data(), qint64(list.size()));
+    f.write(listBytes.data(), qint64(listBytes.size()));
     f.close();
     nextImport = importFile;
     w->ImportThreadList();
     QCOMPARE(w->ReadText(kThreadListBox), list);
 
     // Half a second later it is on disk, with the window still open: a crash now loses nothing.
-    QTRY_COMPARE_WITH_TIMEOUT(ReadAll(listFile()).toStdString(), list, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(ReadAll(listFile()).toStdString(), listBytes, 3000);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(settingsFile()), 3000);
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(dataFolder()).constData(), &st), 0);
@@ -285,7 +285,7 @@ class KeepingTest : public QObject {
     open();
     find<QLineEdit>(kReplyIntervalBox)->setText(QStringLiteral("55"));
     w->SetText(kThreadListBox, "typed");
-    botRow("http://a/1", "x", G("回帖成功"));
+    botRow("http://a/1", "x", std::string("回帖成功"));
     w.reset();
     QVERIFY(QFile::exists(settingsFile()));
     QVERIFY(QFile::exists(listFile()));
@@ -333,14 +333,14 @@ class KeepingTest : public QObject {
       std::string address, content, status;
     };
     const Row rows[] = {
-        {"http://bbs.example.cn/forum.php?mod=viewthread&tid=1", G("中文回复内容"), G("回帖成功")},
-        {"http://a/2", G("他说\"好\",然后走了"), G("回帖+支持成功")},
+        {"http://bbs.example.cn/forum.php?mod=viewthread&tid=1", std::string("中文回复内容"), std::string("回帖成功")},
+        {"http://a/2", std::string("他说\"好\",然后走了"), std::string("回帖+支持成功")},
         {"http://a/3", "=HYPERLINK(\"http://evil\")", "-1+2"},
-        {"@a", "+x", G("您两次发表间隔少于20秒")},
+        {"@a", "+x", std::string("您两次发表间隔少于20秒")},
     };
     for (const Row& r : rows) botRow(r.address, r.content, r.status);
     // A row whose status is written again is not kept twice.
-    w->SetLogCell(log()->topLevelItem(3)->data(0, Qt::UserRole).toInt(), 4, G("再写一次"));
+    w->SetLogCell(log()->topLevelItem(3)->data(0, Qt::UserRole).toInt(), 4, std::string("再写一次"));
 
     const QList<QByteArray> lines = logLines();
     QCOMPARE(lines.size(), 5);
@@ -363,18 +363,18 @@ class KeepingTest : public QObject {
       t.tm_min = at.time().minute();
       t.tm_sec = at.time().second();
       QTreeWidgetItem* item = log()->topLevelItem(i);
-      QCOMPARE(item->text(1), QString::fromStdString(vantrel::net::Cp936ToUtf8(vantrel::bot::LogTimeText(t))));
+      QCOMPARE(item->text(1), QString::fromStdString(vantrel::bot::LogTimeText(t)));
       QCOMPARE(line, expected[i].arg(time));
       QCOMPARE(item->text(0), QString::number(i + 1));
-      QCOMPARE(item->text(3), QString::fromStdString(vantrel::net::Cp936ToUtf8(rows[i].content)));
+      QCOMPARE(item->text(3), QString::fromStdString(rows[i].content));
     }
 
     // A row the user deletes before the bot has finished it is kept whole all the same.
     const int handle = w->AddLogRow("http://a/5", "", "");
     log()->setCurrentItem(log()->topLevelItem(4));
     w->DeleteSelectedRow();
-    w->SetLogCell(handle, 3, G("内容"));
-    w->SetLogCell(handle, 4, G("回帖成功"));
+    w->SetLogCell(handle, 3, std::string("内容"));
+    w->SetLogCell(handle, 4, std::string("回帖成功"));
     QCOMPARE(log()->topLevelItemCount(), 4);
     QCOMPARE(logLines().size(), 6);
     QVERIFY(logLines().last().endsWith(",\"http://a/5\",\"内容\",\"回帖成功\""));
@@ -383,7 +383,7 @@ class KeepingTest : public QObject {
     w->logMenu()->actions()[2]->trigger();
     QCOMPARE(log()->topLevelItemCount(), 0);
     QCOMPARE(logLines().size(), 6);
-    botRow("http://a/6", "y", G("回帖成功"));
+    botRow("http://a/6", "y", std::string("回帖成功"));
     QCOMPARE(log()->topLevelItem(0)->text(0), QStringLiteral("1"));
     QCOMPARE(logLines().size(), 7);
   }
@@ -413,7 +413,7 @@ class KeepingTest : public QObject {
     blocker.close();
     open();
     StderrLines err(home.filePath(QStringLiteral("log.err")));
-    for (int i = 0; i < 3; ++i) botRow("http://a/" + std::to_string(i), "x", G("回帖成功"));
+    for (int i = 0; i < 3; ++i) botRow("http://a/" + std::to_string(i), "x", std::string("回帖成功"));
     QCOMPARE(log()->topLevelItemCount(), 3);
     QCOMPARE(log()->topLevelItem(2)->text(4), QStringLiteral("回帖成功"));
     const QStringList lines = err.Lines();

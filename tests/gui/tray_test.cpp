@@ -230,6 +230,7 @@ class TrayTest : public QObject {
     QFETCH(QString, message);
     // The forum's side answers at once; the rest is the real bot, window and tray.
     vantrel::bot::BotConfig config;
+    config.clock = std::make_shared<vantrel::bot::SteadyClock>();
     const std::string answerBytes = vantrel::net::Utf8ToCp936(answer.toStdString());
     config.readReplyForm = [](std::string_view thread) {
       vantrel::forum::ReplyForm form;
@@ -249,6 +250,7 @@ class TrayTest : public QObject {
     config.pause = [](int) {};
     config.clockSeed = [] { return uint64_t{1}; };
     vantrel::bot::Bot bot(*w, config);
+    w->SetSettingsSink([&bot](vantrel::bot::Settings s) { bot.Publish(std::move(s)); });
     QStringList messages;
     std::atomic<int> messagesClosed{0};
     w->seams().showMessage = [&](const QString&, const QString& text) {
@@ -261,6 +263,7 @@ class TrayTest : public QObject {
     if (inTray) QVERIFY(!minimiseToTray().isNull());
     QCOMPARE(w->isHidden(), inTray);
 
+    QCoreApplication::processEvents();  // the settings just set go to the bot
     bot.StartBot();
     bot.OnReplyTick();  // the first reply: refused, or the list's only thread answered
     if (answer != u"回复发布成功") {
@@ -276,6 +279,7 @@ class TrayTest : public QObject {
     if (!notice.isEmpty()) QCOMPARE(w->tray()->lastNotice(), QStringLiteral("信息：|") + notice);
     bot.PauseBot();
     QTest::qWait(100);  // no worker of this bot is left when it goes
+    w->SetSettingsSink(nullptr);
   }
 
   // The exit item ends the process, so it is tried on the real program.

@@ -1,11 +1,15 @@
 // The window offscreen, without the browser engine: controls, operations from
-// any thread, adjusters, Esc, the log and its menu, the thread-address list.
+// any thread, adjusters, Esc, the log and its menu, the thread-address list,
+// the settings it publishes and what it shows of the bot's events.
 #include "bot/default_replies.h"
+#include "bot/events.h"
+#include "bot/settings.h"
 #include "bot/thread_list.h"
 #include "bot/workers.h"
 #include "net/text.h"
+#include "ui/application.h"
+#include "ui/box_text.h"
 #include "ui/control_name.h"
-#include "ui/cp936.h"
 #include "ui/main_window.h"
 #include "ui/system_text_edit.h"
 
@@ -42,8 +46,6 @@ namespace {
 
 const QString kBase = QStringLiteral("http://bbs.example.cn");
 
-std::string G(const char* utf8) { return vantrel::net::Utf8ToCp936(utf8); }
-
 }  // namespace
 
 class WindowTest : public QObject {
@@ -74,6 +76,7 @@ class WindowTest : public QObject {
   void init() {
     Settings s;
     s.forumBase = kBase;
+    s.makerSite = QStringLiteral("http://maker.example:9");
     s.withBrowser = false;
     w = std::make_unique<MainWindow>(s);
     opened.clear();
@@ -179,9 +182,6 @@ class WindowTest : public QObject {
 
     QCOMPARE(w->TimerPeriod(kStartupTimer), 1000);
     QCOMPARE(w->TimerPeriod(kTrimTimer), 500);
-    for (controls::Name t : {kReplyTimer, kCountdownTimer, kGuardTimer, kRestTimer, kAccountTimer}) {
-      QCOMPARE(w->TimerPeriod(t), 0);
-    }
   }
 
   void adjusters_data() {
@@ -229,7 +229,7 @@ class WindowTest : public QObject {
   }
 
   void editBoxesKeepTheSystemText() {
-    const std::string text = "a\nb\r\n" + G("中文") + "\rc\r\n";
+    const std::string text = "a\nb\r\n中文\rc\r\n";
     w->SetText(kReplyTextBox, text);
     QCOMPARE(w->ReadText(kReplyTextBox), text);
     auto* box = find<vantrel::ui::SystemTextEdit>(kReplyTextBox);
@@ -298,9 +298,8 @@ class WindowTest : public QObject {
     nextImport = utf16;
     QTest::mouseClick(find<QPushButton>(kImportButton), Qt::LeftButton);
     QTRY_COMPARE(groupTitle(), QStringLiteral("帖子号[1 个]"));
-    QCOMPARE(w->ReadText(kThreadListBox).size(), vantrel::ui::ToCp936(vantrel::ui::FromCp936("\xFF\xFE"
-                                                                                             "a"))
-                                                     .size());
+    QCOMPARE(w->ReadText(kThreadListBox), vantrel::net::TextOfFile("\xFF\xFE"
+                                                                   "a"));
 
     // A file that cannot be read empties the box.
     nextImport = dir.filePath(QStringLiteral("gone.txt"));
@@ -335,7 +334,7 @@ class WindowTest : public QObject {
     w->SetLogCell(rows[1], 2, "file:///etc/passwd");
     w->SetLogCell(rows[2], 2, "javascript:alert(1)");
     w->SetLogCell(rows[2] + 7, 2, "nowhere");  // a row that does not exist: nothing happens
-    w->SetLogCell(rows[0], 4, G("回帖成功"));
+    w->SetLogCell(rows[0], 4, std::string("回帖成功"));
     QCOMPARE(log->topLevelItem(0)->text(4), QStringLiteral("回帖成功"));
 
     const QStringList items = {"打开回帖地址", "删除", "清空"};
@@ -361,13 +360,13 @@ class WindowTest : public QObject {
     QCOMPARE(log->topLevelItem(1)->text(0), QStringLiteral("3"));
     QCOMPARE(log->topLevelItem(2)->text(0), QStringLiteral("3"));
     // A cycle writes into its own row, or nowhere once the user deleted it.
-    w->SetLogCell(rows[1], 4, G("回帖成功"));
-    w->SetLogCell(rows[2], 4, G("本主题已关闭"));
+    w->SetLogCell(rows[1], 4, std::string("回帖成功"));
+    w->SetLogCell(rows[2], 4, std::string("本主题已关闭"));
     QCOMPARE(log->topLevelItem(1)->text(4), QStringLiteral("本主题已关闭"));
     QCOMPARE(log->topLevelItem(2)->text(4), QString());
     w->logMenu()->actions()[2]->trigger();
     QCOMPARE(log->topLevelItemCount(), 0);
-    w->SetLogCell(added, 4, G("回帖成功"));  // cleared: nowhere
+    w->SetLogCell(added, 4, std::string("回帖成功"));  // cleared: nowhere
     QCOMPARE(log->topLevelItemCount(), 0);
     w->AddLogRow("", "", "");
     QCOMPARE(log->topLevelItem(0)->text(0), QStringLiteral("1"));
@@ -394,91 +393,230 @@ class WindowTest : public QObject {
     int period = -1;
     bool checked = true;
     std::thread worker([&] {
-      w->SetCaption(kWaitLabel, G("正在发帖中..."));
-      w->SetCaption(kWindow, G("Vantrel host- 启动中"));
-      w->SetText(kReplyTextBox, G("一\r\n二"));
+      w->SetCaption(kWaitLabel, std::string("正在发帖中..."));
+      w->SetCaption(kWindow, std::string("Vantrel host- 启动中"));
+      w->SetText(kReplyTextBox, std::string("一\r\n二"));
       readBack = w->ReadText(kReplyTextBox);
-      w->SetTimerPeriod(kGuardTimer, 6000);
-      period = w->TimerPeriod(kGuardTimer);
+      w->SetTimerPeriod(kTrimTimer, 6000);
+      period = w->TimerPeriod(kTrimTimer);
       w->SetEnabled(kPauseButton, true);
       checked = w->IsChecked(kNoRepeatCheck);
       const int row = w->AddLogRow("", "", "");
-      w->SetLogCell(row, 3, G("内容"));
+      w->SetLogCell(row, 3, std::string("内容"));
       done = true;
     });
     QTRY_VERIFY(done.load());
     worker.join();
     QCOMPARE(find<QLabel>(kWaitLabel)->text(), QStringLiteral("正在发帖中..."));
     QCOMPARE(w->windowTitle(), QStringLiteral("Vantrel host- 启动中"));
-    QCOMPARE(readBack, G("一\r\n二"));
+    QCOMPARE(readBack, std::string("一\r\n二"));
     QCOMPARE(period, 6000);
     QVERIFY(find<QPushButton>(kPauseButton)->isEnabled());
     QVERIFY(!checked);
     QCOMPARE(find<QTreeWidget>(kLog)->topLevelItem(0)->text(3), QStringLiteral("内容"));
   }
 
-  // Workers read the boxes and check boxes without waiting for the window's
-  // thread: after each change, whoever made it, they read what the window holds.
-  void workersReadWhatTheWindowHoldsAfterEachChange() {
-    auto onWorker = [](auto read) {
-      decltype(read()) out{};
-      std::atomic<bool> done{false};
-      std::thread worker([&] {
-        out = read();
-        done = true;
-      });
-      if (!QTest::qWaitFor([&] { return done.load(); }, 5000)) qWarning("a worker's read did not return");
-      worker.join();
-      return out;
+  // What the user sets goes to the bot as plain settings: once after each
+  // change (or burst of changes), whoever made it, and before a click.
+  void settingsArePublishedAfterEachChange() {
+    std::vector<vantrel::bot::Settings> published;
+    w->SetSettingsSink([&](vantrel::bot::Settings s) { published.push_back(std::move(s)); });
+    QCOMPARE(published.size(), 1u);  // what the window holds at once
+    QCOMPARE(published.back().intervalSeconds, 20);
+    QCOMPARE(published.back().accountIntervalSeconds, 60);
+    QCOMPARE(published.back().restAfter, std::string("20"));
+    QCOMPARE(published.back().restSeconds, 120);
+    QVERIFY(!published.back().noRepeat && published.back().randomText && published.back().recommend &&
+            published.back().signIn && published.back().trimMemory);
+    QCOMPARE(*published.back().replyTexts, vantrel::bot::DefaultReplyTexts());
+    auto latest = [&] {
+      QCoreApplication::processEvents();
+      return published.back();
     };
-    auto text = [&](controls::Name box) { return onWorker([&] { return w->ReadText(box); }); };
-    auto checked = [&](controls::Name box) { return onWorker([&] { return w->IsChecked(box); }); };
 
     auto* interval = find<QLineEdit>(kReplyIntervalBox);
-    QCOMPARE(text(kReplyIntervalBox), vantrel::ui::ToCp936(interval->text()));
     interval->selectAll();
     QTest::keyClicks(interval, QStringLiteral("45"));
-    QCOMPARE(text(kReplyIntervalBox), "45");
+    QCOMPARE(latest().intervalSeconds, 45);
     interval->insert(QStringLiteral("６"));  // a full-width digit, as an input method gives it
-    QCOMPARE(text(kReplyIntervalBox), G("45６"));
+    QCOMPARE(latest().intervalSeconds, 456);
+    find<QLineEdit>(kRestAfterBox)->setText(QStringLiteral(" 3"));
+    QCOMPARE(latest().restAfter, std::string(" 3"));  // the rest test compares the text as it stands
 
     auto* noRepeat = find<QCheckBox>(kNoRepeatCheck);
     for (bool expected : {true, false}) {
       QTest::mouseClick(noRepeat, Qt::LeftButton, {}, QPoint(4, noRepeat->height() / 2));
-      QCOMPARE(noRepeat->isChecked(), expected);
-      QCOMPARE(checked(kNoRepeatCheck), expected);
+      QCOMPARE(latest().noRepeat, expected);
     }
 
     auto* list = find<vantrel::ui::SystemTextEdit>(kThreadListBox);
+    const std::size_t before = published.size();
     w->SetText(kThreadListBox, "1\r\n2");
-    QCOMPARE(text(kThreadListBox), "1\r\n2");
-    QCOMPARE(text(kThreadListBox), "1\r\n2");  // kept from the last read
+    QCOMPARE(*latest().threads, std::string("1\r\n2"));
+    QCOMPARE(published.size(), before + 1);
     list->moveCursor(QTextCursor::End);
     QTest::keyClicks(list, QStringLiteral("3"));
     QTest::keyClick(list, Qt::Key_Return);
-    QTest::keyClicks(list, QStringLiteral("4"));
-    QCOMPARE(text(kThreadListBox), "1\r\n23\r\n4");
-    onWorker([&] {
-      w->SetText(kThreadListBox, "");
-      return 0;
-    });
-    QCOMPARE(text(kThreadListBox), "");
+    list->insertPlainText(QStringLiteral("中"));  // as an input method gives it
+    QCOMPARE(*latest().threads, std::string("1\r\n23\r\n中"));
+    std::thread worker([&] { w->SetText(kThreadListBox, ""); });
+    QTRY_COMPARE(*latest().threads, std::string());
+    worker.join();
+
+    // A change just before a click goes with it.
+    std::vector<int> seenByTheClick;
+    w->SetClickHandler(ControlName(kStartButton), [&] { seenByTheClick.push_back(published.back().intervalSeconds); });
+    interval->setText(QStringLiteral("7"));
+    QTest::mouseClick(find<QPushButton>(kStartButton), Qt::LeftButton);
+    QCOMPARE(seenByTheClick, std::vector<int>{7});
+  }
+
+  // Each thing the bot reports shows as the texts the user knows, in the order it came.
+  void botEventsShowTheirTexts() {
+    using namespace vantrel::bot;
+    auto label = [&](controls::Name name) { return find<QLabel>(name)->text(); };
+    auto* log = find<QTreeWidget>(kLog);
+    auto cell = [&](int row, int column) { return log->topLevelItem(row)->text(column); };
+
+    w->RunningChanged(true);
+    QTRY_VERIFY(!find<QPushButton>(kStartButton)->isEnabled());
+    QVERIFY(find<QPushButton>(kPauseButton)->isEnabled());
+
+    const struct {
+      Wait wait;
+      const char* text;
+    } waits[] = {{{WaitStatus::kCountdown, 17}, "等待时间：17"},
+                 {{WaitStatus::kCountdown, -3}, "等待时间：-3"},
+                 {{WaitStatus::kPosting, 0}, "正在发帖中..."},
+                 {{WaitStatus::kPaused, 0}, "等待时间：已暂停"},
+                 {{WaitStatus::kResting, 0}, "等待时间：休息中"},
+                 {{WaitStatus::kAllReplied, 0}, "等待时间：帖子已全部回复,已暂停"},
+                 {{WaitStatus::kNoThreads, 0}, "等待时间：帖子号列表为空"},
+                 {{WaitStatus::kNoTexts, 0}, "等待时间：回复内容为空"}};
+    for (const auto& e : waits) {
+      w->WaitChanged(e.wait);
+      QTRY_COMPARE(label(kWaitLabel), QString::fromUtf8(e.text));
+    }
+    const struct {
+      RunCaption caption;
+      const char* text;
+    } captions[] = {{RunCaption::kGoingOn, "Vantrel - 启动中"},
+                    {RunCaption::kCycleDone, "Vantrel maker.example- 启动中"},
+                    {RunCaption::kResting, "Vantrel maker.example - 休息中"},
+                    {RunCaption::kPaused, "Vantrel - 已暂停"}};
+    for (const auto& e : captions) {
+      w->CaptionChanged(e.caption);
+      QTRY_COMPARE(w->windowTitle(), QString::fromUtf8(e.text));
+    }
+
+    w->SuccessCountsChanged(12, 3);
+    w->ErrorCountChanged(4);
+    QTRY_COMPARE(label(kErrorCountLabel), QStringLiteral("错误次数：4"));
+    QCOMPARE(label(kTotalCountLabel), QStringLiteral("总共操作次数：12"));
+    QCOMPARE(label(kCurrentCountLabel), QStringLiteral("当前操作次数：3"));
+
+    const std::string thread = "http://forum.example/forum.php?mod=viewthread&tid=1";
+    const std::string task = "http://forum.example/home.php?mod=task&item=new";
+    const struct {
+      LogRow row;
+      const char* content;
+      const char* status;
+    } rows[] = {
+        {{thread, "回复内容", RowOutcome::kReplied}, "回复内容", "回帖成功"},
+        {{thread, "回复内容", RowOutcome::kRepliedAndRecommended}, "回复内容", "回帖+支持成功"},
+        {{thread, "回复内容", RowOutcome::kUnknownError}, "回复内容", "无知错误"},
+        {{thread, "回复内容", RowOutcome::kTooShort}, "回复内容", "您的帖子小于 10 个字符的限制"},
+        {{thread, "回复内容", RowOutcome::kNotSignedIn}, "回复内容", "您尚未登录或完善用户资料"},
+        {{thread, "回复内容", RowOutcome::kTooSoon}, "回复内容", "您两次发表间隔少于20秒"},
+        {{thread, "回复内容", RowOutcome::kClosed}, "回复内容", "本主题已关闭"},
+        {{thread, "回复内容", RowOutcome::kGivenUp}, "回复内容", "超时已放弃"},
+        {{thread, "回复内容", RowOutcome::kNoThreadPage}, "回复内容", "读取帖子页面失败"},
+        {{thread, "回复内容", RowOutcome::kNoReplyForm}, "回复内容", "帖子页面无回复表单"},
+        {{task, "", RowOutcome::kTaskApplied}, "申请每日签到任务", "申请成功"},
+        {{task, "", RowOutcome::kTaskNotApplied}, "每日签到，本期您已申请过此任务，请下期再来", "申请失败"},
+        {{task, "", RowOutcome::kRewardDrawn}, "领取每日签到任务", "领取成功"},
+    };
+    RowId id = 0;
+    for (const auto& e : rows) w->RowAdded(++id, e.row);
+    QTRY_COMPARE(log->topLevelItemCount(), static_cast<int>(std::size(rows)));
+    for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
+      QCOMPARE(cell(i, 2), QString::fromStdString(rows[i].row.address));
+      QCOMPARE(cell(i, 3), QString::fromUtf8(rows[i].content));
+      QCOMPARE(cell(i, 4), QString::fromUtf8(rows[i].status));
+    }
+    // A reply whose recommendation is on its way: no status until its outcome comes.
+    w->RowAdded(100, {thread, "等待支持", RowOutcome::kPending});
+    w->RowAdded(101, {thread, "等待支持", RowOutcome::kPending});
+    QTRY_COMPARE(log->topLevelItemCount(), static_cast<int>(std::size(rows)) + 2);
+    const int pending = log->topLevelItemCount() - 2;
+    QCOMPARE(cell(pending, 4), QString());
+    w->RowFinished(101, RowOutcome::kReplied);
+    w->RowFinished(100, RowOutcome::kRepliedAndRecommended);
+    QTRY_COMPARE(cell(pending, 4), QStringLiteral("回帖+支持成功"));
+    QCOMPARE(cell(pending + 1, 4), QStringLiteral("回帖成功"));
+
+    w->AccountReading();
+    QTRY_COMPARE(label(kMoneyLabel), QStringLiteral("金钱："));
+    vantrel::forum::AccountPanel panel;
+    panel.name = "用户<b>";
+    panel.money = "1234";
+    panel.points = "567";
+    panel.toNextLevel = "56";
+    panel.level = "Lv.3";
+    w->AccountRead(panel);
+    QTRY_COMPARE(label(kNameLabel), QStringLiteral("账号：用户<b>"));
+    QCOMPARE(label(kMoneyLabel), QStringLiteral("金钱：1234"));
+    QCOMPARE(label(kPointsLabel), QStringLiteral("积分：567"));
+    QCOMPARE(label(kNextLevelLabel), QStringLiteral("升级还需：56 积分"));
+    QCOMPARE(label(kLevelLabel), QStringLiteral("等级：Lv.3"));
+    w->AccountRead(vantrel::forum::AccountPanel{});
+    QTRY_COMPARE(label(kNextLevelLabel), QStringLiteral("升级还需： 积分"));
+    QCOMPARE(label(kNameLabel), QStringLiteral("账号："));
+
+    QStringList shown;
+    w->seams().showMessage = [&](const QString& title, const QString& text) { shown << title + u'|' + text; };
+    std::thread worker([&] { w->ShowMessage(Notice::kNotSignedIn); });
+    QTRY_COMPARE(shown.size(), 1);
+    worker.join();
+    QCOMPARE(shown[0], QStringLiteral("信息：|检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n"
+                                      "2.请检查一下论坛是否完善资料"));
+  }
+
+  void updateOfferAsksAndYesOpensTheDownloadAndEnds() {
+    QStringList asked;
+    bool yes = false;
+    int endedWith = -1;
+    w->seams().askYesNo = [&](const QString& title, const QString& text) {
+      asked << title + u'|' + text;
+      return yes;
+    };
+    w->seams().endProgram = [&](int code) { endedWith = code; };
+    for (const char* version : {"1.0", ""}) vantrel::ui::OfferUpdate(*w, "http://maker.example", version);
+    QVERIFY(asked.isEmpty());
+    vantrel::ui::OfferUpdate(*w, "http://maker.example", "1.1");
+    QCOMPARE(asked, QStringList{QStringLiteral("信息：|发现新版本,是否去官方下载？")});
+    QCOMPARE(endedWith, -1);
+    QVERIFY(opened.isEmpty());
+    yes = true;
+    vantrel::ui::OfferUpdate(*w, "http://maker.example", "2.0");
+    QCOMPARE(opened, QStringList{QStringLiteral("http://maker.example/")});
+    QCOMPARE(endedWith, 0);
   }
 
   void timerPeriodRule() {
-    auto* guard = w->findChild<QTimer*>(ControlName(kGuardTimer));
-    w->SetTimerPeriod(kGuardTimer, 20000);
+    auto* trim = w->findChild<QTimer*>(ControlName(kTrimTimer));
+    w->SetTimerPeriod(kTrimTimer, 20000);
     QTest::qWait(1500);
-    const int left = guard->remainingTime();
+    const int left = trim->remainingTime();
     QVERIFY(left < 19000);
-    w->SetTimerPeriod(kGuardTimer, 20000);  // the same period: the count goes on
-    QVERIFY(guard->remainingTime() <= left);
-    w->SetTimerPeriod(kGuardTimer, 30000);  // another period: counted afresh
-    QVERIFY(guard->remainingTime() > 25000);
-    QCOMPARE(w->TimerPeriod(kGuardTimer), 30000);
-    w->SetTimerPeriod(kGuardTimer, -5);
-    QCOMPARE(w->TimerPeriod(kGuardTimer), 0);
-    QVERIFY(!guard->isActive());
+    w->SetTimerPeriod(kTrimTimer, 20000);  // the same period: the count goes on
+    QVERIFY(trim->remainingTime() <= left);
+    w->SetTimerPeriod(kTrimTimer, 30000);  // another period: counted afresh
+    QVERIFY(trim->remainingTime() > 25000);
+    QCOMPARE(w->TimerPeriod(kTrimTimer), 30000);
+    w->SetTimerPeriod(kTrimTimer, -5);
+    QCOMPARE(w->TimerPeriod(kTrimTimer), 0);
+    QVERIFY(!trim->isActive());
   }
 
   void messagesGoThroughTheirSeamFromAnyThread() {
@@ -489,12 +627,12 @@ class WindowTest : public QObject {
     };
     std::atomic<bool> returned{false};
     std::thread worker([&] {
-      w->ShowMessage(G("信息："), G("一条消息"));
+      w->ShowMessage(std::string("信息："), std::string("一条消息"));
       returned = true;
     });
     QTRY_VERIFY(returned.load());
     worker.join();
-    w->ShowMessage(G("标题"), G("窗口线程"));
+    w->ShowMessage(std::string("标题"), std::string("窗口线程"));
     QCOMPARE(shown, QStringList({QStringLiteral("信息：|一条消息"), QStringLiteral("标题|窗口线程")}));
   }
 
@@ -508,7 +646,7 @@ class WindowTest : public QObject {
   void labelsAndMessagesShowTheirTextLiterally() {
     QFETCH(QString, text);
     for (controls::Name name : {kNameLabel, kMoneyLabel, kLevelLabel, kWaitLabel}) {
-      w->SetCaption(name, vantrel::ui::ToCp936(text));
+      w->SetCaption(name, vantrel::ui::ToUtf8(text));
       auto* label = find<QLabel>(name);
       QCOMPARE(label->textFormat(), Qt::PlainText);
       QCOMPARE(label->text(), text);
@@ -516,7 +654,7 @@ class WindowTest : public QObject {
     // A message from a worker: the box shows its text as text.
     std::atomic<bool> closed{false};
     std::thread worker([&] {
-      w->ShowMessage(G("信息："), vantrel::ui::ToCp936(text));
+      w->ShowMessage(std::string("信息："), vantrel::ui::ToUtf8(text));
       closed = true;
     });
     QMessageBox* box = nullptr;

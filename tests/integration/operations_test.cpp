@@ -37,7 +37,7 @@ TEST_F(Operations, RecommendUsesThePagesThreadAndHashAndDecodesByThePagesCharset
     Forum().ClearRequests();
     const forum::Recommendation r = forum::SendRecommendation(Base(), forum::ReadReplyForm(Thread(Base(), tid)));
     EXPECT_EQ(r.outcome, forum::Recommendation::Outcome::kAnswered);
-    EXPECT_NE(net::FindText(r.answer, Cp("您已成功支持该主题")), -1) << net::Cp936ToUtf8(r.answer);
+    EXPECT_NE(r.answer.find("您已成功支持该主题"), std::string::npos) << r.answer;
     const auto requests = Forum().Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].requestLine,
@@ -47,9 +47,9 @@ TEST_F(Operations, RecommendUsesThePagesThreadAndHashAndDecodesByThePagesCharset
                                            "&ajaxmenu=1&inajax=1&ajaxtarget=recommend_add_menu_content HTTP/1.1");
   }
   // A second support of the same thread is refused by the forum.
-  EXPECT_NE(net::FindText(forum::SendRecommendation(Base(), forum::ReadReplyForm(Thread(Base(), "2295529"))).answer,
-                          Cp("您已评价过本主题")),
-            -1);
+  EXPECT_NE(forum::SendRecommendation(Base(), forum::ReadReplyForm(Thread(Base(), "2295529")))
+                .answer.find("您已评价过本主题"),
+            std::string::npos);
   const auto recs = Forum().Recommendations();
   EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [&](const auto& r) { return r.first == user; }), 2);
 }
@@ -88,7 +88,7 @@ TEST_F(Operations, AccountPanelGivesTheFiveValuesOfTheCreditPage) {
   const std::string user = FreshUser("panel-user");
   SignIn(user);
   const forum::AccountPanel panel = forum::ReadAccountPanel(Base());
-  EXPECT_EQ(net::Cp936ToUtf8(panel.name), user);
+  EXPECT_EQ(panel.name, user);
   EXPECT_EQ(panel.money, "1234");
   EXPECT_EQ(panel.points, "567");
   EXPECT_EQ(panel.toNextLevel, "56");
@@ -123,7 +123,7 @@ TEST_F(Operations, SignInTaskApplyThenDrawAfterAReply) {
   EXPECT_EQ(forum::ApplySignInTask(Base()).outcome, Outcome::kRefused);
   // No reply yet: the draw fails.
   EXPECT_EQ(forum::DrawSignInReward(Base()).outcome, Outcome::kRefused);
-  forum::PostReply(Base(), Thread(Base(), "2295530"), Cp("签到之后的一条回复内容"));
+  forum::PostReply(Base(), Thread(Base(), "2295530"), "签到之后的一条回复内容");
   EXPECT_EQ(forum::DrawSignInReward(Base()).outcome, Outcome::kDone);
   EXPECT_EQ(forum::SignInTaskAddress(Base()), Base() + "/home.php?mod=task&item=new");
 
@@ -139,4 +139,54 @@ TEST_F(Operations, SignInTaskWithTheForumUnreachable) {
     EXPECT_EQ(r.outcome, forum::TaskResult::Outcome::kNoAnswer);
     EXPECT_FALSE(r.failure.empty());
   }
+}
+
+namespace {
+
+struct OfferCase {
+  const char* name;
+  std::string version;  // "" = a page without the markers
+  bool reachable;
+  bool offered;
+};
+
+void PrintTo(const OfferCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
+class UpdateOffer : public ForumTest, public ::testing::WithParamInterface<OfferCase> {};
+
+const OfferCase kOfferCases[] = {
+    {"SameVersion", "1.0", true, false}, {"Newer", "1.1", true, true},   {"BlankBefore", " 1.0", true, true},
+    {"ThirdDigit", "1.0.1", true, true}, {"NoMarkers", "", true, false}, {"SiteUnreachable", "1.1", false, false},
+};
+
+}  // namespace
+
+TEST_P(UpdateOffer, OnlyAPageThatNamesAnotherVersionOffersOne) {
+  const OfferCase& c = GetParam();
+  Forum().SetPublishedVersion(c.version);
+  const std::string site = c.reachable ? Forum().MakerUrl() : "http://127.0.0.1:1";
+  EXPECT_EQ(forum::IsAnotherVersion(forum::PublishedVersion(site)), c.offered);
+  if (c.reachable) {
+    ASSERT_EQ(Forum().Requests().size(), 1u);
+    EXPECT_EQ(Forum().Requests()[0].requestLine, "GET /Bypass/BYP2-3.html HTTP/1.1");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, UpdateOffer, ::testing::ValuesIn(kOfferCases),
+                         [](const ::testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Operations, TheMakersSiteGetsNoCookieOfTheForum) {
+  SignIn(FreshUser("private"));
+  EXPECT_EQ(forum::PublishedVersion(Forum().MakerUrl()), "1.0");
+  ASSERT_EQ(Forum().Requests().size(), 1u);
+  EXPECT_EQ(Forum().Requests()[0].Header("Cookie"), "");
+}
+
+TEST_F(Operations, AccountPanelShowsASaneLengthOfWhatThePageHolds) {
+  std::string longName;
+  for (int i = 0; i < 30; ++i) longName += "名";
+  SignIn(FreshUser(longName));
+  std::string kept;
+  for (int i = 0; i < 24; ++i) kept += "名";  // 48 bytes in the forum's code page
+  EXPECT_EQ(forum::ReadAccountPanel(Base()).name, kept);
 }

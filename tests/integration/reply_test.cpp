@@ -38,7 +38,7 @@ using PostReply = ForumTest;
 TEST_F(PostReply, GbkPageGetsCodePageEscapesAndItsAnswerUnconverted) {
   const std::string token = SignIn("gbk-user");
   const std::size_t postsBefore = Forum().Posts().size();
-  const std::string text = Gbk("你好&世界=测试一下回复");
+  const std::string text = "你好&世界=测试一下回复";
   const forum::ReplyOutcome answer = forum::PostReply(Base(), ThreadAddress(Base(), kGbkThread), text);
   EXPECT_TRUE(answer.answered);
   EXPECT_EQ(answer.phrases, 1u << static_cast<unsigned>(forum::ReplyPhrase::kSuccess));
@@ -49,7 +49,7 @@ TEST_F(PostReply, GbkPageGetsCodePageEscapesAndItsAnswerUnconverted) {
             "GET /forum.php?mod=viewthread&tid=" + std::string(kGbkThread) + "&extra=page%3D201 HTTP/1.0");
   EXPECT_EQ(requests[1].requestLine, ReplyLine(kGbkThread));
   const std::string body = requests[1].body;
-  const std::string message = "message=" + net::FormEncodeGbk(text) + "&posttime=";
+  const std::string message = "message=" + net::FormEncodeGbk(Gbk(text.c_str())) + "&posttime=";
   EXPECT_EQ(body.rfind(message, 0), 0u) << body;
   EXPECT_NE(body.find("%26"), std::string::npos);
   EXPECT_NE(body.find("%3D"), std::string::npos);
@@ -66,7 +66,7 @@ TEST_F(PostReply, GbkPageGetsCodePageEscapesAndItsAnswerUnconverted) {
 TEST_F(PostReply, Utf8PageGetsUtf8EscapesAndItsAnswerConverted) {
   SignIn("utf8-user");
   const std::size_t postsBefore = Forum().Posts().size();
-  const std::string text = Gbk("中文回复 a&b=c 内容");
+  const std::string text = "中文回复 a&b=c 内容";
   // The answer is percent-decoded from UTF-8 before it is searched.
   const forum::ReplyOutcome answer = forum::PostReply(Base(), ThreadAddress(Base(), kUtf8Thread), text);
   EXPECT_TRUE(answer.Has(forum::ReplyPhrase::kSuccess));
@@ -120,7 +120,7 @@ TEST_F(PostReply, ForumRefusalsComeBackAsTheirPhrases) {
     if (c.signIn) SignIn(std::string("refusal-") + c.what);
     Forum().SetMinReplyGapSeconds(c.gapSeconds);
     Forum().SetClosedThreads(c.closed ? std::set<std::string>{c.tid} : std::set<std::string>{});
-    const std::string text = Gbk("这是一条足够长的回复内容");
+    const std::string text = "这是一条足够长的回复内容";
     if (c.gapSeconds > 0) forum::PostReply(Base(), ThreadAddress(Base(), c.tid), text);
     const forum::ReplyOutcome answer = forum::PostReply(Base(), ThreadAddress(Base(), c.tid), text);
     EXPECT_EQ(answer.phrases, 1u << static_cast<unsigned>(c.phrase));

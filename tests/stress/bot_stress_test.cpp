@@ -1,5 +1,5 @@
 // The bot on real worker threads against the practice forum for a bounded
-// time, with the window's time sped up, while the forum switches faults about
+// time, with the bot's clock sped up, while the forum switches faults about
 // every second, sessions drop and new users sign in, and the user starts and
 // pauses at random moments with 回帖不重复 on or off. It asserts only what
 // must hold whatever the timing, and is meant to run under ThreadSanitizer
@@ -8,12 +8,12 @@
 //   bot_stress_test [--seconds=N] [--seed=N]
 //   (or VANTREL_STRESS_SECONDS / VANTREL_STRESS_SEED; 20 s by default)
 #include "bot/bot.h"
-#include "bot/controls.h"
+#include "bot/clock.h"
 #include "bot/workers.h"
 #include "forum_server.h"
 #include "net/cookie_store.h"
 #include "net/http.h"
-#include "threaded_window.h"
+#include "threaded_view.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +35,8 @@
 #include <vector>
 
 using namespace vantrel;
-using namespace vantrel::controls;
 using namespace std::chrono_literals;
-using vantrel::testing::ThreadedWindow;
+using vantrel::testing::ThreadedView;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -110,7 +109,9 @@ TEST(BotStress, RealWorkersKeepTheBotsPromisesWhateverTheTiming) {
   std::fflush(stdout);
   // Threads that live for the whole process (a sanitizer's own) exist once one thread has been started.
   std::thread([] {}).join();
-  const int baseline = ThreadsInProcess();
+  // The process's own threads, and the bot's clock: what is left once the
+  // forum has stopped and every worker has ended.
+  const int baseline = ThreadsInProcess() + 1;
 
   std::mutex arrivalsMu;
   std::vector<std::pair<Clock::time_point, std::string>> arrivals;
@@ -142,36 +143,40 @@ TEST(BotStress, RealWorkersKeepTheBotsPromisesWhateverTheTiming) {
   };
   signIn();
 
-  auto window = std::make_unique<ThreadedWindow>(kScale);
+  auto window = std::make_unique<ThreadedView>();
+  bot::Settings settings;
   std::string list;
   for (int i = 0; i < kThreadCount; ++i) list += (i ? "\r\n" : "") + ThreadAddress(base, i);
-  window->SetText(kThreadListBox, list);
-  window->SetUtf8(kReplyIntervalBox, "1");
-  window->SetUtf8(kAccountIntervalBox, "1");
-  window->SetUtf8(kRestAfterBox, "5");
-  window->SetUtf8(kRestLengthBox, "2");
-  for (Name box : {kRandomTextCheck, kRecommendCheck, kSignInCheck}) window->Check(box, true);
+  settings.threads = std::make_shared<const std::string>(list);
+  settings.intervalSeconds = 1;
+  settings.accountIntervalSeconds = 1;
+  settings.restAfter = "5";
+  settings.restSeconds = 2;
+  // Every option the stress run exercises on; 回帖不重复 changes from run to run.
+  settings.randomText = settings.recommend = settings.signIn = true;
 
-  bot::BotConfig config = bot::BotConfig::Real(base, base);
+  bot::BotConfig config = bot::BotConfig::Real(base);
+  config.clock = std::make_shared<bot::SteadyClock>(kScale);
   config.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::microseconds(int64_t{ms} * 1000 / kScale)); };
   auto b = std::make_unique<bot::Bot>(*window, config);
-  for (auto& [name, handler] : b->TimerHandlers()) window->BindTimer(name, handler);
-  for (auto& [name, handler] : b->ClickHandlers()) window->BindClick(name, handler);
+  config.clock.reset();  // the bot's alone, so that it goes with the bot
+  b->Publish(settings);
   // Workers are real threads: the default starter.
   bot::SetWorkerStarter(nullptr);
 
   RunRecord record;
-  ThreadedWindow& w = *window;
+  ThreadedView& w = *window;
   bot::Bot& bot = *b;
   // On the window thread, as the user would: a new run's settings go in while the bot is paused.
   auto start = [&](bool noRepeat, bool newProgramRun) {
-    if (!w.IsEnabled(kStartButton)) return;
+    if (!w.StartEnabled()) return;
     std::lock_guard lock(record.mu);
     const int run = ++record.runs;
-    w.Check(kNoRepeatCheck, noRepeat);
-    w.SetUtf8(kReplyTextBox, ReplyTexts(run));
+    settings.noRepeat = noRepeat;
+    settings.replyTexts = std::make_shared<const std::string>(ReplyTexts(run));
+    bot.Publish(settings);
     if (newProgramRun) bot.ResetSignInTask();
-    if (!w.Click(kStartButton)) return;
+    if (!w.ClickStart(bot)) return;
     record.noRepeat[run] = noRepeat;
     if (record.paused) record.quiet.push_back({record.pausedAt, Clock::now()});
     record.paused = false;
@@ -179,7 +184,7 @@ TEST(BotStress, RealWorkersKeepTheBotsPromisesWhateverTheTiming) {
   auto pause = [&] {
     {
       std::lock_guard lock(record.mu);
-      if (w.Click(kPauseButton)) {
+      if (w.ClickPause(bot)) {
         ++record.pauseClicks;
       } else {
         // The bot paused itself (signed out, or every thread answered): its own pause again.
@@ -214,7 +219,7 @@ TEST(BotStress, RealWorkersKeepTheBotsPromisesWhateverTheTiming) {
     // The bot pauses itself when the forum says the user is signed out or every
     // thread has its reply; the user soon presses start again. (A start still
     // queued for the window thread leaves the start button enabled meanwhile.)
-    if (running && now - postedAt > 200ms && window->IsEnabled(kStartButton)) {
+    if (running && now - postedAt > 200ms && window->StartEnabled()) {
       running = false;
       if (signedOut && between(0, 4) != 0) signIn();  // most often the user signs in again first
       nextRun = std::min(nextRun, now + std::chrono::milliseconds(between(50, 600)));

@@ -26,7 +26,7 @@ TEST(LogTimeText, DropsTrailingZeroParts) {
     t.tm_hour = c.h;
     t.tm_min = c.m;
     t.tm_sec = c.s;
-    EXPECT_EQ(vantrel::bot::LogTimeText(t), vantrel::net::Utf8ToCp936(c.expected)) << c.expected;
+    EXPECT_EQ(vantrel::bot::LogTimeText(t), c.expected) << c.expected;
   }
 }
 

@@ -142,16 +142,15 @@ TEST(BuiltinThreadList, SameOnEveryRunAndBase) {
 
 TEST(DefaultReplyTexts, LinesAndSize) {
   const std::string text = DefaultReplyTexts();
-  EXPECT_EQ(text.size(), 939u);
+  EXPECT_EQ(Utf8ToCp936(text).size(), 939u);  // the resource's bytes, in the forum's code page
   EXPECT_EQ(text.find('\0'), std::string::npos);
   const std::vector<std::string> lines = SplitCrLf(text);
   ASSERT_EQ(lines.size(), 40u);
-  for (const std::string& line : lines) {
-    // Valid code page 936: the bytes survive a round trip through UTF-8.
-    const std::string utf8 = Cp936ToUtf8(line);
-    EXPECT_EQ(Utf8ToCp936(utf8), line) << utf8;
+  for (const std::string& utf8 : lines) {
+    // Every character has its code page 936 form: the text survives a round trip.
+    EXPECT_EQ(Cp936ToUtf8(Utf8ToCp936(utf8)), utf8) << utf8;
     EXPECT_EQ(utf8.find("\xEF\xBF\xBD"), std::string::npos) << utf8;
-    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << utf8;
+    EXPECT_EQ(utf8.find_first_of("\r\n"), std::string::npos) << utf8;
     // A few characters to about twenty (UTF-8 lead bytes count the characters).
     const auto chars = std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; });
     EXPECT_GE(chars, 4) << utf8;
@@ -166,7 +165,7 @@ TEST(DefaultReplyTexts, HoldsTheKnownLinesRepeatsAndSmileys) {
       "淡定淡定",           "66666666666666",         "飘过而已啦{:5_116:}", "{:5_119:}不看后悔10年{:5_119:}",
   };
   for (const std::string& example : examples) {
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), Utf8ToCp936(example)), 1) << example;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), example), 1) << example;
   }
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(25, '.')), 1);
 
@@ -176,7 +175,7 @@ TEST(DefaultReplyTexts, HoldsTheKnownLinesRepeatsAndSmileys) {
   for (const std::string& line : lines) ++counts[line];
   std::vector<std::string> twice;
   for (const auto& [line, n] : counts) {
-    EXPECT_LE(n, 2) << Cp936ToUtf8(line);
+    EXPECT_LE(n, 2) << line;
     if (n == 2) twice.push_back(line);
   }
   ASSERT_EQ(twice.size(), 2u);

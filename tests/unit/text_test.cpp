@@ -83,16 +83,11 @@ TEST(LineList, SplitsOnCrLfOnly) {
       {"a\r\n\r\nb", {"a", "", "b"}},
       {"a\nb\rc", {"a\nb\rc"}},  // bare line feeds and returns stay inside the line
       {"a\r\n\r\n", {"a", ""}},
-      {"\xB0\r\n"
-       "b",
-       {"\xB0\r\n"
-        "b"}},  // 0xB0 0x0D is one character, so no separator starts there
+      {"中\r\n文\r\n", {"中", "文"}},  // a separator right after a multi-byte character
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LineList(c.text), c.lines) << c.text;
     EXPECT_EQ(LineCount(c.text), c.lines.size()) << c.text;
-    const std::vector<std::string_view> views = LineViews(c.text);
-    EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), c.lines) << c.text;
     // A visit that stops at the second line sees the first two and no more.
     std::vector<std::string> visited;
     VisitLines(c.text, [&](std::string_view line) {
@@ -118,13 +113,15 @@ TEST(IntValue, FoldsFullWidthThenReadsLeadingNumber) {
       {"", 0},
       {"abc", 0},
       {"- 5", 0},
-      {"\xA3\xB2\xA3\xB0", 20},          // full-width "２０"
-      {"\xA1\xA1\xA3\xAD\xA3\xB3", -3},  // ideographic blank, full-width "－３"
+      {"２０", 20},        // full-width digits
+      {"\u3000－３", -3},  // ideographic blank, full-width sign and digit
+      {"\xEF\xBC", 0},     // a character cut short
+      {"３\xEF\xBC"
+       "1",
+       3},  // a broken full-width character ends the number
       {"99999999999", 2147483647},
       {"-99999999999", -2147483647 - 1},
-      {"12\xD6\xD0"
-       "3",
-       12},
+      {"12中3", 12},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IntValue(c.text), c.expected) << c.text;

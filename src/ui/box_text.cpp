@@ -1,21 +1,9 @@
-#include "ui/cp936.h"
-
-#include "net/text.h"
+#include "ui/box_text.h"
 
 namespace vantrel::ui {
 
-QString FromCp936(std::string_view text) {
-  const std::string utf8 = net::Cp936ToUtf8(text);
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-std::string ToCp936(const QString& text) {
-  const QByteArray utf8 = text.toUtf8();
-  return net::Utf8ToCp936(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-}
-
-QString BoxTextFromSystem(std::string_view cp936) {
-  const QString text = FromCp936(cp936);
+QString BoxTextFromUtf8(std::string_view utf8) {
+  const QString text = FromUtf8(utf8);
   QString shown;
   shown.reserve(text.size());
   const qsizetype n = text.size();
@@ -35,7 +23,7 @@ QString BoxTextFromSystem(std::string_view cp936) {
   return shown;
 }
 
-std::string SystemTextFromBox(const QString& shown) {
+std::string Utf8FromBox(const QString& shown) {
   QString text;
   text.reserve(shown.size() + shown.size() / 32);
   for (const QChar c : shown) {
@@ -49,7 +37,7 @@ std::string SystemTextFromBox(const QString& shown) {
       text.append(c);
     }
   }
-  return ToCp936(text);
+  return ToUtf8(text);
 }
 
 }  // namespace vantrel::ui

@@ -7,13 +7,15 @@
 
 namespace vantrel::ui {
 
-QString FromCp936(std::string_view text);
-std::string ToCp936(const QString& text);
+inline QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline std::string ToUtf8(const QString& text) { return text.toStdString(); }
 
 // An edit box shows "\r\n" as a line break; a bare "\n" or "\r" stays inside
 // its line, shown as a visible mark, and comes back as the same byte.
-QString BoxTextFromSystem(std::string_view cp936);
-std::string SystemTextFromBox(const QString& shown);
+QString BoxTextFromUtf8(std::string_view utf8);
+std::string Utf8FromBox(const QString& shown);
 
 constexpr QChar kBareLineFeedMark{0x240A};
 constexpr QChar kBareReturnMark{0x240D};

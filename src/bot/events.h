@@ -1,0 +1,88 @@
+#pragma once
+
+#include "forum/operations.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vantrel::bot {
+
+// What the wait label says.
+enum class WaitStatus {
+  kCountdown,   // seconds until the next reply (below 0 while no reply comes)
+  kPosting,     // a reply cycle is under way
+  kPaused,      // paused by the user, or by the bot itself
+  kResting,     // resting after so many replies
+  kAllReplied,  // 回帖不重复: every thread of the list has its reply; paused
+  kNoThreads,   // the thread list is empty
+  kNoTexts,     // there are no reply texts
+};
+struct Wait {
+  WaitStatus status = WaitStatus::kCountdown;
+  int seconds = 0;  // kCountdown only
+  bool operator==(const Wait&) const = default;
+};
+
+// What the window's caption says of the run.
+enum class RunCaption {
+  kGoingOn,    // the guard restarted a slow cycle's timers, or a rest ended
+  kCycleDone,  // a cycle re-armed the timers
+  kResting,
+  kPaused,
+};
+
+// What a log row records.
+enum class RowOutcome {
+  kPending,                // a reply that went through; its recommendation is on its way
+  kReplied,                // the forum accepted the reply
+  kRepliedAndRecommended,  // and the thread was recommended
+  kUnknownError,           // the forum's refusals, by their phrases
+  kTooShort,
+  kNotSignedIn,
+  kTooSoon,
+  kClosed,
+  kGivenUp,       // a newer cycle took over while this one waited
+  kNoThreadPage,  // the thread page could not be read: nothing was posted
+  kNoReplyForm,   // the page held no reply form: nothing was posted
+  kTaskApplied,   // the daily sign-in task: applied
+  kTaskNotApplied,
+  kRewardDrawn,
+};
+
+// One row of the log: the address it concerns, the reply text (empty for
+// the sign-in task's rows) and its outcome. Texts are UTF-8.
+struct LogRow {
+  std::string address;
+  std::string text;
+  RowOutcome outcome = RowOutcome::kPending;
+};
+using RowId = uint64_t;
+
+// What the bot tells the user beside the labels.
+enum class Notice {
+  kNotSignedIn,  // the forum says the user is not signed in; the bot paused
+  kAllReplied,   // every thread has its reply; the bot paused
+};
+
+// Where the bot reports what happened. Calls come from any of the bot's
+// threads, in the order things happened, while the bot holds its lock: an
+// observer queues them and returns, and never calls back into the bot from
+// inside a call. Only ShowMessage waits, without the bot's lock.
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  virtual void RunningChanged(bool running) = 0;  // 启动 off and 暂停 on while running
+  virtual void WaitChanged(Wait wait) = 0;
+  virtual void CaptionChanged(RunCaption caption) = 0;
+  virtual void SuccessCountsChanged(int total, int current) = 0;
+  virtual void ErrorCountChanged(int errors) = 0;
+  virtual void RowAdded(RowId row, const LogRow& content) = 0;
+  virtual void RowFinished(RowId row, RowOutcome outcome) = 0;  // the later outcome of a kPending row
+  virtual void AccountReading() = 0;                            // money and points are being read afresh
+  virtual void AccountRead(const forum::AccountPanel& panel) = 0;
+  virtual void Notify(Notice notice) = 0;  // a notice by the tray icon; returns at once
+  // A message box with OK; returns once the user has closed it.
+  virtual void ShowMessage(Notice notice) = 0;
+};
+
+}  // namespace vantrel::bot

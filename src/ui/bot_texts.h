@@ -1,0 +1,23 @@
+#pragma once
+
+#include "bot/events.h"
+
+#include <string>
+#include <string_view>
+
+// The texts the window shows for what the bot reports, in UTF-8.
+namespace vantrel::ui {
+
+std::string WaitText(bot::Wait wait);                                          // the wait label
+std::string CaptionText(bot::RunCaption caption, std::string_view makerHost);  // the window's caption
+// A row's content column: the reply text, or the sign-in task's own words.
+std::string RowContent(const bot::LogRow& row);
+std::string RowStatus(bot::RowOutcome outcome);  // "" while a row waits for its outcome
+std::string NoticeTitle();
+std::string NoticeText(bot::Notice notice);
+
+std::string TotalCountText(int total);
+std::string CurrentCountText(int current);
+std::string ErrorCountText(int errors);
+
+}  // namespace vantrel::ui

@@ -1,0 +1,196 @@
+#pragma once
+
+// The bot's world in memory: a virtual clock whose timers fire only when a
+// test moves it forward, worker threads run as queued tasks right after the
+// tick that started them (so whole runs take microseconds), and an observer
+// that records what the bot reports and what the window would show of it.
+
+#include "bot/bot.h"
+#include "bot/clock.h"
+#include "bot/events.h"
+#include "bot/workers.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantrel::testing {
+
+class VirtualClock : public bot::Clock {
+ public:
+  int64_t NowMs() override { return now_; }
+  void At(int64_t dueMs, Task task) override { tasks_.emplace(dueMs, std::move(task)); }
+
+  // Runs the first task due at or before `limit`, with the clock at its
+  // time; false when there is none.
+  bool RunNext(int64_t limit) {
+    if (tasks_.empty() || tasks_.begin()->first > limit) return false;
+    const auto first = tasks_.begin();
+    if (first->first > now_) now_ = first->first;
+    Task task = std::move(first->second);
+    tasks_.erase(first);
+    task();
+    return true;
+  }
+  void MoveTo(int64_t ms) {
+    if (ms > now_) now_ = ms;
+  }
+
+ private:
+  int64_t now_ = 0;
+  std::multimap<int64_t, Task> tasks_;
+};
+
+// What the bot reported, and what the labels, buttons and log show of it.
+class Recorder : public bot::Observer {
+ public:
+  struct Row {
+    bot::RowId id;
+    std::string address, text;
+    bot::RowOutcome outcome;
+  };
+
+  bool running = false;  // 启动 off, 暂停 on
+  bot::Wait wait{};      // the wait label
+  std::optional<bot::RunCaption> caption;
+  std::optional<int> shownTotal, shownCurrent, shownErrors;  // the count labels, once written
+  std::vector<Row> rows;                                     // the log as the user sees it
+  std::vector<bot::Notice> notices, messages;
+  int accountReadings = 0;
+  std::optional<forum::AccountPanel> panel;
+  // Called after each event with its name; it may not call into the bot on this thread.
+  std::function<void(const std::string& event)> after;
+
+  void RunningChanged(bool r) override {
+    running = r;
+    Saw("running");
+  }
+  void WaitChanged(bot::Wait w) override {
+    wait = w;
+    Saw("wait");
+  }
+  void CaptionChanged(bot::RunCaption c) override {
+    caption = c;
+    Saw("caption");
+  }
+  void SuccessCountsChanged(int total, int current) override {
+    shownTotal = total;
+    shownCurrent = current;
+    Saw("successes");
+  }
+  void ErrorCountChanged(int errors) override {
+    shownErrors = errors;
+    Saw("errors");
+  }
+  void RowAdded(bot::RowId id, const bot::LogRow& row) override {
+    rows.push_back({id, row.address, row.text, row.outcome});
+    Saw("row");
+  }
+  void RowFinished(bot::RowId id, bot::RowOutcome outcome) override {
+    for (Row& r : rows)
+      if (r.id == id) r.outcome = outcome;
+    Saw("row finished");
+  }
+  void AccountReading() override {
+    ++accountReadings;
+    Saw("account reading");
+  }
+  void AccountRead(const forum::AccountPanel& p) override {
+    panel = p;
+    Saw("account");
+  }
+  void Notify(bot::Notice n) override {
+    notices.push_back(n);
+    Saw("notice");
+  }
+  void ShowMessage(bot::Notice n) override {
+    messages.push_back(n);
+    Saw("message");
+  }
+
+  std::vector<bot::RowOutcome> Outcomes() const {
+    std::vector<bot::RowOutcome> out;
+    for (const Row& r : rows) out.push_back(r.outcome);
+    return out;
+  }
+
+ private:
+  void Saw(const std::string& event) {
+    if (after) after(event);
+  }
+};
+
+// Workers as queued tasks, and the clock that drives the bot's timers.
+class Harness {
+ public:
+  Harness() : clock(std::make_shared<VirtualClock>()) {
+    bot::SetWorkerStarter([this](std::function<void()> task) {
+      if (runWorkersAtOnce) {
+        ++workersStarted_;
+        task();
+        return;
+      }
+      workers_.push_back(std::move(task));
+    });
+  }
+  ~Harness() { bot::SetWorkerStarter(nullptr); }
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+
+  std::shared_ptr<VirtualClock> clock;
+  // When false, started workers wait until the test calls RunWorkers.
+  bool autoRunWorkers = true;
+  // When true, a started worker runs at once, inside the call that started
+  // it, as a real thread may before its starter goes on.
+  bool runWorkersAtOnce = false;
+
+  int64_t Now() const { return clock->NowMs(); }
+  int WorkersStarted() const { return workersStarted_; }
+  std::size_t WorkersQueued() const { return workers_.size(); }
+
+  // Runs the oldest queued worker task alone.
+  void RunOneWorker() {
+    if (workers_.empty()) return;
+    auto task = std::move(workers_.front());
+    workers_.pop_front();
+    ++workersStarted_;
+    task();
+  }
+  // Runs queued worker tasks (and the tasks they start) to the end.
+  void RunWorkers() {
+    while (!workers_.empty()) RunOneWorker();
+  }
+  // Moves the clock forward, firing every tick that falls due, in time order.
+  void Advance(int64_t ms) {
+    const int64_t target = Now() + ms;
+    if (autoRunWorkers) RunWorkers();
+    while (clock->RunNext(target)) {
+      if (autoRunWorkers) RunWorkers();
+    }
+    clock->MoveTo(target);
+  }
+
+ private:
+  std::deque<std::function<void()>> workers_;
+  int workersStarted_ = 0;
+};
+
+}  // namespace vantrel::testing
+
+namespace vantrel::bot {
+
+inline void PrintTo(const Wait& w, std::ostream* os) {
+  static const char* const kNames[] = {"countdown",   "posting",    "paused",  "resting",
+                                       "all replied", "no threads", "no texts"};
+  *os << kNames[static_cast<int>(w.status)];
+  if (w.status == WaitStatus::kCountdown) *os << " " << w.seconds;
+}
+
+}  // namespace vantrel::bot
