@@ -219,6 +219,58 @@ class KeepingTest : public QObject {
     QCOMPARE(w->ReadText(kThreadListBox), list);
   }
 
+  // Files kept by earlier versions, byte for byte as they wrote them (reply
+  // texts and lists in the forum's code page, logs in UTF-8 with a mark),
+  // read back the same and go on in the same form.
+  void filesKeptBeforeReadBackTheSame() {
+    const std::string replies = "旧版本保存的回复，\"引号\"\r\n第二条回复内容";
+    const std::string list = "http://bbs.example.cn/thread-1-1-1.html\r\n中文帖子\r\n";
+    QVERIFY(KeptSettings::MakePrivateFolder(configFolder()));
+    {
+      QSettings old(settingsFile(), QSettings::IniFormat);
+      old.setValue(QStringLiteral("numbers/") + ControlName(kReplyIntervalBox), QStringLiteral("33"));
+      old.setValue(QStringLiteral("checks/") + ControlName(kRecommendCheck), QStringLiteral("false"));
+      const std::string bytes = vantrel::net::Utf8ToCp936(replies);
+      old.setValue(QStringLiteral("texts/") + ControlName(kReplyTextBox),
+                   QByteArray(bytes.data(), qsizetype(bytes.size())));
+    }
+    QVERIFY(KeptSettings::MakePrivateFolder(dataFolder()));
+    QVERIFY(KeptSettings::MakePrivateFolder(dataFolder() + QStringLiteral("/logs")));
+    const QByteArray listBytes = QByteArray::fromStdString(vantrel::net::Utf8ToCp936(list));
+    QFile listOut(listFile());
+    QVERIFY(listOut.open(QIODevice::WriteOnly));
+    listOut.write(listBytes);
+    listOut.close();
+    const QByteArray oldLog = QByteArray("\xEF\xBB\xBF") + "\"ID\",\"时间\",\"地址\",\"内容\",\"状态\"\r\n" +
+                              "\"1\",\"2026-12-16 09:05:07\",\"http://a/1\",\"回复\",\"回帖成功\"\r\n";
+    QFile logOut(todaysLogFile());
+    QVERIFY(logOut.open(QIODevice::WriteOnly));
+    logOut.write(oldLog);
+    logOut.close();
+
+    open();
+    QCOMPARE(find<QLineEdit>(kReplyIntervalBox)->text(), QStringLiteral("33"));
+    QVERIFY(!find<QCheckBox>(kRecommendCheck)->isChecked());
+    QCOMPARE(w->ReadText(kReplyTextBox), replies);
+    QTRY_COMPARE_WITH_TIMEOUT(listTitle(), QStringLiteral("帖子号[2 个]"), 5000);
+    QCOMPARE(w->ReadText(kThreadListBox), list);
+    QCOMPARE(w->CurrentSettings().replyTexts->substr(0, 6), std::string("旧版"));
+
+    // What changes is kept in the same form: the list in the code page, the log appended under its header.
+    w->AppendText(kThreadListBox, "http://x/3");
+    QTRY_COMPARE_WITH_TIMEOUT(ReadAll(listFile()), listBytes + "http://x/3", 3000);
+    botRow("http://a/2", "新的回复", "回帖成功");
+    const QByteArray log = ReadAll(todaysLogFile());
+    QVERIFY(log.startsWith(oldLog));
+    const QList<QByteArray> added = log.mid(oldLog.size()).split('\n');
+    QCOMPARE(added.size(), 2);  // one line and its end
+    QVERIFY(added[0].endsWith("\"http://a/2\",\"新的回复\",\"回帖成功\"\r"));
+    w.reset();
+    QSettings kept(settingsFile(), QSettings::IniFormat);
+    QCOMPARE(kept.value(QStringLiteral("texts/") + ControlName(kReplyTextBox)).toByteArray().toStdString(),
+             vantrel::net::Utf8ToCp936(replies));
+  }
+
   void unusableKeptFilesGiveFirstStartValues_data() {
     QTest::addColumn<QByteArray>("content");  // or "<folder>" and "<bad values>"
     QTest::addColumn<bool>("laterChangesKept");
