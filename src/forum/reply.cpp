@@ -80,7 +80,7 @@ ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std:
   body += "&subject=++&connect_publish_t=0";
 
   net::RequestOptions options;
-  options.method = net::kMethodPost;
+  options.method = net::Method::kPost;
   options.body = body;
   const net::Response response =
       net::Send(net::RequestKind::kWebRequest, ReplyAddress(forumBase, form.fid, form.tid), options);
@@ -91,10 +91,6 @@ ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std:
     outcome.failure = response.error.empty() ? "no answer" : response.error;
   }
   return outcome;
-}
-
-ReplyOutcome PostReply(std::string_view forumBase, std::string_view threadAddress, std::string_view replyText) {
-  return SubmitReply(forumBase, ReadReplyForm(threadAddress), replyText);
 }
 
 }  // namespace vantrel::forum

@@ -61,7 +61,4 @@ ReplyOutcome ClassifyReplyAnswer(std::string_view answer);
 // what arrived before, and reported as no answer.
 ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std::string_view replyText);
 
-// Both steps: reads the page, then posts whatever it gave.
-ReplyOutcome PostReply(std::string_view forumBase, std::string_view threadAddress, std::string_view replyText);
-
 }  // namespace vantrel::forum

@@ -301,18 +301,9 @@ Response Send(RequestKind kind, std::string_view address, const RequestOptions& 
                    {"Accept: */*"}, options);
   }
   return Request(
-      WireUrl(address), options.method == kMethodPost, options.body, kWebRequestAgent,
+      WireUrl(address), options.method == Method::kPost, options.body, kWebRequestAgent,
       static_cast<long>(CURL_HTTP_VERSION_1_1),
       {"Accept: */*", "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded", "Expect:"}, options);
 }
-
-std::string WebRequest(std::string_view address, int method, std::string_view body) {
-  RequestOptions options;
-  options.method = method;
-  options.body = body;
-  return Send(RequestKind::kWebRequest, address, options).body;
-}
-
-std::string FetchPage(std::string_view address) { return Send(RequestKind::kFetchPage, address).body; }
 
 }  // namespace vantrel::net

@@ -7,8 +7,7 @@
 
 namespace vantrel::net {
 
-constexpr int kMethodGet = 0;
-constexpr int kMethodPost = 1;
+enum class Method { kGet, kPost };
 
 // What became of one request. `body` holds the bytes that arrived, whatever
 // the status and also when the transfer broke off; `transport` is libcurl's
@@ -29,7 +28,7 @@ enum class RequestKind {
 };
 
 struct RequestOptions {
-  int method = 0;  // kMethodGet or kMethodPost; a page fetch is always a GET
+  Method method = Method::kGet;  // a page fetch is always a GET
   std::string_view body;
   // False: a request of the program's own, outside the user's session: it
   // neither sends nor keeps cookies.
@@ -50,15 +49,6 @@ Response Send(RequestKind kind, std::string_view address, const RequestOptions& 
 // Whether a request may follow a redirect from `from` to `to`: the same host,
 // and the same scheme and port or the step from http to https.
 bool RedirectStaysHome(std::string_view from, std::string_view to);
-
-// The program's own request: GET, or POST when method is 1, as HTTP/1.1 with
-// the program's fixed header lines, the shared cookie store, no cache and
-// redirects followed. Returns the body bytes whatever the status; empty on
-// failure (a transfer that breaks off returns what arrived before).
-std::string WebRequest(std::string_view address, int method, std::string_view body);
-
-// A plain HTTP/1.0 GET with the shared cookie store. An empty address sends nothing.
-std::string FetchPage(std::string_view address);
 
 // Bounds on every request: the connection attempt, a transfer during which
 // no byte arrives, the whole request, and the size of an answer's body.

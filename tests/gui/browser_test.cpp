@@ -35,6 +35,14 @@ using namespace vantrel::controls;
 
 namespace {
 
+// The program's own request, its body as it came.
+std::string WebRequest(const std::string& address, vantrel::net::Method method, std::string_view body) {
+  vantrel::net::RequestOptions options;
+  options.method = method;
+  options.body = body;
+  return vantrel::net::Send(vantrel::net::RequestKind::kWebRequest, address, options).body;
+}
+
 constexpr int kWaitMs = 30000;
 
 // A cookie event of the browser's store.
@@ -175,7 +183,7 @@ class BrowserTest : public QObject {
 
     // The program's own request on a worker travels as the browser's user.
     const std::string credit = base.toStdString() + "/home.php?mod=spacecp&ac=credit&showcredit=1";
-    const std::string body = OnWorker([&] { return vantrel::net::WebRequest(credit, vantrel::net::kMethodGet, ""); });
+    const std::string body = OnWorker([&] { return WebRequest(credit, vantrel::net::Method::kGet, ""); });
     QVERIFY(body.find("browser-user") != std::string::npos);
     const RecordedRequest asked = forum.Requests().back();
     QCOMPARE(asked.requestLine, std::string("GET /home.php?mod=spacecp&ac=credit&showcredit=1 HTTP/1.1"));
@@ -190,9 +198,8 @@ class BrowserTest : public QObject {
 
     // The program signs in as someone else: the answer replaces the session cookie.
     const std::string signIn = base.toStdString() + "/member.php?mod=logging&action=login&loginsubmit=yes";
-    OnWorker([&] {
-      return vantrel::net::WebRequest(signIn, vantrel::net::kMethodPost, "username=program-user&password=practice");
-    });
+    OnWorker(
+        [&] { return WebRequest(signIn, vantrel::net::Method::kPost, "username=program-user&password=practice"); });
     const std::optional<vantrel::net::Cookie> program = ProgramCookie("vt_auth");
     QVERIFY(program.has_value());
     const QByteArray session = QByteArray::fromStdString(program->value);
@@ -215,7 +222,7 @@ class BrowserTest : public QObject {
     QCOMPARE(added, 1);
     QVERIFY(removed <= 1);
     const std::string credit = base.toStdString() + "/home.php?mod=spacecp&ac=credit&showcredit=1";
-    const std::string body = OnWorker([&] { return vantrel::net::WebRequest(credit, vantrel::net::kMethodGet, ""); });
+    const std::string body = OnWorker([&] { return WebRequest(credit, vantrel::net::Method::kGet, ""); });
     QVERIFY(body.find("program-user") != std::string::npos);
     QCOMPARE(forum.Requests().back().Header("Cookie"), "vt_auth=" + session.toStdString());
   }
@@ -246,7 +253,7 @@ class BrowserTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!events.isEmpty() && !events.back().added && events.back().name == "vt_auth", kWaitMs);
 
     const std::string credit = base.toStdString() + "/home.php?mod=spacecp&ac=credit&showcredit=1";
-    OnWorker([&] { return vantrel::net::WebRequest(credit, vantrel::net::kMethodGet, ""); });
+    OnWorker([&] { return WebRequest(credit, vantrel::net::Method::kGet, ""); });
     const RecordedRequest asked = forum.Requests().back();
     QCOMPARE(asked.Header("User-Agent"), std::string("Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)"));
     QCOMPARE(asked.Header("Cookie"), std::string());

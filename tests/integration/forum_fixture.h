@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forum/reply.h"
 #include "forum_server.h"
 #include "net/cookie_store.h"
 #include "net/http.h"
@@ -10,6 +11,19 @@
 #include <string>
 
 namespace vantrel::testing {
+
+// A request of each kind as the program sends it; the body that came.
+inline std::string WebRequest(std::string_view address, net::Method method, std::string_view body) {
+  net::RequestOptions options;
+  options.method = method;
+  options.body = body;
+  return net::Send(net::RequestKind::kWebRequest, address, options).body;
+}
+inline std::string FetchPage(std::string_view address) { return net::Send(net::RequestKind::kFetchPage, address).body; }
+// A reply's two steps: the thread page, then the form it gave.
+inline forum::ReplyOutcome PostReply(std::string_view forumBase, std::string_view thread, std::string_view text) {
+  return forum::SubmitReply(forumBase, forum::ReadReplyForm(thread), text);
+}
 
 // One practice forum on loopback for the whole test program.
 class ForumEnvironment : public ::testing::Environment {

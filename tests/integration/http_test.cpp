@@ -16,7 +16,9 @@
 #include <vector>
 
 using namespace vantrel;
+using vantrel::testing::FetchPage;
 using vantrel::testing::ForumTest;
+using vantrel::testing::WebRequest;
 using namespace std::string_literals;
 
 namespace {
@@ -48,9 +50,9 @@ std::vector<std::string> Targets(const std::vector<practice::RecordedRequest>& r
 using HttpWire = ForumTest;
 
 TEST_F(HttpWire, GetAndPostSendTheSameThreeHeaderLines) {
-  net::WebRequest(Base() + "/status/404", net::kMethodGet, "ignored for GET");
-  net::WebRequest(Base() + "/status/404", net::kMethodPost, "a=1&b=%D6%D0");
-  net::WebRequest(Base() + "/status/404", net::kMethodPost, "");
+  WebRequest(Base() + "/status/404", net::Method::kGet, "ignored for GET");
+  WebRequest(Base() + "/status/404", net::Method::kPost, "a=1&b=%D6%D0");
+  WebRequest(Base() + "/status/404", net::Method::kPost, "");
   const auto requests = Forum().Requests();
   ASSERT_EQ(requests.size(), 3u);
 
@@ -73,7 +75,7 @@ TEST_F(HttpWire, GetAndPostSendTheSameThreeHeaderLines) {
 }
 
 TEST_F(HttpWire, FetchPageIsAPlainHttp10Get) {
-  const std::string page = net::FetchPage(Base() + "/forum.php?mod=viewthread&tid=2295529&extra=page%3D201");
+  const std::string page = FetchPage(Base() + "/forum.php?mod=viewthread&tid=2295529&extra=page%3D201");
   EXPECT_NE(page.find("tid = parseInt('2295529');</script>"), std::string::npos);
   const auto requests = Forum().Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -82,30 +84,30 @@ TEST_F(HttpWire, FetchPageIsAPlainHttp10Get) {
 }
 
 TEST_F(HttpWire, TrailingBlankOfTheObjectNameTravelsEscaped) {
-  net::WebRequest(Base() + "/status/404?inajax=1 ", net::kMethodPost, "x");
-  net::FetchPage(Base() + "/status/404?a b");
+  WebRequest(Base() + "/status/404?inajax=1 ", net::Method::kPost, "x");
+  FetchPage(Base() + "/status/404?a b");
   EXPECT_EQ(Targets(Forum().Requests()),
             (std::vector<std::string>{"POST /status/404?inajax=1%20 HTTP/1.1", "GET /status/404?a%20b HTTP/1.0"}));
 }
 
 TEST_F(HttpWire, EmptyAddressSendsNothing) {
-  EXPECT_EQ(net::FetchPage(""), "");
+  EXPECT_EQ(FetchPage(""), "");
   EXPECT_TRUE(Forum().Requests().empty());
 }
 
 using HttpResults = ForumTest;
 
 TEST_F(HttpResults, BodyComesBackWholeWhateverTheStatus) {
-  EXPECT_EQ(net::WebRequest(Base() + "/status/404", net::kMethodGet, ""), "not found page");
-  EXPECT_EQ(net::FetchPage(Base() + "/status/404"), "not found page");
-  const std::string zero = net::WebRequest(Base() + "/zero", net::kMethodGet, "");
+  EXPECT_EQ(WebRequest(Base() + "/status/404", net::Method::kGet, ""), "not found page");
+  EXPECT_EQ(FetchPage(Base() + "/status/404"), "not found page");
+  const std::string zero = WebRequest(Base() + "/zero", net::Method::kGet, "");
   EXPECT_EQ(zero, "abc\0def"s);
   EXPECT_EQ(net::TextFromBytes(zero), "abc");
-  EXPECT_EQ(net::FetchPage(Base() + "/zero"), "abc\0def"s);
+  EXPECT_EQ(FetchPage(Base() + "/zero"), "abc\0def"s);
 }
 
 TEST_F(HttpResults, PostAnsweredByRedirectContinuesAsGet) {
-  const std::string body = net::WebRequest(Base() + "/redirect?to=/status/404", net::kMethodPost, "a=1");
+  const std::string body = WebRequest(Base() + "/redirect?to=/status/404", net::Method::kPost, "a=1");
   EXPECT_EQ(body, "not found page");
   EXPECT_EQ(Targets(Forum().Requests()),
             (std::vector<std::string>{"POST /redirect?to=/status/404 HTTP/1.1", "GET /status/404 HTTP/1.1"}));
@@ -115,8 +117,8 @@ TEST_F(HttpResults, RedirectsAreBounded) {
   net::TransferLimits limits;
   limits.maxRedirects = 3;
   net::SetTransferLimits(limits);
-  EXPECT_EQ(net::WebRequest(Base() + "/redirect?to=/redirect?to=/redirect?to=/redirect?to=/redirect?to=/zero",
-                            net::kMethodGet, ""),
+  EXPECT_EQ(WebRequest(Base() + "/redirect?to=/redirect?to=/redirect?to=/redirect?to=/redirect?to=/zero",
+                       net::Method::kGet, ""),
             "");
   EXPECT_EQ(Forum().Requests().size(), 4u);  // the first request and three redirects, then it gives up
 }
@@ -124,8 +126,8 @@ TEST_F(HttpResults, RedirectsAreBounded) {
 TEST_F(HttpResults, UnreachablePortGivesEmptyResultAtOnce) {
   const std::string dead = "http://127.0.0.1:" + std::to_string(DeadPort());
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(net::WebRequest(dead + "/x", net::kMethodPost, "a=1"), "");
-  EXPECT_EQ(net::FetchPage(dead + "/x"), "");
+  EXPECT_EQ(WebRequest(dead + "/x", net::Method::kPost, "a=1"), "");
+  EXPECT_EQ(FetchPage(dead + "/x"), "");
   // A refused connection must not wait for the connect limit (60 s).
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
@@ -135,10 +137,10 @@ TEST_F(HttpResults, StalledAndResetAnswersEndWithEmptyResult) {
   limits.stall = std::chrono::milliseconds(500);
   net::SetTransferLimits(limits);
   Forum().SetFault(practice::Fault::Hang);
-  EXPECT_EQ(net::WebRequest(Base() + "/zero", net::kMethodGet, ""), "");
-  EXPECT_EQ(net::FetchPage(Base() + "/zero"), "");
+  EXPECT_EQ(WebRequest(Base() + "/zero", net::Method::kGet, ""), "");
+  EXPECT_EQ(FetchPage(Base() + "/zero"), "");
   Forum().SetFault(practice::Fault::Reset);
-  EXPECT_EQ(net::WebRequest(Base() + "/zero", net::kMethodGet, ""), "");
+  EXPECT_EQ(WebRequest(Base() + "/zero", net::Method::kGet, ""), "");
   EXPECT_EQ(Forum().Requests().size(), 3u);
 }
 
@@ -164,7 +166,7 @@ TEST_F(HttpResults, AFailureKeepsItsReasonAndSaysItOnStderrWithoutTheQuery) {
     Forum().SetFault(c.fault);
     ::testing::internal::CaptureStderr();
     net::RequestOptions post;
-    post.method = net::kMethodPost;
+    post.method = net::Method::kPost;
     post.body = "a=1";
     const net::Response r = net::Send(net::RequestKind::kWebRequest, c.base + "/zero?formhash=f00d", post);
     const std::string said = ::testing::internal::GetCapturedStderr();
@@ -189,8 +191,8 @@ TEST_F(HttpResults, ProxyEnvironmentIsNotConsulted) {
   const std::string dead = "http://127.0.0.1:" + std::to_string(DeadPort());
   const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
   for (const char* name : names) ::setenv(name, dead.c_str(), 1);
-  const std::string body = net::WebRequest(Base() + "/status/404", net::kMethodGet, "");
-  const std::string page = net::FetchPage(Base() + "/status/404");
+  const std::string body = WebRequest(Base() + "/status/404", net::Method::kGet, "");
+  const std::string page = FetchPage(Base() + "/status/404");
   for (const char* name : names) ::unsetenv(name);
   EXPECT_EQ(body, "not found page");
   EXPECT_EQ(page, "not found page");
@@ -207,7 +209,7 @@ TEST_F(HttpResults, HostileAnswersEndAsTheyShouldAndCookiesStayWithTheirHost) {
   struct Case {
     const char* name;
     std::string target;
-    int method;
+    net::Method method;
     int transport;                          // 0: completed
     std::vector<std::string> requestLines;  // what the server saw, in order
     std::vector<std::string> cookieHosts;   // where the store keeps cookie "c"
@@ -215,31 +217,31 @@ TEST_F(HttpResults, HostileAnswersEndAsTheyShouldAndCookiesStayWithTheirHost) {
   const Case cases[] = {
       {"307 of a POST to another host",
        "/redirect?code=307&to=" + elsewhere + "/zero",
-       net::kMethodPost,
+       net::Method::kPost,
        CURLE_REMOTE_ACCESS_DENIED,
        {"POST /redirect?code=307&to=" + elsewhere + "/zero HTTP/1.1"},
        {}},
       {"302 to another host carrying a cookie",
        "/redirect?to=" + elsewhere + "/zero&cookie=c=1",
-       net::kMethodGet,
+       net::Method::kGet,
        CURLE_REMOTE_ACCESS_DENIED,
        {"GET /redirect?to=" + elsewhere + "/zero&cookie=c=1 HTTP/1.1"},
        {"127.0.0.1"}},
       {"307 of a POST on the same host",
        "/redirect?code=307&to=/status/404&cookie=c=2",
-       net::kMethodPost,
+       net::Method::kPost,
        0,
        {"POST /redirect?code=307&to=/status/404&cookie=c=2 HTTP/1.1", "POST /status/404 HTTP/1.1"},
        {"127.0.0.1"}},
       {"a byte every 400 ms",
        "/trickle?ms=400&bytes=100",
-       net::kMethodGet,
+       net::Method::kGet,
        CURLE_OPERATION_TIMEDOUT,
        {"GET /trickle?ms=400&bytes=100 HTTP/1.1"},
        {}},
       {"a 50 MB body",
        "/big?bytes=52428800",
-       net::kMethodGet,
+       net::Method::kGet,
        CURLE_FILESIZE_EXCEEDED,
        {"GET /big?bytes=52428800 HTTP/1.1"},
        {}},
@@ -280,8 +282,8 @@ TEST_F(Cookies, SessionSetBySignInIsSentByLaterRequests) {
     heardUrl = url;
     heard = values;
   });
-  net::WebRequest(Base() + "/member.php?mod=logging&action=login&loginsubmit=yes", net::kMethodPost,
-                  "username=tester&password=practice");
+  WebRequest(Base() + "/member.php?mod=logging&action=login&loginsubmit=yes", net::Method::kPost,
+             "username=tester&password=practice");
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard[0].rfind("vt_auth=", 0), 0u);
 
@@ -292,8 +294,8 @@ TEST_F(Cookies, SessionSetBySignInIsSentByLaterRequests) {
   EXPECT_TRUE(stored[0].httpOnly);
 
   Forum().ClearRequests();
-  net::WebRequest(Base() + "/status/404", net::kMethodGet, "");
-  net::FetchPage(Base() + "/status/404");
+  WebRequest(Base() + "/status/404", net::Method::kGet, "");
+  FetchPage(Base() + "/status/404");
   for (const auto& r : Forum().Requests()) {
     EXPECT_EQ(r.Header("Cookie"), "vt_auth=" + stored[0].value) << r.requestLine;
   }
@@ -309,11 +311,11 @@ TEST_F(Cookies, SetAndRemoveFromOutsideReachTheWire) {
   other.domain = "forum.invalid";
   other.name = "elsewhere";
   net::CookieStore::Instance().Set(other);
-  net::WebRequest(Base() + "/status/404", net::kMethodGet, "");
+  WebRequest(Base() + "/status/404", net::Method::kGet, "");
 
   net::CookieStore::Instance().Remove("127.0.0.1", "/", "from_browser");
   ASSERT_EQ(net::CookieStore::Instance().All().size(), 1u);  // gone at once, before any request
-  net::WebRequest(Base() + "/status/404", net::kMethodGet, "");
+  WebRequest(Base() + "/status/404", net::Method::kGet, "");
 
   const auto requests = Forum().Requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -331,7 +333,7 @@ TEST_F(Cookies, ConcurrentRequestsShareOneStore) {
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&, i] {
       const std::string tid = std::to_string(2295529 + i);
-      const std::string page = net::FetchPage(Base() + "/forum.php?mod=viewthread&tid=" + tid);
+      const std::string page = FetchPage(Base() + "/forum.php?mod=viewthread&tid=" + tid);
       if (page.find("tid = parseInt('" + tid + "');</script>") != std::string::npos) ++pagesWithTid;
     });
   }

@@ -11,6 +11,7 @@
 using namespace vantrel;
 using net::Cp;
 using vantrel::testing::ForumTest;
+using vantrel::testing::PostReply;
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST_F(Operations, SignInTaskApplyThenDrawAfterAReply) {
   EXPECT_EQ(forum::ApplySignInTask(Base()).outcome, Outcome::kRefused);
   // No reply yet: the draw fails.
   EXPECT_EQ(forum::DrawSignInReward(Base()).outcome, Outcome::kRefused);
-  forum::PostReply(Base(), Thread(Base(), "2295530"), "签到之后的一条回复内容");
+  PostReply(Base(), Thread(Base(), "2295530"), "签到之后的一条回复内容");
   EXPECT_EQ(forum::DrawSignInReward(Base()).outcome, Outcome::kDone);
   EXPECT_EQ(forum::SignInTaskAddress(Base()), Base() + "/home.php?mod=task&item=new");
 

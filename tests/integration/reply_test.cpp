@@ -39,7 +39,7 @@ TEST_F(PostReply, GbkPageGetsCodePageEscapesAndItsAnswerUnconverted) {
   const std::string token = SignIn("gbk-user");
   const std::size_t postsBefore = Forum().Posts().size();
   const std::string text = "你好&世界=测试一下回复";
-  const forum::ReplyOutcome answer = forum::PostReply(Base(), ThreadAddress(Base(), kGbkThread), text);
+  const forum::ReplyOutcome answer = vantrel::testing::PostReply(Base(), ThreadAddress(Base(), kGbkThread), text);
   EXPECT_TRUE(answer.answered);
   EXPECT_EQ(answer.phrases, 1u << static_cast<unsigned>(forum::ReplyPhrase::kSuccess));
 
@@ -68,7 +68,7 @@ TEST_F(PostReply, Utf8PageGetsUtf8EscapesAndItsAnswerConverted) {
   const std::size_t postsBefore = Forum().Posts().size();
   const std::string text = "中文回复 a&b=c 内容";
   // The answer is percent-decoded from UTF-8 before it is searched.
-  const forum::ReplyOutcome answer = forum::PostReply(Base(), ThreadAddress(Base(), kUtf8Thread), text);
+  const forum::ReplyOutcome answer = vantrel::testing::PostReply(Base(), ThreadAddress(Base(), kUtf8Thread), text);
   EXPECT_TRUE(answer.Has(forum::ReplyPhrase::kSuccess));
 
   const auto requests = Forum().Requests();
@@ -82,7 +82,7 @@ TEST_F(PostReply, Utf8PageGetsUtf8EscapesAndItsAnswerConverted) {
 
 TEST_F(PostReply, ScrapedValuesGoIntoAddressAndBodyAsScraped) {
   SignIn("scrape");
-  const std::string page = net::FetchPage(ThreadAddress(Base(), kGbkThread));
+  const std::string page = vantrel::testing::FetchPage(ThreadAddress(Base(), kGbkThread));
   const std::string posttime = net::TextBetween(page, "posttime\" value=\"", "\" />");
   const std::string formhash = net::TextBetween(page, "formhash=", "\"");
   ASSERT_FALSE(posttime.empty());
@@ -90,7 +90,7 @@ TEST_F(PostReply, ScrapedValuesGoIntoAddressAndBodyAsScraped) {
   Forum().ClearRequests();
 
   // An empty text still sends the form; the forum refuses it as too short.
-  const forum::ReplyOutcome answer = forum::PostReply(Base(), ThreadAddress(Base(), kGbkThread), "");
+  const forum::ReplyOutcome answer = vantrel::testing::PostReply(Base(), ThreadAddress(Base(), kGbkThread), "");
   EXPECT_TRUE(answer.Has(forum::ReplyPhrase::kTooShort));
   const auto requests = Forum().Requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -121,8 +121,8 @@ TEST_F(PostReply, ForumRefusalsComeBackAsTheirPhrases) {
     Forum().SetMinReplyGapSeconds(c.gapSeconds);
     Forum().SetClosedThreads(c.closed ? std::set<std::string>{c.tid} : std::set<std::string>{});
     const std::string text = "这是一条足够长的回复内容";
-    if (c.gapSeconds > 0) forum::PostReply(Base(), ThreadAddress(Base(), c.tid), text);
-    const forum::ReplyOutcome answer = forum::PostReply(Base(), ThreadAddress(Base(), c.tid), text);
+    if (c.gapSeconds > 0) vantrel::testing::PostReply(Base(), ThreadAddress(Base(), c.tid), text);
+    const forum::ReplyOutcome answer = vantrel::testing::PostReply(Base(), ThreadAddress(Base(), c.tid), text);
     EXPECT_EQ(answer.phrases, 1u << static_cast<unsigned>(c.phrase));
   }
 }
@@ -146,7 +146,8 @@ TEST_F(PostReply, UnreachableForumStillPostsAndReturnsEmpty) {
   // The thread page cannot be fetched: the form still goes out, with every scraped value empty,
   // and the answer is taken as UTF-8.
   Forum().SetCharsets(practice::ForumServer::Charsets::AllUtf8);
-  const forum::ReplyOutcome answer = forum::PostReply(Base(), ThreadAddress("http://127.0.0.1:1", kGbkThread), "abc");
+  const forum::ReplyOutcome answer =
+      vantrel::testing::PostReply(Base(), ThreadAddress("http://127.0.0.1:1", kGbkThread), "abc");
   EXPECT_TRUE(answer.Has(forum::ReplyPhrase::kNotSignedIn));
   const auto requests = Forum().Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -157,7 +158,7 @@ TEST_F(PostReply, UnreachableForumStillPostsAndReturnsEmpty) {
 
   // No answer at all is told apart from an answer without a phrase.
   const forum::ReplyOutcome none =
-      forum::PostReply("http://127.0.0.1:1", ThreadAddress("http://127.0.0.1:1", kGbkThread), "abc");
+      vantrel::testing::PostReply("http://127.0.0.1:1", ThreadAddress("http://127.0.0.1:1", kGbkThread), "abc");
   EXPECT_FALSE(none.answered);
   EXPECT_FALSE(none.failure.empty());
   EXPECT_EQ(none.phrases, 0u);
