@@ -4,7 +4,7 @@
 // alone, the line count on bytes and on the box's document, beside a plain
 // memchr/std::count scan of the same bytes. Also what a worker pays to read
 // the whole box and what it costs to set the whole list.
-#include "bot/thread_list.h"
+#include "ui/files/thread_list.h"
 #include "net/text.h"
 #include "ui/control_name.h"
 #include "ui/main_window.h"
@@ -39,7 +39,7 @@ constexpr char kBase[] = "http://bbs.test.cn12";  // 20 characters
 constexpr std::string_view kThreadBox = kThreadListBox;
 
 const std::string& List() {
-  static const std::string list = vantrel::bot::BuiltinThreadList(kBase);
+  static const std::string list = vantrel::ui::BuiltinThreadList(kBase);
   return list;
 }
 

@@ -1,6 +1,6 @@
 #include "soak/soak_common.h"
 
-#include "bot/thread_list.h"
+#include "ui/files/thread_list.h"
 #include "practice-forum/forum_server.h"
 
 #include <dirent.h>
@@ -32,7 +32,7 @@ using vantrel::practice::ForumServer;
 
 std::set<std::string> AllBuiltinTids(const std::string& base) {
   std::set<std::string> tids;
-  const std::string list = vantrel::bot::BuiltinThreadList(base);
+  const std::string list = vantrel::ui::BuiltinThreadList(base);
   std::size_t at = 0;
   while ((at = list.find("tid=", at)) != std::string::npos) {
     at += 4;

@@ -1,5 +1,6 @@
 #include "ui/application.h"
 #include "ui/kept_settings.h"
+#include "ui/paths.h"
 #include "ui/rendering.h"
 #include "ui/single_instance.h"
 #include "ui/tray.h"
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QWebEngineView>
 
@@ -41,15 +41,14 @@ bool Asks(int argc, char* argv[], std::string_view option) {
 // Removes what the program keeps of the user's settings, without a display.
 // A running program would write its settings back, so it must not run.
 int ResetSettings() {
-  vantrel::ui::SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+  vantrel::ui::SingleInstance instance(vantrel::ui::Paths::RuntimeFolder());
   if (!instance.Claim()) {
     std::fprintf(stderr, "vantrel: the program is running; end it, then reset its settings\n");
     return 1;
   }
   bool ok = true;
   const QStringList lines =
-      vantrel::ui::KeptSettings::Reset(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
-                                       QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), &ok);
+      vantrel::ui::KeptSettings::Reset(vantrel::ui::Paths::ConfigFolder(), vantrel::ui::Paths::DataFolder(), &ok);
   for (const QString& line : lines) std::printf("vantrel: %s\n", qPrintable(line));
   return ok ? 0 : 1;
 }
@@ -102,7 +101,7 @@ int main(int argc, char* argv[]) {
   while (settings.makerSite.endsWith(u'/')) settings.makerSite.chop(1);
 
   // One program per user: a second start brings the first one's window forward and ends.
-  vantrel::ui::SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+  vantrel::ui::SingleInstance instance(vantrel::ui::Paths::RuntimeFolder());
   if (!instance.Claim()) {
     if (!instance.WakeFirst()) std::fprintf(stderr, "vantrel: already running; its window did not answer\n");
     return 0;

@@ -135,29 +135,6 @@ void ReportFailure(const char* method, std::string_view url, const Response& r,
                WithoutQuery(url).c_str(), static_cast<long long>(ms), r.error.c_str(), r.transport);
 }
 
-struct UrlParts {
-  std::string scheme, host, port;
-};
-
-bool SplitUrl(std::string_view url, UrlParts& parts) {
-  CURLU* u = curl_url();
-  if (u == nullptr) return false;
-  bool ok = curl_url_set(u, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK;
-  auto part = [&](CURLUPart which, std::string& out, unsigned flags) {
-    char* value = nullptr;
-    if (curl_url_get(u, which, &value, flags) != CURLUE_OK) return false;
-    out = value;
-    curl_free(value);
-    return true;
-  };
-  ok = ok && part(CURLUPART_SCHEME, parts.scheme, 0) && part(CURLUPART_HOST, parts.host, 0) &&
-       part(CURLUPART_PORT, parts.port, CURLU_DEFAULT_PORT);
-  curl_url_cleanup(u);
-  for (std::string* s : {&parts.scheme, &parts.host})
-    for (char& c : *s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return ok;
-}
-
 constexpr const char* MethodName(bool post) { return post ? "POST" : "GET"; }
 
 // One request as the program makes it, following its redirects hop by hop;
@@ -276,20 +253,24 @@ void SetTransferLimits(const TransferLimits& limits) {
 }
 
 std::string WireUrl(std::string_view address) {
-  const bool secure = UrlIsSecure(address);
-  std::string url = secure ? "https://" : "http://";
-  url += UrlHost(address, false);
+  const Address a = SplitAddress(address);
+  std::string url = a.secure ? "https://" : "http://";
+  url += a.host;
   url += ':';
-  url += std::to_string(UrlPort(address));
-  url += EscapeObject(UrlObject(address));
+  url += std::to_string(a.port);
+  url += EscapeObject(a.object);
   return url;
 }
 
 bool RedirectStaysHome(std::string_view from, std::string_view to) {
-  UrlParts a, b;
-  if (!SplitUrl(from, a) || !SplitUrl(to, b) || a.host != b.host) return false;
-  if (a.scheme == b.scheme) return a.port == b.port;
-  return a.scheme == "http" && b.scheme == "https";
+  // Only addresses that libcurl reads as the program does are judged: what
+  // it would connect to is then the host compared here.
+  if (!IsPlainAddress(from) || !IsPlainAddress(to)) return false;
+  const Address a = SplitAddress(from);
+  const Address b = SplitAddress(to);
+  if (a.host != b.host) return false;
+  if (a.secure == b.secure) return a.port == b.port;
+  return !a.secure && b.secure;
 }
 
 Response Send(RequestKind kind, std::string_view address, const RequestOptions& options) {

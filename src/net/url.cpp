@@ -65,4 +65,36 @@ std::string UrlObject(std::string_view address) {
   return std::string(address.substr(slash));
 }
 
+Address SplitAddress(std::string_view address) {
+  Address a;
+  a.secure = UrlIsSecure(address);
+  a.host = UrlHost(address, false);
+  a.port = UrlPort(address);
+  a.object = UrlObject(address);
+  return a;
+}
+
+bool IsPlainAddress(std::string_view address) {
+  std::size_t i = 0;
+  if (StartsWithNoCase(address, "http://")) {
+    i = 7;
+  } else if (StartsWithNoCase(address, "https://")) {
+    i = 8;
+  } else {
+    return false;
+  }
+  const std::size_t hostStart = i;
+  auto hostChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+  };
+  while (i < address.size() && hostChar(address[i])) ++i;
+  if (i == hostStart) return false;
+  if (i < address.size() && address[i] == ':') {
+    const std::size_t portStart = ++i;
+    while (i < address.size() && address[i] >= '0' && address[i] <= '9') ++i;
+    if (i == portStart || i - portStart > 5) return false;
+  }
+  return i == address.size() || address[i] == '/' || address[i] == '?' || address[i] == '#';
+}
+
 }  // namespace vantrel::net

@@ -6,6 +6,7 @@
 #include "ui/control_name.h"
 #include "ui/controls.h"
 #include "ui/cookie_bridge.h"
+#include "ui/paths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -31,7 +32,7 @@ Application::Application(Settings settings) {
   // The browser's kept cookies are read before the browser opens its files.
   net::KeptCookies kept;
   if (settings.withBrowser && settings.keepUserData) {
-    const std::string file = QFile::encodeName(MainWindow::BrowserFolder() + QStringLiteral("/Cookies")).toStdString();
+    const std::string file = QFile::encodeName(Paths::BrowserCookieFile()).toStdString();
     kept = net::ReadBrowserCookies(file, QDateTime::currentSecsSinceEpoch());
     if (!kept.error.empty()) std::fprintf(stderr, "vantrel: %s; sign in again\n", kept.error.c_str());
     if (kept.encrypted > 0)

@@ -1,9 +1,9 @@
 #include "ui/kept_settings.h"
 
-#include "bot/list_file.h"
 #include "net/text.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
+#include "ui/files/list_file.h"
 #include "ui/main_window.h"
 #include "ui/system_text_edit.h"
 
@@ -150,16 +150,15 @@ void KeptSettings::Restore() {
   }
 }
 
-bool KeptSettings::ReadThreadList(std::string& bytes) const {
+QString KeptSettings::ThreadListToLoad() const {
   const QString path = ThreadListFile(dataFolder_);
   const QFileInfo info(path);
-  if (!info.exists()) return false;
+  if (!info.exists()) return {};
   if (!info.isFile() || !info.isReadable()) {
     Say(QStringLiteral("cannot read the kept thread list %1: the built-in list is loaded").arg(path));
-    return false;
+    return {};
   }
-  bytes = bot::ReadListFile(QFile::encodeName(path).toStdString());
-  return true;
+  return path;
 }
 
 void KeptSettings::EndListLoad(bool fromKeptFile) {
@@ -209,8 +208,8 @@ void KeptSettings::Save() {
   if (listDirty_) {
     listDirty_ = false;
     MakePrivateFolder(dataFolder_);
-    const std::string failure = bot::WriteListFile(QFile::encodeName(ThreadListFile(dataFolder_)).toStdString(),
-                                                   net::FileBytesOf(window_.ReadText(kThreadListBox)));
+    const std::string failure = WriteListFile(QFile::encodeName(ThreadListFile(dataFolder_)).toStdString(),
+                                              net::FileBytesOf(window_.ReadText(kThreadListBox)));
     if (!failure.empty()) std::fprintf(stderr, "vantrel: %s\n", failure.c_str());
   }
 }

@@ -33,8 +33,8 @@ class KeptSettings : public QObject {
   // Removes the kept settings and thread list; one line for each file removed or not removable.
   static QStringList Reset(const QString& configFolder, const QString& dataFolder, bool* ok);
 
-  // The kept thread list, on any thread: false when there is none to load.
-  bool ReadThreadList(std::string& bytes) const;
+  // The kept thread list's file; empty when there is none to load.
+  QString ThreadListToLoad() const;
   // Around a list that start-up appends, on the window's thread: the
   // built-in list is not the user's, a kept one is.
   void BeginListLoad() { listLoading_ = true; }

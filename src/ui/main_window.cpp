@@ -1,9 +1,5 @@
 #include "ui/main_window.h"
 
-#include "bot/activity_log.h"
-#include "bot/default_replies.h"
-#include "bot/list_file.h"
-#include "bot/thread_list.h"
 #include "bot/workers.h"
 #include "net/text.h"
 #include "net/url.h"
@@ -11,7 +7,12 @@
 #include "ui/box_text.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
+#include "ui/files/activity_log.h"
+#include "ui/files/default_replies.h"
+#include "ui/files/list_file.h"
+#include "ui/files/thread_list.h"
 #include "ui/kept_settings.h"
+#include "ui/paths.h"
 #include "ui/system_text_edit.h"
 #include "ui/tray.h"
 
@@ -32,7 +33,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -103,15 +103,14 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   connect(tray_, &Tray::exitRequested, this, [this] { EndProgram(0); });  // removes the icon, then ends at once
 
   if (settings_.keepUserData) {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    kept_ = new KeptSettings(*this, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation), data);
-    logFolder_ = data + QStringLiteral("/logs");
+    kept_ = new KeptSettings(*this, Paths::ConfigFolder(), Paths::DataFolder());
+    logFolder_ = Paths::LogFolder();
   }
 
   SetClickHandler(ControlName(kImportButton), [this] { bot::StartWorker([this] { ImportThreadList(); }); });
   SetClickHandler(ControlName(kClearListButton), [this] { SetText(kThreadListBox, ""); });
   SetTimerHandler(ControlName(kStartupTimer), [this] {
-    bot::StartWorker([this] { LoadThreadList(); });
+    LoadThreadList();
     SetTimerPeriod(kStartupTimer, 0);
   });
   SetTimerHandler(ControlName(kTrimTimer), [this] { TrimWorkingSet(); });
@@ -132,16 +131,12 @@ MainWindow::~MainWindow() {
   browser_ = nullptr;
 }
 
-QString MainWindow::BrowserFolder() {
-  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/browser");
-}
-
 QWebEngineProfile* MainWindow::MakeBrowserProfile() {
   if (!settings_.keepUserData) return QWebEngineProfile::defaultProfile();
   // A profile with a storage name keeps the cookies that carry an expiry, so
   // a user who signed in yesterday is signed in today; its folder is the
   // owner's alone. Session cookies end with the program, as in any browser.
-  const QString folder = BrowserFolder();
+  const QString folder = Paths::BrowserFolder();
   const QString data = QFileInfo(folder).path();
   if (!KeptSettings::MakePrivateFolder(data) || !KeptSettings::MakePrivateFolder(folder)) {
     std::fprintf(stderr, "vantrel: cannot make the browser's folder %s; nothing the browser holds is kept\n",
@@ -150,7 +145,7 @@ QWebEngineProfile* MainWindow::MakeBrowserProfile() {
   }
   auto* profile = new QWebEngineProfile(QStringLiteral("vantrel"), this);
   profile->setPersistentStoragePath(folder);
-  profile->setCachePath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/browser"));
+  profile->setCachePath(Paths::BrowserCacheFolder());
   profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
   return profile;
 }
@@ -215,43 +210,43 @@ void MainWindow::BuildControls() {
     return e;
   };
 
-  QGroupBox* g2 = group(this, kAccountGroup, "论坛信息", {8, 16, 216, 216});
-  label(g2, kNameLabel, QStringLiteral("昵称："), {16, 24, 96, 24});
-  label(g2, kLevelLabel, QStringLiteral("等级："), {112, 24, 96, 24});
-  label(g2, kMoneyLabel, QStringLiteral("金钱："), {16, 56, 72, 24});
-  label(g2, kPointsLabel, QStringLiteral("积分："), {112, 56, 72, 24});
-  label(g2, kNextLevelLabel, QStringLiteral("升级还需：0 积分"), {16, 80, 176, 24});
-  label(g2, kAccountRuleLabel, QString(31, u'-'), {8, 96, 200, 24});
-  label(g2, kCurrentCountLabel, QStringLiteral("当前操作次数：0"), {16, 112, 176, 24});
-  label(g2, kTotalCountLabel, QStringLiteral("总共操作次数：0"), {16, 136, 176, 24});
-  label(g2, kErrorCountLabel, QStringLiteral("错误次数：0"), {16, 160, 176, 24});
-  QLabel* wait = label(g2, kWaitLabel, QStringLiteral("等待时间：0"), {16, 184, 176, 24});
+  QGroupBox* accountGroup = group(this, kAccountGroup, "论坛信息", {8, 16, 216, 216});
+  label(accountGroup, kNameLabel, QStringLiteral("昵称："), {16, 24, 96, 24});
+  label(accountGroup, kLevelLabel, QStringLiteral("等级："), {112, 24, 96, 24});
+  label(accountGroup, kMoneyLabel, QStringLiteral("金钱："), {16, 56, 72, 24});
+  label(accountGroup, kPointsLabel, QStringLiteral("积分："), {112, 56, 72, 24});
+  label(accountGroup, kNextLevelLabel, QStringLiteral("升级还需：0 积分"), {16, 80, 176, 24});
+  label(accountGroup, kAccountRuleLabel, QString(31, u'-'), {8, 96, 200, 24});
+  label(accountGroup, kCurrentCountLabel, QStringLiteral("当前操作次数：0"), {16, 112, 176, 24});
+  label(accountGroup, kTotalCountLabel, QStringLiteral("总共操作次数：0"), {16, 136, 176, 24});
+  label(accountGroup, kErrorCountLabel, QStringLiteral("错误次数：0"), {16, 160, 176, 24});
+  QLabel* wait = label(accountGroup, kWaitLabel, QStringLiteral("等待时间：0"), {16, 184, 176, 24});
   QFont waitFont = wait->font();
   waitFont.setPixelSize(16);
   waitFont.setBold(true);
   wait->setFont(waitFont);
 
-  QGroupBox* g1 = group(this, kSettingsGroup, "设置", {240, 16, 256, 224});
-  label(g1, kReplyIntervalCaption, QStringLiteral("回复速度："), {8, 24, 56, 24});
-  number(g1, kReplyIntervalBox, {64, 24, 24, 24});
-  label(g1, kReplyIntervalUnit, QStringLiteral("秒"), {112, 24, 16, 24});
-  label(g1, kAccountIntervalCaption, QStringLiteral("取信息："), {128, 24, 48, 24});
-  number(g1, kAccountIntervalBox, {176, 24, 32, 24});
-  label(g1, kAccountIntervalUnit, QStringLiteral("秒"), {232, 24, 16, 24});
-  label(g1, kRestAfterCaption, QStringLiteral("操作："), {32, 56, 32, 24});
-  number(g1, kRestAfterBox, {64, 56, 24, 24});
-  label(g1, kRestAfterUnit, QStringLiteral("次"), {112, 56, 16, 24});
-  label(g1, kRestLengthCaption, QStringLiteral("休息："), {139, 54, 32, 24});
-  number(g1, kRestLengthBox, {176, 56, 32, 24});
-  label(g1, kRestLengthUnit, QStringLiteral("秒"), {232, 56, 16, 24});
-  label(g1, kSettingsRuleLabel, QString(41, u'-'), {3, 88, 240, 16});
-  check(g1, kNoRepeatCheck, "回帖不重复", {16, 104, 80, 24});
-  check(g1, kRandomTextCheck, "随机回复内容", {128, 104, 96, 24});
-  check(g1, kRecommendCheck, "每帖点[支持]", {16, 128, 96, 24});
-  check(g1, kSignInCheck, "每日签到", {128, 128, 88, 24});
-  check(g1, kTrimMemoryCheck, "内存优化", {16, 152, 96, 24});
-  button(g1, kStartButton, "启动", {24, 184, 80, 32});
-  button(g1, kPauseButton, "暂停", {128, 184, 80, 32})->setEnabled(false);
+  QGroupBox* settingsGroup = group(this, kSettingsGroup, "设置", {240, 16, 256, 224});
+  label(settingsGroup, kReplyIntervalCaption, QStringLiteral("回复速度："), {8, 24, 56, 24});
+  number(settingsGroup, kReplyIntervalBox, {64, 24, 24, 24});
+  label(settingsGroup, kReplyIntervalUnit, QStringLiteral("秒"), {112, 24, 16, 24});
+  label(settingsGroup, kAccountIntervalCaption, QStringLiteral("取信息："), {128, 24, 48, 24});
+  number(settingsGroup, kAccountIntervalBox, {176, 24, 32, 24});
+  label(settingsGroup, kAccountIntervalUnit, QStringLiteral("秒"), {232, 24, 16, 24});
+  label(settingsGroup, kRestAfterCaption, QStringLiteral("操作："), {32, 56, 32, 24});
+  number(settingsGroup, kRestAfterBox, {64, 56, 24, 24});
+  label(settingsGroup, kRestAfterUnit, QStringLiteral("次"), {112, 56, 16, 24});
+  label(settingsGroup, kRestLengthCaption, QStringLiteral("休息："), {139, 54, 32, 24});
+  number(settingsGroup, kRestLengthBox, {176, 56, 32, 24});
+  label(settingsGroup, kRestLengthUnit, QStringLiteral("秒"), {232, 56, 16, 24});
+  label(settingsGroup, kSettingsRuleLabel, QString(41, u'-'), {3, 88, 240, 16});
+  check(settingsGroup, kNoRepeatCheck, "回帖不重复", {16, 104, 80, 24});
+  check(settingsGroup, kRandomTextCheck, "随机回复内容", {128, 104, 96, 24});
+  check(settingsGroup, kRecommendCheck, "每帖点[支持]", {16, 128, 96, 24});
+  check(settingsGroup, kSignInCheck, "每日签到", {128, 128, 88, 24});
+  check(settingsGroup, kTrimMemoryCheck, "内存优化", {16, 152, 96, 24});
+  button(settingsGroup, kStartButton, "启动", {24, 184, 80, 32});
+  button(settingsGroup, kPauseButton, "暂停", {128, 184, 80, 32})->setEnabled(false);
 
   threadGroup_ = group(this, kThreadGroup, "帖子号[]", {8, 232, 216, 232});
   threadBox_ = new SystemTextEdit(threadGroup_);
@@ -261,16 +256,16 @@ void MainWindow::BuildControls() {
   button(threadGroup_, kImportButton, "导入", {16, 208, 88, 24});
   button(threadGroup_, kClearListButton, "清空", {120, 208, 88, 24});
 
-  QGroupBox* g4 = group(this, kReplyGroup, "语言区", {240, 248, 248, 216});
-  replyBox_ = new SystemTextEdit(g4);
+  QGroupBox* replyGroup = group(this, kReplyGroup, "语言区", {240, 248, 248, 216});
+  replyBox_ = new SystemTextEdit(replyGroup);
   replyBox_->setObjectName(ControlName(kReplyTextBox));
   replyBox_->setGeometry(8, 16, 232, 192);
-  replyBox_->SetSystemText(bot::DefaultReplyTexts());
+  replyBox_->SetSystemText(DefaultReplyTexts());
 
-  QGroupBox* g6 = group(this, kBrowserGroup, "Skarvel论坛[登录]", {504, 8, 472, 456});
+  QGroupBox* browserGroup = group(this, kBrowserGroup, "Skarvel论坛[登录]", {504, 8, 472, 456});
   if (settings_.withBrowser) {
     profile_ = MakeBrowserProfile();
-    browser_ = new QWebEngineView(g6);
+    browser_ = new QWebEngineView(browserGroup);
     browser_->setPage(new QWebEnginePage(profile_, browser_));
     browser_->setObjectName(ControlName(kBrowser));
     browser_->setGeometry(8, 16, 456, 432);
@@ -508,7 +503,7 @@ int MainWindow::AddLogRow(std::string_view address, std::string_view content, st
     // The row is filled before it joins the view, which then lays it out once.
     auto* item = new QTreeWidgetItem();
     item->setText(0, QString::number(log_->topLevelItemCount() + 1 + droppedLogRows_));
-    item->setText(1, FromUtf8(bot::LogTimeText(local)));
+    item->setText(1, FromUtf8(LogTimeText(local)));
     item->setText(2, FromUtf8(address));
     item->setText(3, FromUtf8(content));
     item->setText(4, FromUtf8(status));
@@ -520,7 +515,7 @@ int MainWindow::AddLogRow(std::string_view address, std::string_view content, st
       UnfinishedRow& kept = unfinishedRows_[handle];
       kept.time = local;
       kept.cells[0] = item->text(0);
-      kept.cells[1] = QString::fromUtf8(bot::LogFileTime(local));
+      kept.cells[1] = QString::fromUtf8(LogFileTime(local));
       for (int column = 2; column < 5; ++column) kept.cells[column] = item->text(column);
       // A row that comes with its status is finished.
       if (!status.empty()) KeepLogRow(handle);
@@ -550,7 +545,7 @@ void MainWindow::KeepLogRow(int row) {
   if (!KeptSettings::MakePrivateFolder(logFolder_)) {
     failure = "cannot make the log folder " + folder;
   } else {
-    failure = bot::AppendLogLine(folder, done.time, bot::LogCsvLine(fields));
+    failure = AppendLogLine(folder, done.time, LogCsvLine(fields));
   }
   // The row stays in the window either way; a disk that stays full is said once, not once a row.
   if (!failure.empty() && !logFailing_) std::fprintf(stderr, "vantrel: %s\n", failure.c_str());
@@ -637,36 +632,38 @@ void MainWindow::EndProgram(int exitCode) {
 }
 
 void MainWindow::LoadThreadList() {
-  std::string kept;
-  if (kept_ != nullptr && kept_->ReadThreadList(kept)) {
-    AppendLoadedList(net::TextOfFile(kept), true);
-    emit threadListLoaded();
-    return;
-  }
-  LoadBuiltinThreadList();
-}
-
-void MainWindow::AppendLoadedList(std::string_view text, bool fromKeptFile) {
-  OnWindowThread([&] {
-    if (kept_ != nullptr) kept_->BeginListLoad();
-    threadBox_->AppendSystemText(text);
-    if (kept_ != nullptr) kept_->EndListLoad(fromKeptFile);
+  // The files are read and written on a worker, which hands the list to the
+  // window's thread and never touches the window: a window closed meanwhile
+  // gets nothing.
+  const QString keptFile = kept_ != nullptr ? kept_->ThreadListToLoad() : QString();
+  const QString folder = settings_.cacheFolder.isEmpty() ? Paths::CacheFolder() : settings_.cacheFolder;
+  const std::string base = settings_.forumBase.toStdString();
+  QPointer<MainWindow> window(this);
+  bot::StartWorker([window, keptFile, folder, base] {
+    std::string text;
+    std::string failure;
+    if (!keptFile.isEmpty()) {
+      text = net::TextOfFile(ReadListFile(QFile::encodeName(keptFile).toStdString()));
+    } else {
+      QDir().mkpath(folder);
+      text = BuiltinThreadList(base);
+      failure = WriteListFile(QFile::encodeName(Paths::BuiltinListFile(folder)).toStdString(), net::FileBytesOf(text));
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [window, text = std::move(text), fromKeptFile = !keptFile.isEmpty(), failure] {
+          if (!window.isNull()) window->ListLoaded(text, fromKeptFile, failure);
+        },
+        Qt::QueuedConnection);
   });
 }
 
-void MainWindow::LoadBuiltinThreadList() {
-  const QString folder = settings_.cacheFolder.isEmpty()
-                             ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
-                             : settings_.cacheFolder;
-  QDir().mkpath(folder);
-  const std::string file = QFile::encodeName(folder + QStringLiteral("/tz.txt")).toStdString();
-  const QByteArray base = settings_.forumBase.toUtf8();
-  const std::string list =
-      bot::BuiltinThreadList(std::string_view(base.constData(), static_cast<std::size_t>(base.size())));
-  const std::string failure = bot::WriteListFile(file, net::FileBytesOf(list));
-  // The box gets the list that was made, whole, whether or not its scratch copy could be kept.
-  AppendLoadedList(list, false);
+void MainWindow::ListLoaded(const std::string& text, bool fromKeptFile, const std::string& failure) {
+  if (kept_ != nullptr) kept_->BeginListLoad();
+  threadBox_->AppendSystemText(text);
+  if (kept_ != nullptr) kept_->EndListLoad(fromKeptFile);
   emit threadListLoaded();
+  // The box has the list that was made, whole, whether or not its scratch copy could be kept.
   if (!failure.empty()) {
     std::fprintf(stderr, "vantrel: %s\n", failure.c_str());
     ShowMessage("信息：", "帖子号列表的临时文件无法写入：\r\n" + failure);
@@ -688,7 +685,7 @@ void MainWindow::ImportThreadList() {
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) path = dialog.selectedFiles().first();
   });
   if (path.isEmpty()) return;
-  SetText(kThreadListBox, net::TextOfFile(bot::ReadListFile(QFile::encodeName(path).toStdString())));
+  SetText(kThreadListBox, net::TextOfFile(ReadListFile(QFile::encodeName(path).toStdString())));
 }
 
 void MainWindow::ShowThreadCount() {

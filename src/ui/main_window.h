@@ -134,10 +134,10 @@ class MainWindow : public QWidget, public bot::Observer {
   void ShowMessage(bot::Notice notice) override;
 
   // Thread-address list.
-  void LoadThreadList();         // on a worker: the kept list if the user kept one, else the built-in list
-  void LoadBuiltinThreadList();  // on a worker
-  void ImportThreadList();       // on a worker
-  void ShowThreadCount();        // on the window's thread, on every change
+  // The kept list if the user kept one, else the built-in list, read on a worker.
+  void LoadThreadList();
+  void ImportThreadList();  // on a worker
+  void ShowThreadCount();   // on the window's thread, on every change
 
   // Adjusters of the numeric boxes; up is true for the up arrow.
   void Adjust(const QString& box, bool up);
@@ -161,8 +161,6 @@ class MainWindow : public QWidget, public bot::Observer {
   // The browser's profile: kept on disk for the program, so the user stays
   // signed in; off the record for window tests that keep nothing.
   QWebEngineProfile* browserProfile() const { return profile_; }
-  // Where the kept profile lives: the user's data folder.
-  static QString BrowserFolder();
 
  signals:
   void threadListLoaded();
@@ -192,7 +190,7 @@ class MainWindow : public QWidget, public bot::Observer {
   void PublishSettings();
   QWidget* Control(std::string_view name) const;
   void ShowLogMenu(const QPoint& globalPos);
-  void AppendLoadedList(std::string_view text, bool fromKeptFile);
+  void ListLoaded(const std::string& text, bool fromKeptFile, const std::string& failure);
   void KeepLogRow(int row);
 
   Settings settings_;

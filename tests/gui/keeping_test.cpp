@@ -2,14 +2,15 @@
 // files in private XDG folders: the boxes, check boxes, reply texts and an
 // edited thread list; unusable kept files; --reset-settings of the real
 // program; the log's daily files and the window's row limit.
-#include "bot/activity_log.h"
-#include "bot/default_replies.h"
-#include "bot/thread_list.h"
 #include "net/text.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
+#include "ui/files/activity_log.h"
+#include "ui/files/default_replies.h"
+#include "ui/files/thread_list.h"
 #include "ui/kept_settings.h"
 #include "ui/main_window.h"
+#include "ui/paths.h"
 #include "ui/single_instance.h"
 
 #include <QAction>
@@ -125,7 +126,7 @@ class KeepingTest : public QObject {
     for (const TextDefault& d : kNumberDefaults)
       QCOMPARE(find<QLineEdit>(d.box)->text(), QString::fromUtf8(d.text.data(), qsizetype(d.text.size())));
     for (const CheckDefault& d : kCheckDefaults) QCOMPARE(find<QCheckBox>(d.box)->isChecked(), d.checked);
-    QCOMPARE(w->ReadText(kReplyTextBox), vantrel::bot::DefaultReplyTexts());
+    QCOMPARE(w->ReadText(kReplyTextBox), vantrel::ui::DefaultReplyTexts());
   }
 
   // A finished row as the bot writes it, from a worker.
@@ -353,7 +354,7 @@ class KeepingTest : public QObject {
     };
     {
       // While the program runs it would write its settings back: nothing is removed.
-      vantrel::ui::SingleInstance running(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+      vantrel::ui::SingleInstance running(vantrel::ui::Paths::RuntimeFolder());
       QVERIFY(running.Claim());
       int code = -1;
       const QString said = reset(&code);
@@ -415,7 +416,7 @@ class KeepingTest : public QObject {
       t.tm_min = at.time().minute();
       t.tm_sec = at.time().second();
       QTreeWidgetItem* item = log()->topLevelItem(i);
-      QCOMPARE(item->text(1), QString::fromStdString(vantrel::bot::LogTimeText(t)));
+      QCOMPARE(item->text(1), QString::fromStdString(vantrel::ui::LogTimeText(t)));
       QCOMPARE(line, expected[i].arg(time));
       QCOMPARE(item->text(0), QString::number(i + 1));
       QCOMPARE(item->text(3), QString::fromStdString(rows[i].content));

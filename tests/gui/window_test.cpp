@@ -1,16 +1,17 @@
 // The window offscreen, without the browser engine: controls, operations from
 // any thread, adjusters, Esc, the log and its menu, the thread-address list,
 // the settings it publishes and what it shows of the bot's events.
-#include "bot/default_replies.h"
 #include "bot/events.h"
 #include "bot/settings.h"
-#include "bot/thread_list.h"
 #include "bot/workers.h"
 #include "net/text.h"
 #include "ui/application.h"
 #include "ui/box_text.h"
 #include "ui/control_name.h"
+#include "ui/files/default_replies.h"
+#include "ui/files/thread_list.h"
 #include "ui/main_window.h"
+#include "ui/paths.h"
 #include "ui/system_text_edit.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,7 +170,7 @@ class WindowTest : public QObject {
     QCOMPARE(find<QPushButton>(kPauseButton)->geometry(), QRect(128, 184, 80, 32));
 
     QCOMPARE(w->ReadText(kThreadListBox), std::string());
-    QCOMPARE(w->ReadText(kReplyTextBox), vantrel::bot::DefaultReplyTexts());
+    QCOMPARE(w->ReadText(kReplyTextBox), vantrel::ui::DefaultReplyTexts());
 
     auto* log = find<QTreeWidget>(kLog);
     QCOMPARE(log->geometry(), QRect(8, 464, 968, 152));
@@ -317,12 +319,22 @@ class WindowTest : public QObject {
     QCOMPARE(groupTitle(), QStringLiteral("帖子号[1 个]"));
     QTRY_COMPARE_WITH_TIMEOUT(groupTitle(), QStringLiteral("帖子号[10234 个]"), 5000);
     QCOMPARE(w->TimerPeriod(kStartupTimer), 0);
-    const std::string list = vantrel::bot::BuiltinThreadList(kBase.toStdString());
+    const std::string list = vantrel::ui::BuiltinThreadList(kBase.toStdString());
     QCOMPARE(w->ReadText(kThreadListBox), "typed" + list);  // joined to the typed line
-    const QString scratch = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/tz.txt";
+    const QString scratch = vantrel::ui::Paths::BuiltinListFile(vantrel::ui::Paths::CacheFolder());
     QFile file(scratch);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().toStdString(), list);
+  }
+
+  // A window closed while its list is loading: the worker hands its list to
+  // no one (under the address sanitizer, a touch of the window gone fails here).
+  void aWindowGoneWhileItsListLoadsGetsNothing() {
+    QTRY_COMPARE_WITH_TIMEOUT(w->TimerPeriod(kStartupTimer), 0, 5000);  // the load has begun
+    QSignalSpy loaded(w.get(), &MainWindow::threadListLoaded);
+    w.reset();
+    QTest::qWait(1500);
+    QCOMPARE(loaded.count(), 0);
   }
 
   void logRowsAndMenu() {
@@ -428,7 +440,7 @@ class WindowTest : public QObject {
     QCOMPARE(published.back().restSeconds, 120);
     QVERIFY(!published.back().noRepeat && published.back().randomText && published.back().recommend &&
             published.back().signIn && published.back().trimMemory);
-    QCOMPARE(*published.back().replyTexts, vantrel::bot::DefaultReplyTexts());
+    QCOMPARE(*published.back().replyTexts, vantrel::ui::DefaultReplyTexts());
     auto latest = [&] {
       QCoreApplication::processEvents();
       return published.back();
@@ -683,10 +695,10 @@ class WindowTest : public QObject {
     QStringList messages;
     w->seams().showMessage = [&](const QString& title, const QString& m) { messages << title + u'|' + m; };
     QTRY_COMPARE_WITH_TIMEOUT(groupTitle(), QStringLiteral("帖子号[10234 个]"), 5000);
-    QCOMPARE(w->ReadText(kThreadListBox), vantrel::bot::BuiltinThreadList(kBase.toStdString()));
+    QCOMPARE(w->ReadText(kThreadListBox), vantrel::ui::BuiltinThreadList(kBase.toStdString()));
     QTRY_COMPARE(messages.size(), 1);
     QVERIFY(messages[0].startsWith(QStringLiteral("信息：|帖子号列表的临时文件无法写入：\r\n")));
-    QVERIFY(messages[0].contains(QStringLiteral("plain/cache/tz.txt")));
+    QVERIFY(messages[0].contains(QStringLiteral("plain/cache/builtin-thread-list.txt")));
   }
 
   void trimmingOnlyWhenSomethingWasFreedAndTheBoxIsChecked() {

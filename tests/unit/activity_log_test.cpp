@@ -1,4 +1,4 @@
-#include "bot/activity_log.h"
+#include "ui/files/activity_log.h"
 #include "net/text.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ TEST(LogTimeText, DropsTrailingZeroParts) {
     t.tm_hour = c.h;
     t.tm_min = c.m;
     t.tm_sec = c.s;
-    EXPECT_EQ(vantrel::bot::LogTimeText(t), c.expected) << c.expected;
+    EXPECT_EQ(vantrel::ui::LogTimeText(t), c.expected) << c.expected;
   }
 }
 
@@ -43,7 +43,7 @@ TEST(LogCsvLine, QuotesEveryFieldAndKeepsFormulasAsText) {
       {{"+1", "-2", "@SUM(A1)", "\tx", "\rx"}, "\"'+1\",\"'-2\",\"'@SUM(A1)\",\"'\tx\",\"'\rx\"\r\n"},
       {{"a=b", "1-2"}, "\"a=b\",\"1-2\"\r\n"},  // only a leading sign is a formula
   };
-  for (const auto& c : cases) EXPECT_EQ(vantrel::bot::LogCsvLine(c.fields), c.expected) << c.expected;
+  for (const auto& c : cases) EXPECT_EQ(vantrel::ui::LogCsvLine(c.fields), c.expected) << c.expected;
 }
 
 TEST(LogFile, OneFileADayBeginsWithTheMarkAndTheHeader) {
@@ -57,13 +57,13 @@ TEST(LogFile, OneFileADayBeginsWithTheMarkAndTheHeader) {
   day.tm_hour = 9;
   day.tm_min = 5;
   day.tm_sec = 7;
-  EXPECT_EQ(vantrel::bot::LogFileName(day), "2024-05-01.csv");
-  EXPECT_EQ(vantrel::bot::LogFileTime(day), "2024-05-01 09:05:07");
-  ASSERT_EQ(vantrel::bot::AppendLogLine(dir, day, "\"1\"\r\n"), "");
-  ASSERT_EQ(vantrel::bot::AppendLogLine(dir, day, "\"2\"\r\n"), "");
+  EXPECT_EQ(vantrel::ui::LogFileName(day), "2024-05-01.csv");
+  EXPECT_EQ(vantrel::ui::LogFileTime(day), "2024-05-01 09:05:07");
+  ASSERT_EQ(vantrel::ui::AppendLogLine(dir, day, "\"1\"\r\n"), "");
+  ASSERT_EQ(vantrel::ui::AppendLogLine(dir, day, "\"2\"\r\n"), "");
   std::tm next = day;
   next.tm_mday = 2;
-  ASSERT_EQ(vantrel::bot::AppendLogLine(dir, next, "\"3\"\r\n"), "");
+  ASSERT_EQ(vantrel::ui::AppendLogLine(dir, next, "\"3\"\r\n"), "");
   auto read = [&dir](const char* name) {
     std::ifstream in(dir + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -76,7 +76,7 @@ TEST(LogFile, OneFileADayBeginsWithTheMarkAndTheHeader) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // A folder that is not there: the answer says why, nothing is made.
-  const std::string failure = vantrel::bot::AppendLogLine(dir + "/gone", day, "\"4\"\r\n");
+  const std::string failure = vantrel::ui::AppendLogLine(dir + "/gone", day, "\"4\"\r\n");
   EXPECT_NE(failure.find(dir + "/gone/2024-05-01.csv"), std::string::npos) << failure;
   std::system(("rm -rf '" + dir + "'").c_str());
 }

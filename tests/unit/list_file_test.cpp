@@ -1,5 +1,5 @@
 // Files of the thread-address list, without a window.
-#include "bot/list_file.h"
+#include "ui/files/list_file.h"
 
 #include <gtest/gtest.h>
 
@@ -46,14 +46,14 @@ class ListFile : public ::testing::Test {
 TEST_F(ListFile, WritesWholeForTheOwnerOnlyAndReadsBackTheSameBytes) {
   const std::string path = dir + "/tz.txt";
   const std::string bytes = "http://a/1\r\nhttp://b/2\0tail\r\n"s;
-  ASSERT_EQ(bot::WriteListFile(path, "a much longer text that the next write must cut away"), "");
-  ASSERT_EQ(bot::WriteListFile(path, bytes), "");
-  EXPECT_EQ(bot::ReadListFile(path), bytes);
+  ASSERT_EQ(vantrel::ui::WriteListFile(path, "a much longer text that the next write must cut away"), "");
+  ASSERT_EQ(vantrel::ui::WriteListFile(path, bytes), "");
+  EXPECT_EQ(vantrel::ui::ReadListFile(path), bytes);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ASSERT_EQ(bot::WriteListFile(path, ""), "");
-  EXPECT_EQ(bot::ReadListFile(path), "");
+  ASSERT_EQ(vantrel::ui::WriteListFile(path, ""), "");
+  EXPECT_EQ(vantrel::ui::ReadListFile(path), "");
   EXPECT_EQ(Entries(), std::vector<std::string>{"tz.txt"});  // nothing left beside it
 }
 
@@ -62,9 +62,9 @@ TEST_F(ListFile, NeverWritesThroughASymbolicLink) {
   std::ofstream(target) << "keep me";
   const std::string link = dir + "/tz.txt";
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-  EXPECT_EQ(bot::WriteListFile(link, "replaced"), "");
-  EXPECT_EQ(bot::ReadListFile(target), "keep me");
-  EXPECT_EQ(bot::ReadListFile(link), "replaced");
+  EXPECT_EQ(vantrel::ui::WriteListFile(link, "replaced"), "");
+  EXPECT_EQ(vantrel::ui::ReadListFile(target), "keep me");
+  EXPECT_EQ(vantrel::ui::ReadListFile(link), "replaced");
   struct stat st {};
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -72,26 +72,26 @@ TEST_F(ListFile, NeverWritesThroughASymbolicLink) {
 
 TEST_F(ListFile, AFailedWriteLeavesTheOldFileAndSaysWhy) {
   const std::string path = dir + "/tz.txt";
-  ASSERT_EQ(bot::WriteListFile(path, "the old list"), "");
+  ASSERT_EQ(vantrel::ui::WriteListFile(path, "the old list"), "");
   // A disk that fills up half-way, and one that takes nothing at all.
   int calls = 0;
-  const bot::FileWriter halfThenFull = [&calls](int fd, const char* data, std::size_t size) -> long {
+  const vantrel::ui::FileWriter halfThenFull = [&calls](int fd, const char* data, std::size_t size) -> long {
     if (++calls == 1) return static_cast<long>(::write(fd, data, size / 2));
     errno = ENOSPC;
     return -1;
   };
-  const std::string said = bot::WriteListFile(path, "a new list that does not fit", halfThenFull);
+  const std::string said = vantrel::ui::WriteListFile(path, "a new list that does not fit", halfThenFull);
   EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
-  const bot::FileWriter nothing = [](int, const char*, std::size_t) -> long { return 0; };
-  EXPECT_NE(bot::WriteListFile(path, "another", nothing), "");
-  EXPECT_EQ(bot::ReadListFile(path), "the old list");
+  const vantrel::ui::FileWriter nothing = [](int, const char*, std::size_t) -> long { return 0; };
+  EXPECT_NE(vantrel::ui::WriteListFile(path, "another", nothing), "");
+  EXPECT_EQ(vantrel::ui::ReadListFile(path), "the old list");
   EXPECT_EQ(Entries(), std::vector<std::string>{"tz.txt"});
 }
 
 TEST_F(ListFile, MissingOrUnusableFolderOrFileGivesAReasonAndEmpty) {
-  EXPECT_NE(bot::WriteListFile(dir + "/no/such/folder/tz.txt", "x"), "");
+  EXPECT_NE(vantrel::ui::WriteListFile(dir + "/no/such/folder/tz.txt", "x"), "");
   std::ofstream(dir + "/plain") << "a file where a folder should be";
-  EXPECT_NE(bot::WriteListFile(dir + "/plain/tz.txt", "x"), "");
-  EXPECT_EQ(bot::ReadListFile(dir + "/missing.txt"), "");
-  EXPECT_EQ(bot::ReadListFile(dir), "");  // a folder is no list
+  EXPECT_NE(vantrel::ui::WriteListFile(dir + "/plain/tz.txt", "x"), "");
+  EXPECT_EQ(vantrel::ui::ReadListFile(dir + "/missing.txt"), "");
+  EXPECT_EQ(vantrel::ui::ReadListFile(dir), "");  // a folder is no list
 }

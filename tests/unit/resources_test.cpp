@@ -1,6 +1,6 @@
-#include "bot/default_replies.h"
-#include "bot/thread_list.h"
 #include "net/text.h"
+#include "ui/files/default_replies.h"
+#include "ui/files/thread_list.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-using vantrel::bot::BuiltinThreadList;
-using vantrel::bot::DefaultReplyTexts;
 using vantrel::net::Cp936ToUtf8;
 using vantrel::net::Utf8ToCp936;
+using vantrel::ui::BuiltinThreadList;
+using vantrel::ui::DefaultReplyTexts;
 
 namespace {
 

@@ -64,6 +64,14 @@ TEST(AddressSplitting, RedirectsStayOnTheSameHost) {
       {"http://forum.example:8780/a", "http://forum.example:8781/a", false},  // another port, another server
       {"http://forum.example/a", "ftp://forum.example/a", false},
       {"http://forum.example/a", "not an address", false},
+      // Whatever another reader might take for another host is refused.
+      {"http://forum.example/a", "http://forum.example@evil.example/a", false},
+      {"http://forum.example/a", "http://forum.example:80@evil.example/a", false},
+      {"http://forum.example/a", "http://forum.example\\@evil.example/a", false},
+      {"http://forum.example/a", "http://forum.example%2f@evil.example/a", false},
+      {"http://[::1]:8780/a", "http://[::1]:8780/b", false},
+      {"http://forum.example/a", "http://forum.example:99999999/a", false},
+      {"HTTP://Forum.Example:8780/a", "http://forum.example:8780/b#top", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.to);

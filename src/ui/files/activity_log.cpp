@@ -1,4 +1,4 @@
-#include "bot/activity_log.h"
+#include "ui/files/activity_log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace vantrel::bot {
+namespace vantrel::ui {
 
 std::string LogTimeText(const std::tm& t) {
   static const std::string kHour = "时";
@@ -79,4 +79,4 @@ std::string AppendLogLine(const std::string& folder, const std::tm& t, const std
   return {};
 }
 
-}  // namespace vantrel::bot
+}  // namespace vantrel::ui

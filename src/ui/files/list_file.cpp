@@ -1,4 +1,4 @@
-#include "bot/list_file.h"
+#include "ui/files/list_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace vantrel::bot {
+namespace vantrel::ui {
 
 std::string WriteListFile(const std::string& path, std::string_view bytes, const FileWriter& writer) {
   std::string temporary = path + ".XXXXXX";
@@ -53,4 +53,4 @@ std::string ReadListFile(const std::string& path) {
   return out;
 }
 
-}  // namespace vantrel::bot
+}  // namespace vantrel::ui

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantrel::bot {
+namespace vantrel::ui {
 
 // Files of the thread-address list: the scratch copy of the built-in list and
 // an imported list.
@@ -22,4 +22,4 @@ std::string WriteListFile(const std::string& path, std::string_view bytes, const
 // The file's bytes; empty when it cannot be read.
 std::string ReadListFile(const std::string& path);
 
-}  // namespace vantrel::bot
+}  // namespace vantrel::ui

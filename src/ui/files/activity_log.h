@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace vantrel::bot {
+namespace vantrel::ui {
 
 // Time of day for the log's time column: "9时5分7秒", "14时30分", "14时",
 // or empty at midnight.
@@ -23,4 +23,4 @@ std::string LogCsvLine(const std::vector<std::string>& utf8Fields);
 // mark and the header. The line goes in one write. Empty on success, else why not.
 std::string AppendLogLine(const std::string& folder, const std::tm& localTime, const std::string& line);
 
-}  // namespace vantrel::bot
+}  // namespace vantrel::ui

@@ -1,0 +1,19 @@
+#include "ui/paths.h"
+
+#include <QStandardPaths>
+
+namespace vantrel::ui {
+
+QString Paths::ConfigFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation); }
+QString Paths::DataFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
+QString Paths::LogFolder() { return DataFolder() + QStringLiteral("/logs"); }
+QString Paths::BrowserFolder() { return DataFolder() + QStringLiteral("/browser"); }
+QString Paths::BrowserCookieFile() { return BrowserFolder() + QStringLiteral("/Cookies"); }
+QString Paths::CacheFolder() { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation); }
+QString Paths::BrowserCacheFolder() { return CacheFolder() + QStringLiteral("/browser"); }
+QString Paths::RuntimeFolder() { return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); }
+QString Paths::BuiltinListFile(const QString& cacheFolder) {
+  return cacheFolder + QStringLiteral("/builtin-thread-list.txt");
+}
+
+}  // namespace vantrel::ui

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace vantrel::ui {
+
+// Where the program keeps things in the user's folders, for the program's
+// application and organization names (so that a test's XDG folders are
+// its own). Each is computed here alone.
+struct Paths {
+  static QString ConfigFolder();   // settings.ini
+  static QString DataFolder();     // threads.txt, and the two below
+  static QString LogFolder();      // one log file a day
+  static QString BrowserFolder();  // the browser's kept profile, its cookies among them
+  static QString BrowserCookieFile();
+  static QString CacheFolder();         // what may go at any time
+  static QString BrowserCacheFolder();  // the browser's page cache
+  static QString RuntimeFolder();       // the lock that keeps one program per user
+  // The built-in thread list's scratch copy, made afresh at each start in `cacheFolder`.
+  static QString BuiltinListFile(const QString& cacheFolder);
+};
+
+}  // namespace vantrel::ui
