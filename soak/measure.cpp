@@ -631,7 +631,7 @@ int main(int argc, char** argv) {
     std::printf(" %s %.2f;", name.c_str(), ms * perCycle);
   }
   std::printf(" threads that ended %.2f\n", cycles.endedThreads * perCycle);
-  std::printf("  window thread, wake-ups per cycle: %.1f (each call of a worker that waits for it is one)\n",
+  std::printf("  window thread, wake-ups per cycle: %.1f (the times it got a core, from the scheduler)\n",
               cycles.windowRuns * perCycle);
   if (cycles.browserEnded > 0)
     std::printf("  (%d browser processes ended during the cycles: their last part is not counted)\n",
