@@ -111,7 +111,7 @@ void Bot::Schedule(BotTimer timer, uint64_t generation, int64_t due) {
 void Bot::Fire(BotTimer timer, uint64_t generation) {
   std::function<void()> work;
   {
-    Lock lock(mu_);
+    Step step(*this);
     if (!alive_) return;
     Timer& t = timers_[Index(timer)];
     if (t.generation != generation || t.period <= 0) return;
@@ -170,31 +170,31 @@ std::function<void()> Bot::Tick(BotTimer timer) {
 void Bot::OnReplyTick() {
   std::function<void()> work;
   {
-    Lock lock(mu_);
+    Step step(*this);
     work = Tick(BotTimer::kReply);
   }
   if (work) StartWorker(std::move(work));
 }
 
 void Bot::OnCountdownTick() {
-  Lock lock(mu_);
+  Step step(*this);
   Tick(BotTimer::kCountdown);
 }
 
 void Bot::OnGuardTick() {
-  Lock lock(mu_);
+  Step step(*this);
   Tick(BotTimer::kGuard);
 }
 
 void Bot::OnRestTick() {
-  Lock lock(mu_);
+  Step step(*this);
   Tick(BotTimer::kRest);
 }
 
 void Bot::OnAccountInfoTick() {
   std::function<void()> work;
   {
-    Lock lock(mu_);
+    Step step(*this);
     work = Tick(BotTimer::kAccount);
   }
   if (work) StartWorker(std::move(work));
@@ -205,7 +205,7 @@ void Bot::OnAccountInfoTick() {
 void Bot::StartBot() {
   uint64_t run = 0;
   {
-    Lock lock(mu_);
+    Step step(*this);
     // The start button is off while the bot runs.
     if (running_) return;
     BotState& s = state_;
@@ -233,7 +233,7 @@ void Bot::StartBot() {
 }
 
 void Bot::PauseBot() {
-  Lock lock(mu_);
+  Step step(*this);
   Pause();
 }
 
@@ -283,7 +283,7 @@ RowId Bot::AddRow(std::string address, std::string text, RowOutcome outcome) {
 }
 
 void Bot::ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome) {
-  Lock lock(mu_);
+  Step step(*this);
   obs_.ErrorCountChanged(++state_.errorCount);
   AddRow(thread, text, outcome);
 }
@@ -297,12 +297,12 @@ void Bot::RefreshAccountPanelFor(uint64_t run) {
 
 void Bot::RefreshAccountPanel() {
   {
-    Lock lock(mu_);
+    Step step(*this);
     obs_.AccountReading();
   }
   const forum::AccountPanel panel = cfg_.readAccountPanel(cfg_.forumBase);
   if (cfg_.pause) cfg_.pause(1000);
-  Lock lock(mu_);
+  Step step(*this);
   obs_.AccountRead(panel);
 }
 
@@ -319,7 +319,7 @@ void Bot::ApplySignInTask() {
   // Not applied, for whatever reason: the row says so in the forum's usual words.
   if (applied.outcome == forum::TaskResult::Outcome::kNoAnswer)
     Diagnose("the daily sign-in task got no answer from the forum (" + applied.failure + "); its row says 申请失败");
-  Lock lock(mu_);
+  Step step(*this);
   AddRow(forum::SignInTaskAddress(cfg_.forumBase), "",
          applied.Done() ? RowOutcome::kTaskApplied : RowOutcome::kTaskNotApplied);
 }
@@ -333,7 +333,7 @@ void Bot::DrawSignInReward() {
     return;
   }
   {
-    Lock lock(mu_);
+    Step step(*this);
     AddRow(forum::SignInTaskAddress(cfg_.forumBase), "", RowOutcome::kRewardDrawn);
   }
   state_.signInState = 2;
@@ -412,7 +412,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   if (chain == 0 ? !Claim(cycle) : owner_.load() != cycle) return;
   BotState& s = state_;
   {
-    Lock lock(mu_);
+    Step step(*this);
     if (!IsCurrent(run)) return;  // paused since the check above
     SetPeriod(BotTimer::kCountdown, 0);
     SetPeriod(BotTimer::kReply, 0);
@@ -442,7 +442,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   std::string thread;
   if (!PickThread(threadText, noRepeat, thread)) {
     {
-      Lock lock(mu_);
+      Step step(*this);
       if (IsCurrent(run)) {
         Pause();
         obs_.WaitChanged({WaitStatus::kAllReplied});
@@ -458,7 +458,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     release();
     // Nothing to post (an empty list, or every thread left is being answered
     // by another cycle): try again after the interval; an empty box is named on the wait label.
-    Lock lock(mu_);
+    Step step(*this);
     if (IsLive(run, cycle)) {
       ReArm(0);
       const bool noList = net::LineCount(threadText) == 0;
@@ -476,7 +476,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   const forum::ReplyForm form = cfg_.readReplyForm(thread);
   auto givenUp = [&] {
     // A newer cycle took over while this one waited: what it learns now changes no count.
-    Lock lock(mu_);
+    Step step(*this);
     AddRow(thread, text, RowOutcome::kGivenUp);
   };
   if (owner_.load() != cycle) {
@@ -487,7 +487,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   if (!form.pageRead || !form.HasFormHash()) {
     // No page, or no form on it: a post could only be refused. Say so and wait for the interval.
     release();
-    Lock lock(mu_);
+    Step step(*this);
     obs_.ErrorCountChanged(++s.errorCount);
     AddRow(thread, text, form.pageRead ? RowOutcome::kNoReplyForm : RowOutcome::kNoThreadPage);
     if (IsLive(run, cycle)) ReArm(0);
@@ -514,7 +514,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     RowId row = 0;
     bool recommend = false;
     {
-      Lock lock(mu_);
+      Step step(*this);
       const int total = ++s.totalCount;
       current = ++s.currentCount;
       recommend = Latest()->recommend && IsLive(run, cycle);
@@ -523,7 +523,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     }
     if (recommend) {
       const RowOutcome outcome = Recommend(thread, run);
-      Lock lock(mu_);
+      Step step(*this);
       obs_.RowFinished(row, outcome);
     }
   }
@@ -539,7 +539,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   }
   if (answer.Has(ReplyPhrase::kNotSignedIn)) {
     {
-      Lock lock(mu_);
+      Step step(*this);
       if (run_.load() != run) {
         // The answer of a run the user has since started afresh: logged, but it pauses nothing.
         AddRow(thread, text, RowOutcome::kNotSignedIn);
@@ -562,7 +562,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   }
 
   // A cycle that outlived a pause logs its result but does not start the bot again.
-  Lock lock(mu_);
+  Step step(*this);
   if (IsLive(run, cycle)) ReArm(current);
 }
 

@@ -98,7 +98,23 @@ class Bot {
   static constexpr int kGuardMs = 6000;
 
  private:
-  using Lock = std::unique_lock<std::mutex>;
+  // One step of the run under the bot's lock: its timers, state and events
+  // together. Once the lock is released, the observer hears that the step's
+  // events are all in.
+  class Step {
+   public:
+    explicit Step(Bot& bot) : bot_(bot), lock_(bot.mu_) {}
+    ~Step() {
+      lock_.unlock();
+      bot_.obs_.StepDone();
+    }
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+   private:
+    Bot& bot_;
+    std::unique_lock<std::mutex> lock_;
+  };
   struct Timer {
     int period = 0;
     int64_t due = 0;

@@ -67,7 +67,8 @@ enum class Notice {
 // Where the bot reports what happened. Calls come from any of the bot's
 // threads, in the order things happened, while the bot holds its lock: an
 // observer queues them and returns, and never calls back into the bot from
-// inside a call. Only ShowMessage waits, without the bot's lock.
+// inside a call. The events of one step of the bot come together; StepDone
+// follows them, without the lock. Only ShowMessage waits, without the lock.
 class Observer {
  public:
   virtual ~Observer() = default;
@@ -83,6 +84,8 @@ class Observer {
   virtual void Notify(Notice notice) = 0;  // a notice by the tray icon; returns at once
   // A message box with OK; returns once the user has closed it.
   virtual void ShowMessage(Notice notice) = 0;
+  // The events of a step are all in: a good moment to show them.
+  virtual void StepDone() {}
 };
 
 }  // namespace vantrel::bot

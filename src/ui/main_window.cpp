@@ -345,18 +345,24 @@ void MainWindow::OnWindowThread(const std::function<void()>& f) {
 void MainWindow::Later(std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); }
 
 void MainWindow::Show(std::function<void()> f) {
-  bool post = false;
   {
     std::lock_guard lock(showMutex_);
     toShow_.push_back(std::move(f));
-    if (QThread::currentThread() != thread() && !showPosted_) post = showPosted_ = true;
   }
-  if (QThread::currentThread() == thread()) {
-    ShowQueued();
-  } else if (post) {
-    QMetaObject::invokeMethod(
-        this, [this] { ShowQueued(); }, Qt::QueuedConnection);
+  // From a worker, the step's events wait for its end (StepDone), so that the
+  // window wakes once for them all.
+  if (QThread::currentThread() == thread()) ShowQueued();
+}
+
+void MainWindow::StepDone() {
+  if (QThread::currentThread() == thread()) return;  // shown already
+  {
+    std::lock_guard lock(showMutex_);
+    if (toShow_.empty() || showPosted_) return;
+    showPosted_ = true;
   }
+  QMetaObject::invokeMethod(
+      this, [this] { ShowQueued(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::ShowQueued() {

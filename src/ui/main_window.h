@@ -132,6 +132,7 @@ class MainWindow : public QWidget, public bot::Observer {
   void AccountRead(const forum::AccountPanel& panel) override;
   void Notify(bot::Notice notice) override;
   void ShowMessage(bot::Notice notice) override;
+  void StepDone() override;
 
   // Thread-address list.
   // The kept list if the user kept one, else the built-in list, read on a worker.

@@ -65,6 +65,7 @@ class Recorder : public bot::Observer {
   std::vector<bot::Notice> notices, messages;
   int accountReadings = 0;
   std::optional<forum::AccountPanel> panel;
+  int unflushed = 0;  // events since the last StepDone: a window would not show them yet
   // Called after each event with its name; it may not call into the bot on this thread.
   std::function<void(const std::string& event)> after;
 
@@ -113,7 +114,9 @@ class Recorder : public bot::Observer {
   void ShowMessage(bot::Notice n) override {
     messages.push_back(n);
     Saw("message");
+    unflushed = 0;  // it waits for the user, after the step that said why
   }
+  void StepDone() override { unflushed = 0; }
 
   std::vector<bot::RowOutcome> Outcomes() const {
     std::vector<bot::RowOutcome> out;
@@ -123,6 +126,7 @@ class Recorder : public bot::Observer {
 
  private:
   void Saw(const std::string& event) {
+    ++unflushed;
     if (after) after(event);
   }
 };

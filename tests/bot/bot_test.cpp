@@ -207,6 +207,7 @@ TEST_P(AnswerClassification, CountsLogsAndReArmsByThePhrasesFound) {
   EXPECT_EQ(static_cast<int>(posted.size()), c.posts);
   EXPECT_EQ(static_cast<int>(recommended.size()), c.successes);
   EXPECT_EQ(v.running, !c.paused);
+  EXPECT_EQ(v.unflushed, 0);  // every event went out with the end of its step
   if (c.successes > 0) {
     EXPECT_EQ(v.shownTotal, 1);
     EXPECT_EQ(v.shownCurrent, 1);
@@ -511,6 +512,7 @@ TEST_F(BotTest, NoRepeatPausesWhenEveryThreadHasItsReply) {
   EXPECT_EQ(Period(BotTimer::kReply), 0);
   EXPECT_EQ(v.wait, Status(WaitStatus::kAllReplied));
   EXPECT_EQ(v.notices, std::vector<Notice>{Notice::kAllReplied});
+  EXPECT_EQ(v.unflushed, 0);
   // A new start begins a new round.
   b->StartBot();
   h.Advance(20000);
