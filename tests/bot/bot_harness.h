@@ -10,6 +10,7 @@
 #include "bot/events.h"
 #include "bot/workers.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -65,7 +66,9 @@ class Recorder : public bot::Observer {
   std::vector<bot::Notice> notices, messages;
   int accountReadings = 0;
   std::optional<forum::AccountPanel> panel;
-  int unflushed = 0;  // events since the last StepDone: a window would not show them yet
+  // Events since the last StepDone: a window would not show them yet. Atomic:
+  // StepDone comes after the bot's lock is released.
+  std::atomic<int> unflushed{0};
   // Called after each event with its name; it may not call into the bot on this thread.
   std::function<void(const std::string& event)> after;
 

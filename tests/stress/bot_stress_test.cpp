@@ -97,10 +97,13 @@ struct RunRecord {
 
 #if defined(__SANITIZE_THREAD__)
 // Workers are detached threads, and ThreadSanitizer cannot see a detached
-// thread end: the bot's destruction after the workers have all ended (the test
+// thread end: the bot's and its view's destruction after the workers have all ended (the test
 // waits until the process is back to its own threads, and leaves the bot alone
-// when it is not) would look like a race with their last reads of it.
-extern "C" const char* __tsan_default_suppressions() { return "race:std::default_delete<vantrel::bot::Bot>\n"; }
+// when it is not) would look like a race with their last reads of them.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:std::default_delete<vantrel::bot::Bot>\n"
+         "race:std::default_delete<vantrel::testing::ThreadedView>\n";
+}
 #endif
 
 TEST(BotStress, RealWorkersKeepTheBotsPromisesWhateverTheTiming) {
