@@ -1,4 +1,5 @@
-// Address splitting on arbitrary bytes: no crash, and the object name is a tail of the address.
+// Address splitting on arbitrary bytes: no crash, the object name is a tail of
+// the address, and a plain address's host is the one its text names.
 #include "net/http.h"
 #include "net/url.h"
 
@@ -29,6 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::size_t i = prefix.size(); i < wire.size(); ++i) {
     const auto c = static_cast<unsigned char>(wire[i]);
     if (c <= 0x20 || c == 0x7F) std::abort();
+  }
+  // A redirect is judged only between plain addresses, whose host every reader
+  // takes to be the text between the scheme and the port or the path.
+  if (IsPlainAddress(address)) {
+    const std::size_t start = address.find("://") + 3;
+    std::string named = address.substr(start, address.find_first_of(":/", start) - start);
+    for (char& c : named) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (SplitAddress(address).host != named || !RedirectStaysHome(address, address)) std::abort();
+  } else if (RedirectStaysHome(address, address)) {
+    std::abort();
   }
   return 0;
 }

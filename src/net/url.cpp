@@ -94,7 +94,7 @@ bool IsPlainAddress(std::string_view address) {
     while (i < address.size() && address[i] >= '0' && address[i] <= '9') ++i;
     if (i == portStart || i - portStart > 5) return false;
   }
-  return i == address.size() || address[i] == '/' || address[i] == '?' || address[i] == '#';
+  return i == address.size() || address[i] == '/';
 }
 
 }  // namespace vantrel::net

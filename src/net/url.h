@@ -16,8 +16,8 @@ struct Address {
 Address SplitAddress(std::string_view address);
 
 // True for "http://" or "https://" (any case), a host of ASCII letters,
-// digits, dots and hyphens, an optional ":" and port digits, then "/", "?",
-// "#" or the end: an address that reads the same whoever splits it.
+// digits, dots and hyphens, an optional ":" and port digits, then "/" or the
+// end: an address that reads the same whoever splits it.
 bool IsPlainAddress(std::string_view address);
 
 // Host part of an address, in small letters; without ":port" unless keepPort.

@@ -71,6 +71,8 @@ TEST(AddressSplitting, RedirectsStayOnTheSameHost) {
       {"http://forum.example/a", "http://forum.example%2f@evil.example/a", false},
       {"http://[::1]:8780/a", "http://[::1]:8780/b", false},
       {"http://forum.example/a", "http://forum.example:99999999/a", false},
+      {"http://forum.example/a", "http://forum.example?@evil.example/a", false},
+      {"http://forum.example/a", "http://forum.example#@evil.example/a", false},
       {"HTTP://Forum.Example:8780/a", "http://forum.example:8780/b#top", true},
   };
   for (const Case& c : cases) {
