@@ -167,35 +167,11 @@ std::function<void()> Bot::Tick(BotTimer timer) {
   return {};
 }
 
-void Bot::OnReplyTick() {
+void Bot::OnTick(BotTimer timer) {
   std::function<void()> work;
   {
     Step step(*this);
-    work = Tick(BotTimer::kReply);
-  }
-  if (work) StartWorker(std::move(work));
-}
-
-void Bot::OnCountdownTick() {
-  Step step(*this);
-  Tick(BotTimer::kCountdown);
-}
-
-void Bot::OnGuardTick() {
-  Step step(*this);
-  Tick(BotTimer::kGuard);
-}
-
-void Bot::OnRestTick() {
-  Step step(*this);
-  Tick(BotTimer::kRest);
-}
-
-void Bot::OnAccountInfoTick() {
-  std::function<void()> work;
-  {
-    Step step(*this);
-    work = Tick(BotTimer::kAccount);
+    work = Tick(timer);
   }
   if (work) StartWorker(std::move(work));
 }
@@ -282,10 +258,14 @@ RowId Bot::AddRow(std::string address, std::string text, RowOutcome outcome) {
   return row;
 }
 
-void Bot::ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome) {
-  Step step(*this);
+void Bot::CountErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome) {
   obs_.ErrorCountChanged(++state_.errorCount);
   AddRow(thread, text, outcome);
+}
+
+void Bot::ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome) {
+  Step step(*this);
+  CountErrorRow(thread, text, outcome);
 }
 
 // The account panel ---------------------------------------------------------
@@ -420,8 +400,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     obs_.WaitChanged({WaitStatus::kPosting});
   }
 
-  const std::shared_ptr<const Settings> settings = Latest();
-  const bool signIn = settings->signIn;
+  const bool signIn = Latest()->signIn;
   if (signIn) {
     int expected = 0;
     if (s.signInState.compare_exchange_strong(expected, 1)) {
@@ -488,8 +467,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     // No page, or no form on it: a post could only be refused. Say so and wait for the interval.
     release();
     Step step(*this);
-    obs_.ErrorCountChanged(++s.errorCount);
-    AddRow(thread, text, form.pageRead ? RowOutcome::kNoReplyForm : RowOutcome::kNoThreadPage);
+    CountErrorRow(thread, text, form.pageRead ? RowOutcome::kNoReplyForm : RowOutcome::kNoThreadPage);
     if (IsLive(run, cycle)) ReArm(0);
     return;
   }
@@ -546,8 +524,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
         return;
       }
       Pause();
-      obs_.ErrorCountChanged(++s.errorCount);
-      AddRow(thread, text, RowOutcome::kNotSignedIn);
+      CountErrorRow(thread, text, RowOutcome::kNotSignedIn);
       obs_.WaitChanged({WaitStatus::kCountdown, 0});
       // The message box waits for its OK: the notice goes first.
       obs_.Notify(Notice::kNotSignedIn);

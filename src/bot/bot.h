@@ -49,7 +49,13 @@ struct BotConfig {
 
 // The bot's timers. A period of 0 is a stopped timer; another period above 0
 // starts the count afresh, the same period leaves it running.
-enum class BotTimer { kReply, kCountdown, kGuard, kRest, kAccount };
+enum class BotTimer {
+  kReply,      // the next reply cycle
+  kCountdown,  // every second: the wait's countdown
+  kGuard,      // 6 s after a cycle began: re-arm a bot whose cycle hangs
+  kRest,       // the end of a rest
+  kAccount,    // the next read of the account panel
+};
 inline constexpr int kBotTimerCount = 5;
 
 // The bot's run: the start and pause buttons, the reply cycle, its timers on
@@ -69,12 +75,8 @@ class Bot {
   void StartBot();  // "启动"
   void PauseBot();  // "暂停", and when the forum says the user is not signed in
 
-  // The timers' ticks; the clock calls them, tests may too.
-  void OnReplyTick();
-  void OnCountdownTick();
-  void OnGuardTick();
-  void OnRestTick();
-  void OnAccountInfoTick();
+  // A timer's tick, as the clock gives it when it falls due; tests may give one too.
+  void OnTick(BotTimer timer);
 
   // Reads the account panel from the forum's credit page, after the
   // configured one-second pause, and reports it.
@@ -136,7 +138,8 @@ class Bot {
   // `successes`: the current count this cycle's success made, 0 without one.
   void ReArm(int successes);
   RowId AddRow(std::string address, std::string text, RowOutcome outcome);
-  void ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome);
+  void CountErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome);  // the lock held
+  void ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome);       // a step of its own
 
   void RefreshAccountPanelFor(uint64_t run);
   // Threads of the list that 回帖不重复 still allows; the pick is then

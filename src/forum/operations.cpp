@@ -49,8 +49,7 @@ Recommendation SendRecommendation(std::string_view forumBase, const ReplyForm& p
   address += page.formhash;
   address += "&ajaxmenu=1&inajax=1&ajaxtarget=recommend_add_menu_content";
   const net::Response response = net::Send(net::RequestKind::kWebRequest, address);
-  const std::string answer = net::TextFromBytes(response.body);
-  r.answer = net::Cp936ToUtf8(page.gbk ? answer : net::PercentDecodeUtf8(answer));
+  r.answer = net::Cp936ToUtf8(AnswerText(response.body, page.gbk));
   if (response.Completed()) {
     r.outcome = Recommendation::Outcome::kAnswered;
   } else {

@@ -59,6 +59,11 @@ ReplyForm ReadReplyForm(std::string_view threadAddress) {
   return form;
 }
 
+std::string AnswerText(std::string_view body, bool gbkPage) {
+  const std::string answer = net::TextFromBytes(body);
+  return gbkPage ? answer : net::PercentDecodeUtf8(answer);
+}
+
 ReplyOutcome ClassifyReplyAnswer(std::string_view answer) {
   ReplyOutcome outcome;
   outcome.answered = true;
@@ -84,8 +89,7 @@ ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std:
   options.body = body;
   const net::Response response =
       net::Send(net::RequestKind::kWebRequest, ReplyAddress(forumBase, form.fid, form.tid), options);
-  const std::string answer = net::TextFromBytes(response.body);
-  ReplyOutcome outcome = ClassifyReplyAnswer(form.gbk ? answer : net::PercentDecodeUtf8(answer));
+  ReplyOutcome outcome = ClassifyReplyAnswer(AnswerText(response.body, form.gbk));
   if (!response.Completed()) {
     outcome.answered = false;
     outcome.failure = response.error.empty() ? "no answer" : response.error;

@@ -51,6 +51,10 @@ struct ReplyOutcome {
   bool Has(ReplyPhrase p) const { return (phrases >> static_cast<unsigned>(p)) & 1u; }
 };
 
+// An answer's text as the forum meant it, in code page 936: a GBK thread
+// page's answers as they came, any other page's percent-decoded from UTF-8.
+std::string AnswerText(std::string_view body, bool gbkPage);
+
 // The phrases an answer holds, as an answered outcome. The answer is code
 // page 936 text, as the forum's answer is once decoded by the page's charset.
 ReplyOutcome ClassifyReplyAnswer(std::string_view answer);

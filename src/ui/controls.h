@@ -76,13 +76,8 @@ inline constexpr Name kAdjusterUpSuffix = "_上";
 inline constexpr Name kAdjusterDownSuffix = "_下";
 
 // Timers.
-inline constexpr Name kStartupTimer = "时钟_启动";              // one-shot, 1 s after start: load the built-in list
-inline constexpr Name kTrimTimer = "时钟2";                     // every 500 ms: memory trimming
-inline constexpr Name kReplyTimer = "时钟1";                    // the next reply cycle
-inline constexpr Name kCountdownTimer = "时钟_等待时间倒计时";  // every second: the wait label's countdown
-inline constexpr Name kGuardTimer = "时钟_防卡死";              // 6 s after a cycle began: re-arm a hung bot
-inline constexpr Name kRestTimer = "时钟_休息";                 // the end of a rest
-inline constexpr Name kAccountTimer = "时钟_取用户信息";        // the next account-panel read
+inline constexpr Name kStartupTimer = "时钟_启动";  // one-shot, 1 s after start: load the built-in list
+inline constexpr Name kTrimTimer = "时钟2";         // every 500 ms: memory trimming
 
 // What a first start shows in the numeric boxes and the check boxes.
 struct TextDefault {
@@ -111,8 +106,5 @@ constexpr bool DefaultChecked(Name box) {
     if (d.box == box) return d.checked;
   return false;
 }
-
-// The timers the bot runs; all stopped at a first start.
-inline constexpr Name kBotTimers[] = {kReplyTimer, kCountdownTimer, kGuardTimer, kRestTimer, kAccountTimer};
 
 }  // namespace vantrel::controls

@@ -469,7 +469,7 @@ TEST_F(BotTest, ApplicationComesFirstAndOnlyOncePerProgramRun) {
   Start();
   h.autoRunWorkers = false;
   h.Advance(20000);
-  b->OnReplyTick();  // a second cycle overlapping the first
+  b->OnTick(BotTimer::kReply);  // a second cycle overlapping the first
   h.RunWorkers();
   EXPECT_EQ(applies, 1);
   ASSERT_FALSE(v.rows.empty());
@@ -599,7 +599,7 @@ TEST_F(BotTest, TimersKeepTheirCountWhenTheSamePeriodIsWrittenAgain) {
   Start();
   h.Advance(19000);
   // The guard tick re-arms the reply timer with the period it has: its count goes on.
-  b->OnGuardTick();
+  b->OnTick(BotTimer::kGuard);
   h.Advance(1000);
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].at, 20000);
@@ -768,7 +768,7 @@ TEST_F(BotTest, ThreadTakenByACycleInFlightIsNotRepliedTwice) {
   fallback = "回复发布成功";
   h.runWorkersAtOnce = true;
   duringPost = [this] {
-    if (posted.size() == 1) b->OnReplyTick();  // a second cycle while the first one's post is on the wire
+    if (posted.size() == 1) b->OnTick(BotTimer::kReply);  // a second cycle while the first one's post is on the wire
   };
   Start();
   h.Advance(20000);
@@ -821,7 +821,7 @@ TEST_P(Paused, SaysPausedWhateverTheBotWasDoing) {
       b->PauseBot();
       break;
   }
-  b->OnGuardTick();  // a guard tick queued before the pause restarts nothing
+  b->OnTick(BotTimer::kGuard);  // a guard tick queued before the pause restarts nothing
   h.Advance(400000);
   EXPECT_EQ(v.wait, Status(WaitStatus::kPaused));
   EXPECT_EQ(v.caption, RunCaption::kPaused);

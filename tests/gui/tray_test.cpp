@@ -265,12 +265,12 @@ class TrayTest : public QObject {
 
     QCoreApplication::processEvents();  // the settings just set go to the bot
     bot.StartBot();
-    bot.OnReplyTick();  // the first reply: refused, or the list's only thread answered
+    bot.OnTick(vantrel::bot::BotTimer::kReply);  // the first reply: refused, or the list's only thread answered
     if (answer != u"回复发布成功") {
       QTRY_VERIFY_WITH_TIMEOUT(messagesClosed.load() == 1, kWaitMs);
     } else {
       QTRY_COMPARE_WITH_TIMEOUT(bot.state().totalCount.load(), 1, kWaitMs);
-      bot.OnReplyTick();  // nothing left to reply to
+      bot.OnTick(vantrel::bot::BotTimer::kReply);  // nothing left to reply to
     }
     QTRY_VERIFY_WITH_TIMEOUT(w->IsEnabled(kStartButton), kWaitMs);  // stopped by itself
     QTest::qWait(200);
