@@ -53,10 +53,10 @@ std::string Head(text::Charset charset, const std::string& title) {
          Meta(charset) + "<title>" + HtmlEscape(title) + " - " + kForumName + "</title>\n" + kStyle + "\n";
 }
 
-std::string SimplePage(const std::string& title, const std::string& bodyHtml) {
-  return Head(text::Charset::Utf8, title) +
-         "</head>\n<body>\n<div class=\"wp\">\n<div id=\"pt\"><a href=\"forum.php\">" + kForumName + "</a></div>\n" +
-         bodyHtml + "\n</div>\n</body>\n</html>\n";
+std::string SimplePage(const std::string& title, const std::string& bodyHtml,
+                       text::Charset charset = text::Charset::Utf8) {
+  return Head(charset, title) + "</head>\n<body>\n<div class=\"wp\">\n<div id=\"pt\"><a href=\"forum.php\">" +
+         kForumName + "</a></div>\n" + bodyHtml + "\n</div>\n</body>\n</html>\n";
 }
 
 std::string TimeText(std::time_t at) {
@@ -147,8 +147,8 @@ std::string ThreadPage(const ThreadView& t, const Viewer& viewer, const std::str
   return p;
 }
 
-std::string ThreadNotFoundPage() {
-  return SimplePage("提示信息", "<div class=\"notice\">指定的主题不存在或已被删除或正在被审核</div>");
+std::string ThreadNotFoundPage(text::Charset charset, const std::string& notice) {
+  return SimplePage("提示信息", "<div class=\"notice\">" + HtmlEscape(notice) + "</div>", charset);
 }
 
 std::string IndexPage(const Viewer& viewer, const std::string& host, size_t acceptedPosts) {

@@ -37,7 +37,8 @@ std::string ThreadTitle(const std::string& tid);
 std::string BoardName(const std::string& fid);
 
 std::string ThreadPage(const ThreadView& thread, const Viewer& viewer, const std::string& postTime);
-std::string ThreadNotFoundPage();
+// The page of a thread that does not exist, has gone or awaits review: a notice, no markers.
+std::string ThreadNotFoundPage(text::Charset charset, const std::string& notice);
 
 std::string IndexPage(const Viewer& viewer, const std::string& host, size_t acceptedPosts);
 std::string LoginPage(const std::string& failure);

@@ -42,14 +42,26 @@ constexpr size_t kMaxCountDigits = 12;  // /big and /trickle sizes stay below 10
 constexpr const char* kCookie = "vt_auth";
 
 // The forum's answer phrases; clients classify answers by searching for them.
+// The plain set is the short wording; kStock* are the forum's own words for
+// the same refusals (ForumServer::Answers::Stock).
 constexpr const char* kNotSignedIn = "您尚未登录或完善用户资料";
+constexpr const char* kStockNotSignedIn = "抱歉，您尚未登录，没有权限在该版块回帖";
+constexpr const char* kStockBadFormHash = "抱歉，您的请求来路不正确或表单验证串不符，无法提交";
 constexpr const char* kThreadClosed = "本主题已关闭";
-constexpr const char* kTooShort = "您的帖子小于 10 个字符的限制";
+constexpr const char* kStockThreadClosed = "抱歉，本主题已关闭，不能再回复";
 constexpr const char* kReplied = "非常感谢，回复发布成功，现在将转入主题页，请稍候……";
+constexpr const char* kHeld = "回复需要审核，请等待通过";
 constexpr const char* kNoSuchThread = "指定的主题不存在或已被删除或正在被审核";
+constexpr const char* kThreadGone = "抱歉，指定的主题不存在或已被删除或正在被审核";
+constexpr const char* kBanned = "抱歉，您的 IP 地址不在允许范围内，或您的账号被禁用，无法访问本站点";
+constexpr const char* kWrongCode = "抱歉，验证码填写错误";
+constexpr const char* kWrongAnswer = "抱歉，验证问答填写错误";
+constexpr const char* kNoReplyRight = "抱歉，您没有权限在该版块回帖";
+constexpr const char* kCensored = "抱歉，您填写的内容包含不良信息而无法提交";
+constexpr const char* kSorry = "抱歉，";
 constexpr const char* kRecommended = "您已成功支持该主题";
 constexpr const char* kRecommendedBefore = "您已评价过本主题";
-constexpr size_t kMinMessageBytes = 10;
+constexpr auto kCapWindow = std::chrono::hours(1);  // the hourly cap's rolling window
 
 // A fresh account's credit; each accepted reply adds 2 money and 1 point,
 // each drawn task reward 10 money.
@@ -322,13 +334,19 @@ std::string RecordedRequest::Target() const {
 
 struct UserState {
   int uid = 0;
-  int posts = 0;
+  int posts = 0;  // accepted replies
   int draws = 0;
-  std::optional<Clock::time_point> lastPost;
+  std::optional<Clock::time_point> lastPost;    // of the last accepted or held reply
+  std::deque<Clock::time_point> postsLastHour;  // accepted and held replies, oldest first
   std::set<std::string> recommended;
   long taskDay = -1;  // day of the last application for the sign-in task
   int postsSinceApply = 0;
   bool drawn = false;
+};
+
+struct Session {
+  std::string user;
+  Clock::time_point created;  // the sign-in, which counts as the registration
 };
 
 struct ForumServer::Impl {
@@ -361,6 +379,17 @@ struct ForumServer::Impl {
   Charsets charsets = Charsets::ByThread;
   std::string version = "1.0";
   int drawNeeds = 1;
+  Answers answers = Answers::Plain;
+  int banAfter = 0;
+  Challenge challenge = Challenge::None;
+  int newAccountMinutes = 0;
+  int hourlyCap = 0;
+  std::set<std::string> noReply;
+  std::set<std::string> gone;
+  bool moderation = false;
+  std::string censored;
+  size_t minMessageBytes = 10;
+  size_t maxMessageBytes = 0;
   size_t requestLimit = 0;
   size_t maxConns = 64;
   int deadlineMs = 10000;
@@ -368,9 +397,10 @@ struct ForumServer::Impl {
 
   std::deque<RecordedRequest> requests;
   std::vector<AcceptedPost> posts;
+  std::vector<AcceptedPost> held;
   std::vector<StoredReply> replies;
   std::vector<std::pair<std::string, std::string>> recommendations;
-  std::map<std::string, std::string> sessions;  // token -> user
+  std::map<std::string, Session> sessions;  // by token
   std::map<std::string, UserState> users;
   int nextUid = 1;
   int nextPid = 100001;
@@ -406,6 +436,8 @@ struct ForumServer::Impl {
   pages::Viewer ViewerOf(const std::string& token);
   std::string NewSession(const std::string& user);
   Charset ThreadCharset(const std::string& tid) const;
+  std::string ReplyRefusal(const RecordedRequest& req, const std::string& token, UserState* user,
+                           const std::string& tid, const std::string& message, Charset charset, Clock::time_point now);
 };
 
 // ---------------------------------------------------------------------------
@@ -752,14 +784,14 @@ std::string ForumServer::Impl::TokenOf(const RecordedRequest& req) const {
 UserState* ForumServer::Impl::UserOf(const std::string& token) {
   const auto s = sessions.find(token);
   if (token.empty() || s == sessions.end()) return nullptr;
-  return &users[s->second];
+  return &users[s->second.user];
 }
 
 pages::Viewer ForumServer::Impl::ViewerOf(const std::string& token) {
   pages::Viewer v;
   v.formhash = FormHashFor(token);
   if (const UserState* u = UserOf(token)) {
-    v.name = sessions[token];
+    v.name = sessions[token].user;
     v.uid = u->uid;
   }
   return v;
@@ -769,7 +801,7 @@ std::string ForumServer::Impl::NewSession(const std::string& user) {
   std::string token;
   for (int i = 0; i < 2; ++i)
     token += text::Hex8(static_cast<uint32_t>(rng())) + text::Hex8(static_cast<uint32_t>(rng()));
-  sessions[token] = user;
+  sessions[token] = Session{user, Clock::now()};
   UserState& u = users[user];
   if (u.uid == 0) u.uid = nextUid++;
   return token;
@@ -858,8 +890,12 @@ Response ForumServer::Impl::Index(const RecordedRequest& req) {
 
 Response ForumServer::Impl::Thread(const RecordedRequest& req, std::string_view query) {
   const std::string tid = FormValue(query, "tid");
-  if (!text::AllDigits(tid)) return Html(pages::ThreadNotFoundPage(), Charset::Utf8, 404);
+  if (!text::AllDigits(tid)) return Html(pages::ThreadNotFoundPage(Charset::Utf8, kNoSuchThread), Charset::Utf8, 404);
   std::lock_guard lock(mu);
+  if (gone.count(tid)) {
+    const Charset charset = ThreadCharset(tid);
+    return Html(pages::ThreadNotFoundPage(charset, kThreadGone), charset, 404);
+  }
   pages::ThreadView view;
   view.tid = tid;
   view.fid = FidFor(tid);
@@ -871,6 +907,44 @@ Response ForumServer::Impl::Thread(const RecordedRequest& req, std::string_view 
   return Html(pages::ThreadPage(view, ViewerOf(TokenOf(req)), kPagePostTime), view.charset);
 }
 
+// Why the forum refuses a fast reply, checked in the forum's order; "" = it
+// goes through.
+std::string ForumServer::Impl::ReplyRefusal(const RecordedRequest& req, const std::string& token, UserState* user,
+                                            const std::string& tid, const std::string& message, Charset charset,
+                                            Clock::time_point now) {
+  const bool stock = answers == Answers::Stock;
+  const std::string sorry = stock ? kSorry : "";
+  if (!user) return stock ? kStockNotSignedIn : kNotSignedIn;
+  if (FormValue(req.body, "formhash") != FormHashFor(token)) return stock ? kStockBadFormHash : kNotSignedIn;
+  if (!text::AllDigits(tid)) return stock ? kThreadGone : kNoSuchThread;
+  if (gone.count(tid)) return kThreadGone;
+  if (banAfter > 0 && user->posts >= banAfter) return kBanned;
+  if (challenge == Challenge::Code) return kWrongCode;
+  if (challenge == Challenge::Question) return kWrongAnswer;
+  if (newAccountMinutes > 0 && now - sessions[token].created < std::chrono::minutes(newAccountMinutes)) {
+    return "抱歉，您在注册时间起 " + std::to_string(newAccountMinutes) + " 分钟后才能拥有发帖权限";
+  }
+  if (noReply.count(tid)) return kNoReplyRight;
+  if (closed.count(tid)) return stock ? kStockThreadClosed : kThreadClosed;
+  if (!censored.empty() && text::ToUtf8(message, charset).find(censored) != std::string::npos) return kCensored;
+  if (message.size() < minMessageBytes) {
+    return sorry + "您的帖子小于 " + std::to_string(minMessageBytes) + " 个字符的限制";
+  }
+  if (maxMessageBytes > 0 && message.size() > maxMessageBytes) {
+    return "抱歉，您的帖子超过 " + std::to_string(maxMessageBytes) + " 个字符的限制";
+  }
+  if (gapSeconds > 0 && user->lastPost && now - *user->lastPost < std::chrono::seconds(gapSeconds)) {
+    return sorry + "您两次发表间隔少于 " + std::to_string(gapSeconds) + " 秒" + (stock ? "，请稍候再发表" : "");
+  }
+  while (!user->postsLastHour.empty() && now - user->postsLastHour.front() >= kCapWindow) {
+    user->postsLastHour.pop_front();
+  }
+  if (hourlyCap > 0 && user->postsLastHour.size() >= static_cast<size_t>(hourlyCap)) {
+    return "抱歉，您所在的用户组每小时限制发回帖 " + std::to_string(hourlyCap) + " 个，请稍候再发表";
+  }
+  return {};
+}
+
 Response ForumServer::Impl::Reply(const RecordedRequest& req, std::string_view query) {
   const std::string tid = FormValue(query, "tid");
   bool ajax = false;
@@ -879,30 +953,23 @@ Response ForumServer::Impl::Reply(const RecordedRequest& req, std::string_view q
   const Charset charset = ThreadCharset(tid);
   const std::string token = TokenOf(req);
   UserState* user = UserOf(token);
-  std::string phrase;
+  const std::string message = FormValue(req.body, "message");  // bytes of the thread's charset
+  const auto now = Clock::now();
+  std::string phrase = ReplyRefusal(req, token, user, tid, message, charset, now);
   int pid = 0;
-  if (!user || FormValue(req.body, "formhash") != FormHashFor(token)) {
-    phrase = kNotSignedIn;
-  } else if (!text::AllDigits(tid)) {
-    phrase = kNoSuchThread;
-  } else if (closed.count(tid)) {
-    phrase = kThreadClosed;
-  } else {
-    const std::string message = FormValue(req.body, "message");  // bytes of the thread's charset
-    const auto now = Clock::now();
-    if (message.size() < kMinMessageBytes) {
-      phrase = kTooShort;
-    } else if (gapSeconds > 0 && user->lastPost && now - *user->lastPost < std::chrono::seconds(gapSeconds)) {
-      phrase = "您两次发表间隔少于 " + std::to_string(gapSeconds) + " 秒";
+  if (phrase.empty()) {
+    pid = nextPid++;
+    const AcceptedPost post{tid, text::ToUtf8(message, charset), sessions[token].user};
+    user->lastPost = now;
+    user->postsLastHour.push_back(now);
+    if (moderation) {
+      held.push_back(post);
+      phrase = kHeld;
     } else {
-      pid = nextPid++;
-      const std::string name = sessions[token];
-      const std::string utf8 = text::ToUtf8(message, charset);
-      posts.push_back(AcceptedPost{tid, utf8, name});
-      replies.push_back(StoredReply{tid, pages::ThreadReply{name, utf8, pid, std::time(nullptr)}});
+      posts.push_back(post);
+      replies.push_back(StoredReply{tid, pages::ThreadReply{post.user, post.messageUtf8, pid, std::time(nullptr)}});
       user->posts++;
       user->postsSinceApply++;
-      user->lastPost = now;
       phrase = kReplied;
     }
   }
@@ -924,7 +991,7 @@ Response ForumServer::Impl::Recommend(const RecordedRequest& req, std::string_vi
   } else if (!user->recommended.insert(tid).second) {
     phrase = kRecommendedBefore;
   } else {
-    recommendations.emplace_back(sessions[token], tid);
+    recommendations.emplace_back(sessions[token].user, tid);
     phrase = kRecommended;
   }
   return Html(pages::AjaxMessage(charset, phrase), charset);
@@ -1062,6 +1129,11 @@ std::vector<AcceptedPost> ForumServer::Posts() const {
   return impl_->posts;
 }
 
+std::vector<AcceptedPost> ForumServer::HeldPosts() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->held;
+}
+
 std::vector<std::pair<std::string, std::string>> ForumServer::Recommendations() const {
   std::lock_guard lock(impl_->mu);
   return impl_->recommendations;
@@ -1120,6 +1192,57 @@ void ForumServer::SetCharsets(Charsets c) {
 void ForumServer::SetDrawNeedsPosts(int posts) {
   std::lock_guard lock(impl_->mu);
   impl_->drawNeeds = std::max(posts, 0);
+}
+
+void ForumServer::SetAnswers(Answers answers) {
+  std::lock_guard lock(impl_->mu);
+  impl_->answers = answers;
+}
+
+void ForumServer::SetBanAfter(int n) {
+  std::lock_guard lock(impl_->mu);
+  impl_->banAfter = std::max(n, 0);
+}
+
+void ForumServer::SetChallenge(Challenge challenge) {
+  std::lock_guard lock(impl_->mu);
+  impl_->challenge = challenge;
+}
+
+void ForumServer::SetNewAccountMinutes(int n) {
+  std::lock_guard lock(impl_->mu);
+  impl_->newAccountMinutes = std::max(n, 0);
+}
+
+void ForumServer::SetHourlyCap(int n) {
+  std::lock_guard lock(impl_->mu);
+  impl_->hourlyCap = std::max(n, 0);
+}
+
+void ForumServer::SetNoReplyThreads(std::set<std::string> tids) {
+  std::lock_guard lock(impl_->mu);
+  impl_->noReply = std::move(tids);
+}
+
+void ForumServer::SetGoneThreads(std::set<std::string> tids) {
+  std::lock_guard lock(impl_->mu);
+  impl_->gone = std::move(tids);
+}
+
+void ForumServer::SetModeration(bool on) {
+  std::lock_guard lock(impl_->mu);
+  impl_->moderation = on;
+}
+
+void ForumServer::SetCensoredWord(std::string utf8) {
+  std::lock_guard lock(impl_->mu);
+  impl_->censored = std::move(utf8);
+}
+
+void ForumServer::SetMessageLimits(int minBytes, int maxBytes) {
+  std::lock_guard lock(impl_->mu);
+  impl_->minMessageBytes = static_cast<size_t>(std::max(minBytes, 0));
+  impl_->maxMessageBytes = static_cast<size_t>(std::max(maxBytes, 0));
 }
 
 void ForumServer::DropSessions() {

@@ -85,6 +85,8 @@ class ForumServer {
   std::vector<RecordedRequest> Requests() const;
   void ClearRequests();
   std::vector<AcceptedPost> Posts() const;
+  // Replies held for moderation (SetModeration), in order; they are not in Posts().
+  std::vector<AcceptedPost> HeldPosts() const;
   // Accepted recommendations as (user, tid), in order.
   std::vector<std::pair<std::string, std::string>> Recommendations() const;
   // Keep only the newest n requests (0 = keep all, the default); for long runs.
@@ -110,6 +112,39 @@ class ForumServer {
   // Accepted replies a user must post after applying for the sign-in task
   // before drawing its reward succeeds (default 1).
   void SetDrawNeedsPosts(int posts);
+
+  // How a fast reply is refused. Plain (default): the short phrases the
+  // program has always known. Stock: the forum's own wording, which tells a
+  // missing session from a wrong form hash and starts most refusals with "抱歉，".
+  enum class Answers { Plain, Stock };
+  void SetAnswers(Answers answers);
+  // Every fast reply of a user who already has n accepted replies is refused
+  // as from a banned account (0 = never, the default).
+  void SetBanAfter(int n);
+  // A check the poster cannot pass: every fast reply of a signed-in user is
+  // refused as a wrong verification code or a wrong answer to the question.
+  enum class Challenge { None, Code, Question };
+  void SetChallenge(Challenge challenge);
+  // For n minutes after a session was created, its fast replies are refused
+  // as too soon after registration (0 = off, the default).
+  void SetNewAccountMinutes(int n);
+  // A user who has n accepted or held replies within the last hour is
+  // refused until the oldest of them is an hour old (0 = no cap, the default).
+  void SetHourlyCap(int n);
+  // Threads whose pages show the reply form but whose board refuses replies.
+  void SetNoReplyThreads(std::set<std::string> tids);
+  // Threads that are gone: their pages answer 404 with a notice, replies are refused.
+  void SetGoneThreads(std::set<std::string> tids);
+  // On: a reply that would be accepted is held instead (HeldPosts): it does not
+  // show on the page but counts for the posting gap and the hourly cap.
+  void SetModeration(bool on);
+  // A message holding this word (UTF-8, matched on the decoded message) is
+  // refused; "" (default) = none.
+  void SetCensoredWord(std::string utf8);
+  // Least and most bytes of a message in its thread's charset (defaults 10
+  // and 0; 0 = no upper limit).
+  void SetMessageLimits(int minBytes, int maxBytes);
+
   void DropSessions();  // every session signed out
   // Sessions created by the sign-in page; a cookie "vt_auth" = token.
   std::string CreateSession(const std::string& user);  // returns the token

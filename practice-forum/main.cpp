@@ -32,6 +32,17 @@ void Usage(std::FILE* out) {
                "  --closed TID,TID    threads that refuse replies\n"
                "  --version TEXT      version on the maker's update page (default 1.0; \"\" = no version)\n"
                "  --draw-needs N      replies needed after the task application before the draw (default 1)\n"
+               "  --answers KIND      plain|stock: wording of refused replies (default plain)\n"
+               "  --ban-after N       refuse a user's replies as banned once N are accepted (default 0: never)\n"
+               "  --challenge KIND    none|code|question: a check no reply passes (default none)\n"
+               "  --new-account-minutes N  refuse replies for N minutes after signing in (default 0)\n"
+               "  --hourly-cap N      replies a user may post within an hour (default 0: no cap)\n"
+               "  --no-right TID,TID  threads whose board refuses replies\n"
+               "  --gone TID,TID      threads that are gone (page 404, replies refused)\n"
+               "  --moderate          hold replies for moderation instead of showing them\n"
+               "  --censor WORD       refuse messages holding WORD\n"
+               "  --min-chars N       least bytes of a message in its thread's charset (default 10)\n"
+               "  --max-chars N       most bytes of a message (default 0: no limit)\n"
                "  --cycle-faults      change the fault every %d seconds: none, slow, hang, reset, 5xx, ...\n"
                "  --verbose           print each request line\n"
                "Sign in with any user name and the password \"%s\".\n",
@@ -88,6 +99,28 @@ const char* FaultName(Fault f) {
   return "?";
 }
 
+bool ParseAnswers(const std::string& s, ForumServer::Answers* a) {
+  if (s == "plain")
+    *a = ForumServer::Answers::Plain;
+  else if (s == "stock")
+    *a = ForumServer::Answers::Stock;
+  else
+    return false;
+  return true;
+}
+
+bool ParseChallenge(const std::string& s, ForumServer::Challenge* c) {
+  if (s == "none")
+    *c = ForumServer::Challenge::None;
+  else if (s == "code")
+    *c = ForumServer::Challenge::Code;
+  else if (s == "question")
+    *c = ForumServer::Challenge::Question;
+  else
+    return false;
+  return true;
+}
+
 std::set<std::string> SplitList(const std::string& s) {
   std::set<std::string> out;
   size_t start = 0;
@@ -113,6 +146,17 @@ int main(int argc, char** argv) {
   ForumServer::Charsets charsets = ForumServer::Charsets::ByThread;
   std::set<std::string> closed;
   std::string version = "1.0";
+  ForumServer::Answers answers = ForumServer::Answers::Plain;
+  int banAfter = 0;
+  ForumServer::Challenge challenge = ForumServer::Challenge::None;
+  int newAccountMinutes = 0;
+  int hourlyCap = 0;
+  std::set<std::string> noRight;
+  std::set<std::string> gone;
+  bool moderate = false;
+  std::string censor;
+  int minChars = 10;
+  int maxChars = 0;
   bool cycleFaults = false;
   bool verbose = false;
 
@@ -129,6 +173,9 @@ int main(int argc, char** argv) {
       usedValue = false;
     } else if (arg == "--verbose") {
       verbose = true;
+      usedValue = false;
+    } else if (arg == "--moderate") {
+      moderate = true;
       usedValue = false;
     } else if (!value) {
       ok = false;
@@ -158,6 +205,26 @@ int main(int argc, char** argv) {
       closed = SplitList(value);
     } else if (arg == "--version") {
       version = value;
+    } else if (arg == "--answers") {
+      ok = ParseAnswers(value, &answers);
+    } else if (arg == "--ban-after") {
+      ok = ParseInt(value, &banAfter);
+    } else if (arg == "--challenge") {
+      ok = ParseChallenge(value, &challenge);
+    } else if (arg == "--new-account-minutes") {
+      ok = ParseInt(value, &newAccountMinutes);
+    } else if (arg == "--hourly-cap") {
+      ok = ParseInt(value, &hourlyCap);
+    } else if (arg == "--no-right") {
+      noRight = SplitList(value);
+    } else if (arg == "--gone") {
+      gone = SplitList(value);
+    } else if (arg == "--censor") {
+      censor = value;
+    } else if (arg == "--min-chars") {
+      ok = ParseInt(value, &minChars);
+    } else if (arg == "--max-chars") {
+      ok = ParseInt(value, &maxChars);
     } else {
       ok = false;
       usedValue = false;
@@ -187,6 +254,16 @@ int main(int argc, char** argv) {
   server.SetClosedThreads(closed);
   server.SetPublishedVersion(version);
   server.SetDrawNeedsPosts(drawNeeds);
+  server.SetAnswers(answers);
+  server.SetBanAfter(banAfter);
+  server.SetChallenge(challenge);
+  server.SetNewAccountMinutes(newAccountMinutes);
+  server.SetHourlyCap(hourlyCap);
+  server.SetNoReplyThreads(noRight);
+  server.SetGoneThreads(gone);
+  server.SetModeration(moderate);
+  server.SetCensoredWord(censor);
+  server.SetMessageLimits(minChars, maxChars);
   if (verbose) {
     server.SetRequestObserver([](const vantrel::practice::RecordedRequest& r) {
       std::fprintf(stderr, "%s\n", r.MaskedRequestLine().c_str());

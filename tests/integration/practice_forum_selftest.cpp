@@ -4,6 +4,7 @@
 // the forum does against clients that misbehave.
 
 #include <arpa/inet.h>
+#include <iconv.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -13,7 +14,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,6 +223,63 @@ std::string RecommendTarget(const std::string& tid, const std::string& hash) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Bytes from one charset to another through glibc's iconv, a converter apart
+// from the forum's own; "" when the bytes do not convert.
+std::string Convert(const std::string& bytes, const char* from, const char* to) {
+  const iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string out(bytes.size() * 2 + 16, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char* at = out.data();
+  size_t outLeft = out.size();
+  const size_t done = iconv(cd, &in, &inLeft, &at, &outLeft);
+  iconv_close(cd);
+  if (done == static_cast<size_t>(-1)) return {};
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// A UTF-8 text as the bytes of the thread page's charset (odd thread numbers GBK).
+std::string InThreadCharset(const std::string& utf8, const std::string& tid) {
+  return (tid.back() - '0') % 2 == 1 ? Convert(utf8, "UTF-8", "GBK") : utf8;
+}
+
+// The answer's body as UTF-8, decoded by the charset its Content-Type names.
+std::string Decoded(const Answer& a) {
+  return a.Header("Content-Type") == "text/html; charset=gbk" ? Convert(a.Body(), "GBK", "UTF-8") : a.Body();
+}
+
+// The handler an ajax reply answer calls and the phrase it hands over, decoded.
+struct Handled {
+  bool success = false;
+  std::string phrase;
+};
+
+Handled HandledBy(const Answer& a) {
+  const std::string body = Decoded(a);
+  if (Contains(body, "succeedhandle_fastpost('")) return {true, Between(body, "', '", "', {'fid'")};
+  return {false, Between(body, "errorhandle_fastpost('", "', {});")};
+}
+
+// A reply of a UTF-8 text, sent in the thread's charset with the session's form
+// hash, as the program sends it (ajax) or as a browser's form without inajax.
+Answer FastReply(const ForumServer& forum, const std::string& tid, const std::string& utf8, const std::string& token,
+                 bool ajax = true) {
+  const std::string target = ajax ? ReplyTarget(tid)
+                                  : "/forum.php?mod=post&action=reply&fid=" + ForumServer::FidFor(tid) + "&tid=" + tid +
+                                        "&extra=page%3D1&replysubmit=yes";
+  return Exchange(forum.Port(),
+                  Post(target, ReplyBody(InThreadCharset(utf8, tid), ForumServer::FormHashFor(token)), token));
+}
+
+// Ten characters: 20 bytes in GBK, 30 in UTF-8.
+const std::string kTenChars = "这条回复写得足够长了";
+const std::string kRepliedPhrase = "非常感谢，回复发布成功，现在将转入主题页，请稍候……";
+const std::string kHeldPhrase = "回复需要审核，请等待通过";
+const std::string kGonePhrase = "抱歉，指定的主题不存在或已被删除或正在被审核";
+const std::string kBannedPhrase = "抱歉，您的 IP 地址不在允许范围内，或您的账号被禁用，无法访问本站点";
+
 class PracticeForum : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -388,6 +448,307 @@ TEST_F(PracticeForum, PostingGapCountsFromTheLastAcceptedReply) {
   forum.SetMinReplyGapSeconds(0);
   EXPECT_TRUE(Contains(Reply(kUtf8Tid, "关掉间隔以后再回复", token).Body(), "回复发布成功"));
   EXPECT_EQ(forum.Posts().size(), 3u);
+}
+
+TEST_F(PracticeForum, EachRefusalSwitchAnswersInTheThreadCharsetAndAcceptsNothing) {
+  using Set = std::function<void(ForumServer&, const std::string& tid)>;
+  struct Case {
+    const char* name;
+    Set set;
+    bool acceptedBefore;  // the user has one accepted reply when the switch is set
+    std::string phrase;   // kRepliedPhrase: the switch leaves this reply alone
+  };
+  const Case cases[] = {
+      {"gone", [](ForumServer& f, const std::string& tid) { f.SetGoneThreads({tid}); }, false, kGonePhrase},
+      {"banned after one", [](ForumServer& f, const std::string&) { f.SetBanAfter(1); }, true, kBannedPhrase},
+      {"code", [](ForumServer& f, const std::string&) { f.SetChallenge(ForumServer::Challenge::Code); }, false,
+       "抱歉，验证码填写错误"},
+      {"question", [](ForumServer& f, const std::string&) { f.SetChallenge(ForumServer::Challenge::Question); }, false,
+       "抱歉，验证问答填写错误"},
+      {"new account", [](ForumServer& f, const std::string&) { f.SetNewAccountMinutes(15); }, false,
+       "抱歉，您在注册时间起 15 分钟后才能拥有发帖权限"},
+      {"no right", [](ForumServer& f, const std::string& tid) { f.SetNoReplyThreads({tid}); }, false,
+       "抱歉，您没有权限在该版块回帖"},
+      {"censored", [](ForumServer& f, const std::string&) { f.SetCensoredWord("足够"); }, false,
+       "抱歉，您填写的内容包含不良信息而无法提交"},
+      {"under the least", [](ForumServer& f, const std::string&) { f.SetMessageLimits(31, 0); }, false,
+       "您的帖子小于 31 个字符的限制"},
+      {"over the most", [](ForumServer& f, const std::string&) { f.SetMessageLimits(10, 19); }, false,
+       "抱歉，您的帖子超过 19 个字符的限制"},
+      {"hourly cap", [](ForumServer& f, const std::string&) { f.SetHourlyCap(1); }, true,
+       "抱歉，您所在的用户组每小时限制发回帖 1 个，请稍候再发表"},
+      {"other threads gone or without right",
+       [](ForumServer& f, const std::string&) {
+         f.SetGoneThreads({"2295531"});
+         f.SetNoReplyThreads({"2295532"});
+       },
+       false, kRepliedPhrase},
+      {"censored word absent", [](ForumServer& f, const std::string&) { f.SetCensoredWord("广告"); }, false,
+       kRepliedPhrase},
+      {"banned only after two", [](ForumServer& f, const std::string&) { f.SetBanAfter(2); }, true, kRepliedPhrase},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& tid : {kGbkTid, kUtf8Tid}) {
+      SCOPED_TRACE(std::string(c.name) + " on " + tid);
+      ForumServer f;
+      ASSERT_TRUE(f.Start());
+      const std::string token = f.CreateSession("uma");
+      if (c.acceptedBefore) {
+        ASSERT_TRUE(HandledBy(FastReply(f, tid, "先发一条被接受的回复", token)).success);
+      }
+      const size_t before = f.Posts().size();
+      c.set(f, tid);
+      const Answer a = FastReply(f, tid, kTenChars, token);
+      EXPECT_EQ(a.Header("Content-Type"), tid == kGbkTid ? "text/html; charset=gbk" : "text/html; charset=utf-8");
+      const Handled h = HandledBy(a);
+      EXPECT_EQ(h.phrase, c.phrase) << Decoded(a);
+      if (c.phrase == kRepliedPhrase) {
+        EXPECT_TRUE(h.success);
+        EXPECT_EQ(f.Posts().size(), before + 1);
+        continue;
+      }
+      EXPECT_FALSE(h.success);
+      // A browser's form without inajax gets the same phrase as a page.
+      EXPECT_TRUE(Contains(Decoded(FastReply(f, tid, kTenChars, token, false)),
+                           "<div class=\"notice\">" + c.phrase + "</div>"));
+      EXPECT_EQ(f.Posts().size(), before);
+      EXPECT_TRUE(f.HeldPosts().empty());
+    }
+  }
+}
+
+TEST_F(PracticeForum, RefusalsComeInTheForumsOrder) {
+  const std::string token = forum.CreateSession("vic");
+  ASSERT_TRUE(HandledBy(FastReply(forum, kUtf8Tid, "先发一条被接受的回复", token)).success);
+  // Every switch applies to the next reply; each answer names the first that
+  // applies, and turning that one off brings up the next.
+  forum.SetGoneThreads({kUtf8Tid});
+  forum.SetBanAfter(1);
+  forum.SetChallenge(ForumServer::Challenge::Code);
+  forum.SetNewAccountMinutes(5);
+  forum.SetNoReplyThreads({kUtf8Tid});
+  forum.SetClosedThreads({kUtf8Tid});
+  forum.SetCensoredWord("足够");
+  forum.SetMessageLimits(200, 5);
+  forum.SetMinReplyGapSeconds(60);
+  forum.SetHourlyCap(1);
+  forum.SetModeration(true);
+
+  EXPECT_EQ(HandledBy(FastReply(forum, kUtf8Tid, kTenChars, "")).phrase, "您尚未登录或完善用户资料");
+  EXPECT_EQ(
+      HandledBy(Exchange(forum.Port(), Post(ReplyTarget(kUtf8Tid), ReplyBody(kTenChars, "00000000"), token))).phrase,
+      "您尚未登录或完善用户资料");
+  EXPECT_EQ(HandledBy(FastReply(forum, "2295530x", kTenChars, token)).phrase, "指定的主题不存在或已被删除或正在被审核");
+
+  struct Step {
+    std::string phrase;
+    std::function<void()> turnOff;
+  };
+  const Step steps[] = {
+      {kGonePhrase, [&] { forum.SetGoneThreads({}); }},
+      {kBannedPhrase, [&] { forum.SetBanAfter(0); }},
+      {"抱歉，验证码填写错误", [&] { forum.SetChallenge(ForumServer::Challenge::None); }},
+      {"抱歉，您在注册时间起 5 分钟后才能拥有发帖权限", [&] { forum.SetNewAccountMinutes(0); }},
+      {"抱歉，您没有权限在该版块回帖", [&] { forum.SetNoReplyThreads({}); }},
+      {"本主题已关闭", [&] { forum.SetClosedThreads({}); }},
+      {"抱歉，您填写的内容包含不良信息而无法提交", [&] { forum.SetCensoredWord(""); }},
+      {"您的帖子小于 200 个字符的限制", [&] { forum.SetMessageLimits(10, 5); }},
+      {"抱歉，您的帖子超过 5 个字符的限制", [&] { forum.SetMessageLimits(10, 0); }},
+      {"您两次发表间隔少于 60 秒", [&] { forum.SetMinReplyGapSeconds(0); }},
+      {"抱歉，您所在的用户组每小时限制发回帖 1 个，请稍候再发表", [&] { forum.SetHourlyCap(0); }},
+  };
+  for (const Step& step : steps) {
+    const Handled h = HandledBy(FastReply(forum, kUtf8Tid, kTenChars, token));
+    EXPECT_FALSE(h.success) << step.phrase;
+    EXPECT_EQ(h.phrase, step.phrase);
+    step.turnOff();
+  }
+  const Handled held = HandledBy(FastReply(forum, kUtf8Tid, kTenChars, token));
+  EXPECT_TRUE(held.success);
+  EXPECT_EQ(held.phrase, kHeldPhrase);
+  EXPECT_EQ(forum.Posts().size(), 1u);
+  EXPECT_EQ(forum.HeldPosts().size(), 1u);
+}
+
+TEST_F(PracticeForum, MessageLimitsCountBytesInTheThreadCharset) {
+  const std::string token = forum.CreateSession("wes");
+  struct Case {
+    int least;
+    int most;
+    std::string tid;
+    std::string phrase;
+  };
+  // kTenChars is 20 bytes in GBK and 30 in UTF-8; the limits themselves pass.
+  const Case cases[] = {
+      {20, 0, kGbkTid, kRepliedPhrase},
+      {21, 0, kGbkTid, "您的帖子小于 21 个字符的限制"},
+      {10, 20, kGbkTid, kRepliedPhrase},
+      {10, 19, kGbkTid, "抱歉，您的帖子超过 19 个字符的限制"},
+      {30, 30, kUtf8Tid, kRepliedPhrase},
+      {31, 0, kUtf8Tid, "您的帖子小于 31 个字符的限制"},
+      {10, 29, kUtf8Tid, "抱歉，您的帖子超过 29 个字符的限制"},
+      {10, 20, kUtf8Tid, "抱歉，您的帖子超过 20 个字符的限制"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.least) + ".." + std::to_string(c.most) + " on " + c.tid);
+    forum.SetMessageLimits(c.least, c.most);
+    const size_t before = forum.Posts().size();
+    const Handled h = HandledBy(FastReply(forum, c.tid, kTenChars, token));
+    EXPECT_EQ(h.phrase, c.phrase);
+    EXPECT_EQ(forum.Posts().size(), before + (c.phrase == kRepliedPhrase ? 1 : 0));
+  }
+  // Without a least, an empty message goes through.
+  forum.SetMessageLimits(0, 0);
+  EXPECT_EQ(HandledBy(FastReply(forum, kGbkTid, "", token)).phrase, kRepliedPhrase);
+}
+
+TEST_F(PracticeForum, BanAndHourlyCapCountOnlyRepliesThatWentThrough) {
+  const std::string pat = forum.CreateSession("pat");
+  const auto phrase = [&](const std::string& token) {
+    return HandledBy(FastReply(forum, kUtf8Tid, kTenChars, token)).phrase;
+  };
+
+  forum.SetBanAfter(2);
+  EXPECT_EQ(HandledBy(FastReply(forum, kUtf8Tid, "短", pat)).phrase, "您的帖子小于 10 个字符的限制");  // not counted
+  EXPECT_EQ(phrase(pat), kRepliedPhrase);
+  EXPECT_EQ(phrase(pat), kRepliedPhrase);
+  EXPECT_EQ(phrase(pat), kBannedPhrase);
+  EXPECT_EQ(phrase(forum.CreateSession("pat")), kBannedPhrase);  // the user is banned, not the session
+  EXPECT_EQ(phrase(forum.CreateSession("quinn")), kRepliedPhrase);
+  forum.SetBanAfter(3);
+  EXPECT_EQ(phrase(pat), kRepliedPhrase);
+  EXPECT_EQ(phrase(pat), kBannedPhrase);
+  forum.SetBanAfter(0);
+  EXPECT_EQ(phrase(pat), kRepliedPhrase);
+
+  // The hourly cap counts the replies of the last hour, those from before it was set too.
+  const std::string rita = forum.CreateSession("rita");
+  const std::string cap2 = "抱歉，您所在的用户组每小时限制发回帖 2 个，请稍候再发表";
+  EXPECT_EQ(phrase(rita), kRepliedPhrase);
+  forum.SetHourlyCap(2);
+  EXPECT_EQ(phrase(rita), kRepliedPhrase);
+  EXPECT_EQ(phrase(rita), cap2);
+  EXPECT_EQ(phrase(rita), cap2);
+  EXPECT_EQ(phrase(forum.CreateSession("sam")), kRepliedPhrase);
+  forum.SetHourlyCap(3);  // the refused replies did not count: one more goes through
+  EXPECT_EQ(phrase(rita), kRepliedPhrase);
+  EXPECT_EQ(phrase(rita), "抱歉，您所在的用户组每小时限制发回帖 3 个，请稍候再发表");
+  EXPECT_EQ(forum.Posts().size(), 9u);
+}
+
+TEST_F(PracticeForum, ModerationHoldsRepliesOffThePageButCountsThem) {
+  const std::string token = forum.CreateSession("tess");
+  const std::string gbkMessage = "等待审核的一条回复";
+  forum.SetModeration(true);
+  const Answer a = FastReply(forum, kGbkTid, gbkMessage, token);
+  const Handled h = HandledBy(a);
+  EXPECT_TRUE(h.success);
+  EXPECT_EQ(h.phrase, kHeldPhrase);
+  EXPECT_TRUE(Contains(Decoded(a), "succeedhandle_fastpost('forum.php?mod=viewthread&tid=" + kGbkTid + "&pid="));
+  EXPECT_TRUE(forum.Posts().empty());
+  auto held = forum.HeldPosts();
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0].tid, kGbkTid);
+  EXPECT_EQ(held[0].messageUtf8, gbkMessage);
+  EXPECT_EQ(held[0].user, "tess");
+  EXPECT_FALSE(Contains(Decoded(Exchange(forum.Port(), Get(ThreadTarget(kGbkTid), token))), gbkMessage));
+  EXPECT_TRUE(Contains(Decoded(FastReply(forum, kGbkTid, "不加 inajax 的审核回复", token, false)),
+                       "<div class=\"notice\">" + kHeldPhrase + "</div>"));
+
+  // Held replies count for the posting gap and the hourly cap.
+  forum.SetMinReplyGapSeconds(30);
+  EXPECT_EQ(HandledBy(FastReply(forum, kGbkTid, kTenChars, token)).phrase, "您两次发表间隔少于 30 秒");
+  forum.SetMinReplyGapSeconds(0);
+  forum.SetHourlyCap(2);
+  EXPECT_EQ(HandledBy(FastReply(forum, kGbkTid, kTenChars, token)).phrase,
+            "抱歉，您所在的用户组每小时限制发回帖 2 个，请稍候再发表");
+  EXPECT_EQ(forum.HeldPosts().size(), 2u);
+
+  forum.SetHourlyCap(0);
+  forum.SetModeration(false);
+  const std::string shown = "审核关掉以后的回复";
+  EXPECT_EQ(HandledBy(FastReply(forum, kUtf8Tid, shown, token)).phrase, kRepliedPhrase);
+  EXPECT_TRUE(Contains(Exchange(forum.Port(), Get(ThreadTarget(kUtf8Tid), token)).Body(), shown));
+  ASSERT_EQ(forum.Posts().size(), 1u);
+  EXPECT_EQ(forum.Posts()[0].messageUtf8, shown);
+  EXPECT_EQ(forum.HeldPosts().size(), 2u);
+}
+
+TEST_F(PracticeForum, StockAnswersTellAMissingSessionFromABadFormHash) {
+  forum.SetAnswers(ForumServer::Answers::Stock);
+  forum.SetClosedThreads({"2295531", "2295532"});
+  const std::string token = forum.CreateSession("ursula");
+  const std::string other = forum.CreateSession("val");
+  const std::string badHash = "抱歉，您的请求来路不正确或表单验证串不符，无法提交";
+  struct Case {
+    const char* name;
+    std::string tid;
+    std::string message;
+    std::string token;
+    std::string formhash;
+    std::string phrase;
+  };
+  const std::string hash = ForumServer::FormHashFor(token);
+  for (const bool gbk : {true, false}) {
+    const std::string tid = gbk ? kGbkTid : kUtf8Tid;
+    const Case cases[] = {
+        {"no session", tid, kTenChars, "", hash, "抱歉，您尚未登录，没有权限在该版块回帖"},
+        {"no session, guest hash", tid, kTenChars, "", ForumServer::FormHashFor(""),
+         "抱歉，您尚未登录，没有权限在该版块回帖"},
+        {"guest hash", tid, kTenChars, token, ForumServer::FormHashFor(""), badHash},
+        {"another session's hash", tid, kTenChars, token, ForumServer::FormHashFor(other), badHash},
+        {"thread number not digits", tid + "x", kTenChars, token, hash, kGonePhrase},
+        {"closed", gbk ? "2295531" : "2295532", kTenChars, token, hash, "抱歉，本主题已关闭，不能再回复"},
+        {"short", tid, "短", token, hash, "抱歉，您的帖子小于 10 个字符的限制"},
+        {"accepted", tid, kTenChars, token, hash, kRepliedPhrase},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " on " + c.tid);
+      const Answer a = Exchange(
+          forum.Port(), Post(ReplyTarget(c.tid), ReplyBody(InThreadCharset(c.message, c.tid), c.formhash), c.token));
+      EXPECT_EQ(HandledBy(a).phrase, c.phrase) << Decoded(a);
+    }
+  }
+  forum.SetMinReplyGapSeconds(60);
+  EXPECT_EQ(HandledBy(FastReply(forum, kGbkTid, kTenChars, token)).phrase,
+            "抱歉，您两次发表间隔少于 60 秒，请稍候再发表");
+  EXPECT_EQ(forum.Posts().size(), 2u);
+
+  // Pages that need a session still show a guest the sign-in prompt.
+  for (const char* target : {"/home.php?mod=spacecp&ac=credit&showcredit=1", "/home.php?mod=task&item=new",
+                             "/home.php?mod=task&do=apply&id=5"}) {
+    const Answer a = Exchange(forum.Port(), Get(target));
+    EXPECT_EQ(a.Status(), 200) << target;
+    EXPECT_TRUE(Contains(a.Body(), "您需要先登录才能继续本操作")) << target;
+  }
+
+  forum.SetAnswers(ForumServer::Answers::Plain);
+  EXPECT_EQ(HandledBy(FastReply(forum, kUtf8Tid, kTenChars, "")).phrase, "您尚未登录或完善用户资料");
+}
+
+TEST_F(PracticeForum, GoneThreadsAnswer404WhileThreadsWithoutRightShowTheirForm) {
+  const std::string token = forum.CreateSession("wendy");
+  forum.SetGoneThreads({kGbkTid, kUtf8Tid});
+  forum.SetNoReplyThreads({"2295531", "2295532"});
+  for (const std::string& tid : {kGbkTid, kUtf8Tid}) {
+    SCOPED_TRACE(tid);
+    for (const std::string& viewer : {token, std::string()}) {
+      const Answer a = Exchange(forum.Port(), Get(ThreadTarget(tid), viewer));
+      EXPECT_EQ(a.Status(), 404);
+      EXPECT_TRUE(Contains(Decoded(a), kGonePhrase)) << Decoded(a);
+      for (const char* marker : {"tid = parseInt('", "posttime\" value=\"", "formhash=", "&fid=", "fastpostform"}) {
+        EXPECT_FALSE(Contains(a.Body(), marker)) << marker;
+      }
+    }
+  }
+  for (const std::string tid : {"2295531", "2295532"}) {
+    const Answer a = Exchange(forum.Port(), Get(ThreadTarget(tid), token));
+    EXPECT_EQ(a.Status(), 200) << tid;
+    EXPECT_EQ(Between(a.Body(), "tid = parseInt('", "');</script>"), tid);
+    EXPECT_TRUE(Contains(a.Body(), "id=\"fastpostform\"")) << tid;
+  }
+  forum.SetGoneThreads({});
+  EXPECT_EQ(Exchange(forum.Port(), Get(ThreadTarget(kGbkTid), token)).Status(), 200);
 }
 
 TEST_F(PracticeForum, CreditPageShowsTheUsersValuesAndFollowsReplies) {
