@@ -4,6 +4,7 @@
 #include "forum/reply.h"
 #include "net/text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -188,6 +189,8 @@ void Bot::StartBot() {
     s.totalCount = 0;
     s.currentCount = 0;
     s.errorCount = 0;
+    s.heldCount = 0;
+    formHashRefusals_ = 0;
     {
       std::lock_guard replied(repliedMutex_);
       replied_.clear();
@@ -252,20 +255,20 @@ void Bot::ReArm(int successes) {
 
 // Rows ------------------------------------------------------------------------
 
-RowId Bot::AddRow(std::string address, std::string text, RowOutcome outcome) {
+RowId Bot::AddRow(std::string address, std::string text, RowOutcome outcome, std::string words) {
   const RowId row = ++lastRow_;
-  obs_.RowAdded(row, LogRow{std::move(address), std::move(text), outcome});
+  obs_.RowAdded(row, LogRow{std::move(address), std::move(text), outcome, std::move(words)});
   return row;
 }
 
-void Bot::CountErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome) {
+void Bot::CountErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome, std::string words) {
   obs_.ErrorCountChanged(++state_.errorCount);
-  AddRow(thread, text, outcome);
+  AddRow(thread, text, outcome, std::move(words));
 }
 
-void Bot::ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome) {
+void Bot::ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome, std::string words) {
   Step step(*this);
-  CountErrorRow(thread, text, outcome);
+  CountErrorRow(thread, text, outcome, std::move(words));
 }
 
 // The account panel ---------------------------------------------------------
@@ -329,7 +332,7 @@ std::size_t Bot::Pick(std::size_t count) {
   return static_cast<std::size_t>(generator() % count);
 }
 
-bool Bot::PickThread(std::string_view list, bool noRepeat, std::string& picked) {
+Bot::Picked Bot::PickThread(std::string_view list, bool noRepeat, std::string& picked) {
   picked.clear();
   // The list is long (ten thousand lines): the pick counts its lines and
   // walks to the chosen one, building none of them.
@@ -342,29 +345,33 @@ bool Bot::PickThread(std::string_view list, bool noRepeat, std::string& picked) 
       return false;
     });
   };
-  auto any = [](std::string_view) { return true; };
-  if (!noRepeat) {
-    const std::size_t count = net::LineCount(list);
-    if (count > 0) nth(Pick(count), any);
-    return true;
-  }
   // The pick and its reservation are one step, so two cycles in flight never
   // take the same thread.
   std::lock_guard lock(repliedMutex_);
-  auto free = [this](std::string_view t) { return replied_.count(t) == 0 && reserved_.count(t) == 0; };
-  std::size_t openCount = 0;  // not replied yet
-  std::size_t freeCount = 0;  // not replied, and taken by no cycle in flight
+  if (!noRepeat && skipped_.empty()) {
+    const std::size_t count = net::LineCount(list);
+    if (count > 0) nth(Pick(count), [](std::string_view) { return true; });
+    return Picked::kThread;
+  }
+  auto open = [&](std::string_view t) { return skipped_.count(t) == 0 && (!noRepeat || replied_.count(t) == 0); };
+  auto free = [&](std::string_view t) { return open(t) && (!noRepeat || reserved_.count(t) == 0); };
+  std::size_t lines = 0;
+  std::size_t openCount = 0;  // neither ruled out nor replied to
+  std::size_t freeCount = 0;  // and taken by no cycle in flight
+  bool anySkipped = false;
   net::VisitLines(list, [&](std::string_view t) {
-    if (replied_.count(t) == 0) ++openCount;
+    ++lines;
+    if (open(t)) ++openCount;
     if (free(t)) ++freeCount;
+    anySkipped = anySkipped || skipped_.count(t) > 0;
     return true;
   });
-  if (openCount == 0) return false;
+  if (lines > 0 && openCount == 0) return anySkipped ? Picked::kNoneLeft : Picked::kAllReplied;
   if (freeCount > 0) {
     nth(Pick(freeCount), free);
-    reserved_.insert(picked);
+    if (noRepeat) reserved_.insert(picked);
   }
-  return true;
+  return Picked::kThread;
 }
 
 void Bot::ReleaseThread(const std::string& thread, uint64_t run) {
@@ -384,7 +391,7 @@ RowOutcome Bot::Recommend(const std::string& thread, uint64_t run) {
   return RowOutcome::kRepliedAndRecommended;
 }
 
-void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
+void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avoidText) {
   // A cycle whose run was paused (a retry started just before the pause, say),
   // one that a newer cycle has replaced, and a retry that finds the bot
   // resting send nothing.
@@ -419,14 +426,13 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
   const bool noRepeat = now->noRepeat;
   if (!IsLive(run, cycle)) return;
   std::string thread;
-  if (!PickThread(threadText, noRepeat, thread)) {
-    {
-      Step step(*this);
-      if (IsCurrent(run)) {
-        Pause();
-        obs_.WaitChanged({WaitStatus::kAllReplied});
-        obs_.Notify(Notice::kAllReplied);
-      }
+  if (const Picked picked = PickThread(threadText, noRepeat, thread); picked != Picked::kThread) {
+    Step step(*this);
+    if (IsCurrent(run)) {
+      const bool all = picked == Picked::kAllReplied;
+      Pause();
+      obs_.WaitChanged({all ? WaitStatus::kAllReplied : WaitStatus::kNoThreadLeft});
+      obs_.Notify({all ? Notice::kAllReplied : Notice::kNoThreadLeft, {}});
     }
     return;
   }
@@ -448,7 +454,24 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     }
     return;
   }
-  const std::string text = now->randomText ? texts[Pick(texts.size())] : texts[nextText_++ % texts.size()];
+  std::string text;
+  // After a refused text, another one, when the list has another.
+  const std::size_t others =
+      avoidText.empty() ? texts.size() : texts.size() - std::count(texts.begin(), texts.end(), avoidText);
+  if (others == texts.size() || others == 0) {
+    text = now->randomText ? texts[Pick(texts.size())] : texts[nextText_++ % texts.size()];
+  } else if (now->randomText) {
+    std::size_t index = Pick(others);
+    for (const std::string& t : texts) {
+      if (t != avoidText && index-- == 0) {
+        text = t;
+        break;
+      }
+    }
+  } else {
+    do text = texts[nextText_++ % texts.size()];
+    while (text == avoidText);
+  }
 
   // Nothing goes on the wire unless this cycle still owns a running bot.
   if (!IsLive(run, cycle)) return release();
@@ -463,25 +486,37 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
     return givenUp();
   }
   if (!IsCurrent(run)) return release();
-  if (!form.pageRead || !form.HasFormHash()) {
+  using S = forum::ReplySituation;
+  forum::ReplyOutcome answer;
+  const S notice = form.notice.situation;
+  if (form.pageRead && !form.HasFormHash() &&
+      (notice == S::kSignedOut || notice == S::kBanned || notice == S::kThreadGone || notice == S::kNoRight)) {
+    // The page says why it holds no form: that is the forum's answer, and nothing is posted.
+    answer.answered = true;
+    answer.situation = form.notice;
+    answer.words = form.noticeWords;
+  } else if (!form.pageRead || !form.HasFormHash()) {
     // No page, or no form on it: a post could only be refused. Say so and wait for the interval.
     release();
     Step step(*this);
     CountErrorRow(thread, text, form.pageRead ? RowOutcome::kNoReplyForm : RowOutcome::kNoThreadPage);
     if (IsLive(run, cycle)) ReArm(0);
     return;
+  } else {
+    answer = cfg_.submitReply(cfg_.forumBase, form, text);
+    if (!answer.answered) Diagnose("the reply to " + thread + " got no answer (" + answer.failure + ")");
   }
-  const forum::ReplyOutcome answer = cfg_.submitReply(cfg_.forumBase, form, text);
-  if (!answer.answered) Diagnose("the reply to " + thread + " got no answer (" + answer.failure + ")");
 
   using forum::ReplyPhrase;
   const bool success = answer.Has(ReplyPhrase::kSuccess);
+  const bool held = answer.answered && answer.phrases == 0 && answer.situation.situation == S::kHeldForModeration;
   if (noRepeat) {
     // A cycle of a run that has ended leaves the new run's threads alone.
     std::lock_guard lock(repliedMutex_);
     if (run_.load() == run) {
       reserved_.erase(thread);
-      if (success) replied_.insert(thread);
+      // A reply held for moderation is a reply to the thread all the same.
+      if (success || held) replied_.insert(thread);
     }
   }
   if (owner_.load() != cycle) return givenUp();
@@ -495,6 +530,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
       Step step(*this);
       const int total = ++s.totalCount;
       current = ++s.currentCount;
+      RecordAccepted();
       recommend = Latest()->recommend && IsLive(run, cycle);
       obs_.SuccessCountsChanged(total, current);
       row = AddRow(thread, text, recommend ? RowOutcome::kPending : RowOutcome::kReplied);
@@ -505,42 +541,167 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain) {
       obs_.RowFinished(row, outcome);
     }
   }
-  auto retry = [this, run, cycle, chain] {
+  auto retry = [this, run, cycle, chain](std::string avoid = {}) {
     // At most a few immediate retries in a chain; after that the chain waits for the interval.
     if (chain < kMaxRetryChain && IsLive(run, cycle))
-      StartWorker([this, run, cycle, chain] { RunReplyCycle(run, cycle, chain + 1); });
+      StartWorker([this, run, cycle, chain, avoid = std::move(avoid)] { RunReplyCycle(run, cycle, chain + 1, avoid); });
   };
   if (answer.Has(ReplyPhrase::kUnknown)) ErrorRow(thread, text, RowOutcome::kUnknownError);
   if (answer.Has(ReplyPhrase::kTooShort)) {
     ErrorRow(thread, text, RowOutcome::kTooShort);
     retry();
   }
-  if (answer.Has(ReplyPhrase::kNotSignedIn)) {
-    {
-      Step step(*this);
-      if (run_.load() != run) {
-        // The answer of a run the user has since started afresh: logged, but it pauses nothing.
-        AddRow(thread, text, RowOutcome::kNotSignedIn);
-        return;
-      }
-      Pause();
-      CountErrorRow(thread, text, RowOutcome::kNotSignedIn);
-      obs_.WaitChanged({WaitStatus::kCountdown, 0});
-      // The message box waits for its OK: the notice goes first.
-      obs_.Notify(Notice::kNotSignedIn);
-    }
-    obs_.ShowMessage(Notice::kNotSignedIn);
-    return;
-  }
+  if (answer.Has(ReplyPhrase::kNotSignedIn)) return SignedOut(thread, text, run, {});
   if (answer.Has(ReplyPhrase::kTooSoon)) ErrorRow(thread, text, RowOutcome::kTooSoon);
   if (answer.Has(ReplyPhrase::kClosed)) {
     ErrorRow(thread, text, RowOutcome::kClosed);
     retry();
   }
+  Reaction reaction;
+  if (answer.answered && answer.phrases == 0) {
+    reaction = React(answer, thread, text, run);
+  } else if (answer.answered) {
+    formHashRefusals_ = 0;
+  }
+  using Kind = Reaction::Kind;
+  if (reaction.kind == Kind::kStopped) return;
+  if (reaction.kind == Kind::kRetry) retry();
+  if (reaction.kind == Kind::kRetryOtherText) retry(text);
 
   // A cycle that outlived a pause logs its result but does not start the bot again.
   Step step(*this);
-  if (IsLive(run, cycle)) ReArm(current);
+  if (!IsLive(run, cycle)) return;
+  ReArm(current);
+  if (reaction.kind == Kind::kHoldBack) {
+    // The forum lets no reply through for a while: the next one waits for it, and the countdown shows it.
+    state_.countdownSeconds = reaction.seconds;
+    SetPeriod(BotTimer::kReply, SecondsToMs(reaction.seconds));
+    obs_.WaitChanged({WaitStatus::kCountdown, reaction.seconds});
+    obs_.CaptionChanged(RunCaption::kHeldBack);
+  }
+}
+
+// The forum's answers beyond the fixed phrases ------------------------------
+
+Bot::Reaction Bot::React(const forum::ReplyOutcome& answer, const std::string& thread, const std::string& text,
+                         uint64_t run) {
+  using S = forum::ReplySituation;
+  using Kind = Reaction::Kind;
+  const S situation = answer.situation.situation;
+  if (situation != S::kFormHashRefused) formHashRefusals_ = 0;
+  const std::string& words = answer.words;
+  switch (situation) {
+    case S::kSignedOut:
+      SignedOut(thread, text, run, words);
+      return {Kind::kStopped};
+    case S::kBanned:
+      StopFor(Notice::kBanned, thread, text, run, words);
+      return {Kind::kStopped};
+    case S::kChallenge:
+      StopFor(Notice::kChallenge, thread, text, run, words);
+      return {Kind::kStopped};
+    case S::kNewAccount: {
+      const int minutes = answer.situation.number;
+      if (minutes <= 0 || minutes > kMaxNewAccountWaitMinutes) {
+        StopFor(Notice::kNewAccount, thread, text, run, words);
+        return {Kind::kStopped};
+      }
+      // The forum counts from the registration: waiting the whole time from now is enough.
+      ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+      return {Kind::kHoldBack, minutes * 60 + 1};
+    }
+    case S::kFormHashRefused:
+      // Once may be a stale page; the retry reads a fresh one. Twice in a row, the forum means it.
+      if (++formHashRefusals_ >= 2) {
+        StopFor(Notice::kFormHashRefused, thread, text, run, words);
+        return {Kind::kStopped};
+      }
+      ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+      return {Kind::kRetry};
+    case S::kHourlyCap: {
+      ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+      return {Kind::kHoldBack, HourlyCapWait(answer.situation.number)};
+    }
+    case S::kNoRight:
+    case S::kThreadGone:
+      SkipThread(thread);
+      ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+      return {Kind::kRetry};
+    case S::kTextRefused:
+      ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+      return {Kind::kRetryOtherText};
+    case S::kHeldForModeration: {
+      Step step(*this);
+      RecordAccepted();
+      obs_.HeldCountChanged(++state_.heldCount);
+      AddRow(thread, text, RowOutcome::kHeldForModeration, words);
+      return {};
+    }
+    case S::kNone:
+      break;
+  }
+  ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+  return {};
+}
+
+void Bot::SignedOut(const std::string& thread, const std::string& text, uint64_t run, const std::string& words) {
+  {
+    Step step(*this);
+    if (run_.load() != run) {
+      // The answer of a run the user has since started afresh: logged, but it pauses nothing.
+      AddRow(thread, text, RowOutcome::kNotSignedIn, words);
+      return;
+    }
+    Pause();
+    CountErrorRow(thread, text, RowOutcome::kNotSignedIn, words);
+    obs_.WaitChanged({WaitStatus::kCountdown, 0});
+    // The message box waits for its OK: the notice goes first.
+    obs_.Notify({Notice::kNotSignedIn, words});
+  }
+  obs_.ShowMessage({Notice::kNotSignedIn, words});
+}
+
+void Bot::StopFor(Notice notice, const std::string& thread, const std::string& text, uint64_t run,
+                  const std::string& words) {
+  {
+    Step step(*this);
+    if (run_.load() != run) {
+      AddRow(thread, text, RowOutcome::kForumRefused, words);
+      return;
+    }
+    Pause();
+    CountErrorRow(thread, text, RowOutcome::kForumRefused, words);
+    obs_.Notify({notice, words});
+  }
+  obs_.ShowMessage({notice, words});
+}
+
+void Bot::SkipThread(const std::string& thread) {
+  std::lock_guard lock(repliedMutex_);
+  skipped_.insert(thread);
+}
+
+namespace {
+constexpr int64_t kHourMs = 3600 * 1000;
+}
+
+void Bot::RecordAccepted() {
+  const int64_t now = cfg_.clock->NowMs();
+  while (!acceptedAt_.empty() && acceptedAt_.front() <= now - kHourMs) acceptedAt_.pop_front();
+  acceptedAt_.push_back(now);
+}
+
+int Bot::HourlyCapWait(int cap) {
+  std::lock_guard lock(mu_);
+  const int64_t now = cfg_.clock->NowMs();
+  while (!acceptedAt_.empty() && acceptedAt_.front() <= now - kHourMs) acceptedAt_.pop_front();
+  // The forum counts the replies of the last hour. When this run made `cap`
+  // of them, the next goes through once the oldest of those is an hour old;
+  // replies the bot did not see may fill the hour too: then a whole hour.
+  int64_t waitMs = kHourMs;
+  if (cap > 0 && acceptedAt_.size() >= static_cast<std::size_t>(cap))
+    waitMs = acceptedAt_[acceptedAt_.size() - cap] + kHourMs - now;
+  return static_cast<int>((waitMs + 999) / 1000) + 1;
 }
 
 }  // namespace vantrel::bot

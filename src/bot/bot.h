@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@ struct BotState {
   std::atomic<int> totalCount{0};    // successful replies since start was pressed
   std::atomic<int> currentCount{0};  // since start or since the last rest began
   std::atomic<int> errorCount{0};
+  std::atomic<int> heldCount{0};  // replies held for moderation since start was pressed
   std::atomic<int> countdownSeconds{0};
   std::atomic<int> signInState{0};  // 0 not applied, 1 applied, 2 reward drawn; once per program run
   std::atomic<int> drawAttempts{0};
@@ -92,12 +94,15 @@ class Bot {
 
   // One reply attempt. `run` names the start it belongs to, `cycle` the
   // reply tick (immediate retries keep their tick's), `chain` counts the
-  // retries before it. The newest cycle owns the bot: an older one still
-  // under way sends nothing more and its late answer counts for nothing.
-  void RunReplyCycle(uint64_t run, uint64_t cycle, int chain);
+  // retries before it, and a retry after a refused text avoids that text.
+  // The newest cycle owns the bot: an older one still under way sends
+  // nothing more and its late answer counts for nothing.
+  void RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avoidText = {});
 
   static constexpr int kMaxRetryChain = 3;
   static constexpr int kGuardMs = 6000;
+  // A new account's wait the bot sits out by itself; a longer one pauses it.
+  static constexpr int kMaxNewAccountWaitMinutes = 60;
 
  private:
   // One step of the run under the bot's lock: its timers, state and events
@@ -117,6 +122,12 @@ class Bot {
     Bot& bot_;
     std::unique_lock<std::mutex> lock_;
   };
+  // What a cycle does next after the forum's answer.
+  struct Reaction {
+    enum class Kind { kGoOn, kRetry, kRetryOtherText, kStopped, kHoldBack } kind = Kind::kGoOn;
+    int seconds = 0;  // kHoldBack: the wait before the next reply
+  };
+  enum class Picked { kThread, kAllReplied, kNoneLeft };
   struct Timer {
     int period = 0;
     int64_t due = 0;
@@ -137,14 +148,30 @@ class Bot {
   void Pause();
   // `successes`: the current count this cycle's success made, 0 without one.
   void ReArm(int successes);
-  RowId AddRow(std::string address, std::string text, RowOutcome outcome);
-  void CountErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome);  // the lock held
-  void ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome);       // a step of its own
+  RowId AddRow(std::string address, std::string text, RowOutcome outcome, std::string words = {});
+  void RecordAccepted();  // a reply the forum took, for its hourly cap; the lock held
+  void CountErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome,
+                     std::string words = {});  // the lock held
+  void ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome,
+                std::string words = {});  // a step of its own
+
+  // What the forum's answer without the fixed phrases asks of the run, its row written.
+  Reaction React(const forum::ReplyOutcome& answer, const std::string& thread, const std::string& text, uint64_t run);
+  // The not-signed-in path: paused, the row, the notice and the message.
+  void SignedOut(const std::string& thread, const std::string& text, uint64_t run, const std::string& words);
+  // Pauses for a refusal that going on cannot help, and says why in the forum's words.
+  void StopFor(Notice notice, const std::string& thread, const std::string& text, uint64_t run,
+               const std::string& words);
+  void SkipThread(const std::string& thread);
+  // Seconds until the forum's hourly cap of `cap` replies lets another through.
+  int HourlyCapWait(int cap);
 
   void RefreshAccountPanelFor(uint64_t run);
-  // Threads of the list that 回帖不重复 still allows; the pick is then
-  // reserved for this cycle's post. False when every thread has its reply.
-  bool PickThread(std::string_view list, bool noRepeat, std::string& picked);
+  // A thread of the list that no refusal has ruled out and 回帖不重复 still
+  // allows; with 回帖不重复 the pick is reserved for this cycle's post.
+  // `picked` stays empty when the list is empty or every thread left is
+  // taken by a cycle in flight.
+  Picked PickThread(std::string_view list, bool noRepeat, std::string& picked);
   void ReleaseThread(const std::string& thread, uint64_t run);
   void ApplySignInTask();
   void DrawSignInReward();
@@ -177,6 +204,9 @@ class Bot {
   std::mutex repliedMutex_;
   std::set<std::string, std::less<>> replied_;   // threads answered in this run
   std::set<std::string, std::less<>> reserved_;  // threads a cycle is posting to now
+  std::set<std::string, std::less<>> skipped_;   // threads that will never take a reply: gone, or no right
+  std::atomic<int> formHashRefusals_{0};         // refusals of the form hash in a row
+  std::deque<int64_t> acceptedAt_;               // the clock's time of the replies the forum took in the last hour
 };
 
 }  // namespace vantrel::bot

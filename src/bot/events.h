@@ -9,13 +9,14 @@ namespace vantrel::bot {
 
 // What the wait label says.
 enum class WaitStatus {
-  kCountdown,   // seconds until the next reply (below 0 while no reply comes)
-  kPosting,     // a reply cycle is under way
-  kPaused,      // paused by the user, or by the bot itself
-  kResting,     // resting after so many replies
-  kAllReplied,  // 回帖不重复: every thread of the list has its reply; paused
-  kNoThreads,   // the thread list is empty
-  kNoTexts,     // there are no reply texts
+  kCountdown,     // seconds until the next reply (below 0 while no reply comes)
+  kPosting,       // a reply cycle is under way
+  kPaused,        // paused by the user, or by the bot itself
+  kResting,       // resting after so many replies
+  kAllReplied,    // 回帖不重复: every thread of the list has its reply; paused
+  kNoThreadLeft,  // every thread of the list is replied to or will never take a reply; paused
+  kNoThreads,     // the thread list is empty
+  kNoTexts,       // there are no reply texts
 };
 struct Wait {
   WaitStatus status = WaitStatus::kCountdown;
@@ -29,6 +30,7 @@ enum class RunCaption {
   kCycleDone,  // a cycle re-armed the timers
   kResting,
   kPaused,
+  kHeldBack,  // the forum allows no reply for a while: the countdown waits for it
 };
 
 // What a log row records.
@@ -41,27 +43,41 @@ enum class RowOutcome {
   kNotSignedIn,
   kTooSoon,
   kClosed,
-  kGivenUp,       // a newer cycle took over while this one waited
-  kNoThreadPage,  // the thread page could not be read: nothing was posted
-  kNoReplyForm,   // the page held no reply form: nothing was posted
-  kTaskApplied,   // the daily sign-in task: applied
+  kForumRefused,       // an answer without the fixed phrases: the forum's words tell
+  kHeldForModeration,  // the reply went in and waits for a moderator: neither success nor error
+  kGivenUp,            // a newer cycle took over while this one waited
+  kNoThreadPage,       // the thread page could not be read: nothing was posted
+  kNoReplyForm,        // the page held no reply form: nothing was posted
+  kTaskApplied,        // the daily sign-in task: applied
   kTaskNotApplied,
   kRewardDrawn,
 };
 
 // One row of the log: the address it concerns, the reply text (empty for
-// the sign-in task's rows) and its outcome. Texts are UTF-8.
+// the sign-in task's rows), its outcome and, where the forum's own words
+// name the outcome, those words. Texts are UTF-8.
 struct LogRow {
   std::string address;
   std::string text;
   RowOutcome outcome = RowOutcome::kPending;
+  std::string words = {};
 };
 using RowId = uint64_t;
 
 // What the bot tells the user beside the labels.
 enum class Notice {
-  kNotSignedIn,  // the forum says the user is not signed in; the bot paused
-  kAllReplied,   // every thread has its reply; the bot paused
+  kNotSignedIn,   // the forum says the user is not signed in; the bot paused
+  kAllReplied,    // every thread has its reply; the bot paused
+  kNoThreadLeft,  // no thread of the list can take a reply; the bot paused
+  // The forum refuses every reply for now, in the words the message quotes; the bot paused.
+  kBanned,           // the account (or its address) is barred
+  kChallenge,        // a captcha or question the program cannot answer
+  kNewAccount,       // the account is too new to reply, for a long while yet
+  kFormHashRefused,  // the reply form refused twice in a row, each time from a fresh page
+};
+struct Message {
+  Notice notice = Notice::kNotSignedIn;
+  std::string words;  // the forum's words it quotes, UTF-8; may be empty
 };
 
 // Where the bot reports what happened. Calls come from any of the bot's
@@ -77,13 +93,14 @@ class Observer {
   virtual void CaptionChanged(RunCaption caption) = 0;
   virtual void SuccessCountsChanged(int total, int current) = 0;
   virtual void ErrorCountChanged(int errors) = 0;
+  virtual void HeldCountChanged(int held) = 0;  // replies held for moderation
   virtual void RowAdded(RowId row, const LogRow& content) = 0;
   virtual void RowFinished(RowId row, RowOutcome outcome) = 0;  // the later outcome of a kPending row
   virtual void AccountReading() = 0;                            // money and points are being read afresh
   virtual void AccountRead(const forum::AccountPanel& panel) = 0;
-  virtual void Notify(Notice notice) = 0;  // a notice by the tray icon; returns at once
+  virtual void Notify(const Message& message) = 0;  // a notice by the tray icon; returns at once
   // A message box with OK; returns once the user has closed it.
-  virtual void ShowMessage(Notice notice) = 0;
+  virtual void ShowMessage(const Message& message) = 0;
   // The events of a step are all in: a good moment to show them.
   virtual void StepDone() {}
 };

@@ -56,6 +56,11 @@ ReplyForm ReadReplyForm(std::string_view threadAddress) {
   form.formhash = TextBetween(page, "formhash=", "\"");
   form.fid = TextBetween(page, "&fid=", "\"");
   form.gbk = PageIsGbk(page);
+  if (!form.HasFormHash() && !page.empty()) {
+    const std::string utf8 = form.gbk ? net::Cp936ToUtf8(page) : std::string(page);
+    form.notice = ClassifyAnswerSituation(utf8);
+    if (form.notice.situation != ReplySituation::kNone) form.noticeWords = ForumWords(utf8);
+  }
   return form;
 }
 
@@ -70,6 +75,11 @@ ReplyOutcome ClassifyReplyAnswer(std::string_view answer) {
   for (const ReplyPhrase p : kReplyPhrases) {
     if (net::FindText(answer, PhraseTexts()[static_cast<unsigned>(p)]) != -1)
       outcome.phrases |= 1u << static_cast<unsigned>(p);
+  }
+  if (outcome.phrases == 0) {
+    const std::string utf8 = net::Cp936ToUtf8(answer);
+    outcome.situation = ClassifyAnswerSituation(utf8);
+    outcome.words = ForumWords(utf8);
   }
   return outcome;
 }
@@ -89,10 +99,14 @@ ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std:
   options.body = body;
   const net::Response response =
       net::Send(net::RequestKind::kWebRequest, ReplyAddress(forumBase, form.fid, form.tid), options);
-  ReplyOutcome outcome = ClassifyReplyAnswer(AnswerText(response.body, form.gbk));
+  const std::string answer = AnswerText(response.body, form.gbk);
+  ReplyOutcome outcome = ClassifyReplyAnswer(answer);
   if (!response.Completed()) {
     outcome.answered = false;
     outcome.failure = response.error.empty() ? "no answer" : response.error;
+  } else if (answer.empty()) {
+    outcome.answered = false;
+    outcome.failure = "an empty answer (HTTP " + std::to_string(response.status) + ")";
   }
   return outcome;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forum/answer.h"
+
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,9 @@ struct ReplyForm {
   std::string formhash;
   std::string fid;
   bool gbk = false;
+  // A page without a form hash may say why: what its stock text names, in its words.
+  AnswerSituation notice;
+  std::string noticeWords;
   // A form hash as the forum writes it: 1 to 32 ASCII letters and digits.
   bool HasFormHash() const;
 };
@@ -43,11 +48,14 @@ inline constexpr ReplyPhrase kReplyPhrases[] = {ReplyPhrase::kSuccess,  ReplyPhr
                                                 ReplyPhrase::kTooShort, ReplyPhrase::kNotSignedIn,
                                                 ReplyPhrase::kTooSoon,  ReplyPhrase::kClosed};
 
-// What became of a fast reply: whether an answer came, and which phrases it held.
+// What became of a fast reply: whether an answer came, which phrases it
+// held, and for an answer that held none, what the forum said.
 struct ReplyOutcome {
-  bool answered = false;  // false: no answer came, for the reason in `failure`
-  std::string failure;    // the transport's reason; empty when an answer came
-  unsigned phrases = 0;   // one bit per ReplyPhrase the answer holds
+  bool answered = false;      // false: no answer came, for the reason in `failure`
+  std::string failure;        // the transport's reason; empty when an answer came
+  unsigned phrases = 0;       // one bit per ReplyPhrase the answer holds
+  AnswerSituation situation;  // an answer without the phrases: what its stock text names
+  std::string words;          // an answer without the phrases: the forum's words (UTF-8)
   bool Has(ReplyPhrase p) const { return (phrases >> static_cast<unsigned>(p)) & 1u; }
 };
 
@@ -55,14 +63,15 @@ struct ReplyOutcome {
 // page's answers as they came, any other page's percent-decoded from UTF-8.
 std::string AnswerText(std::string_view body, bool gbkPage);
 
-// The phrases an answer holds, as an answered outcome. The answer is code
-// page 936 text, as the forum's answer is once decoded by the page's charset.
+// The phrases an answer holds, as an answered outcome; an answer without any
+// of them is read for its situation and words. The answer is code page 936
+// text, as the forum's answer is once decoded by the page's charset.
 ReplyOutcome ClassifyReplyAnswer(std::string_view answer);
 
 // Posts the fast-reply form for the page's values as the signed-in user and
 // classifies the forum's answer. The text goes out in the page's charset, by
 // way of code page 936: what that cannot hold is sent as "?". A transfer that breaks off is classified by
-// what arrived before, and reported as no answer.
+// what arrived before, and reported as no answer; so is an empty answer.
 ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std::string_view replyText);
 
 }  // namespace vantrel::forum

@@ -17,6 +17,8 @@ std::string WaitText(bot::Wait wait) {
       return "等待时间：休息中";
     case WaitStatus::kAllReplied:
       return "等待时间：帖子已全部回复,已暂停";
+    case WaitStatus::kNoThreadLeft:
+      return "等待时间：无可回复的帖子,已暂停";
     case WaitStatus::kNoThreads:
       return "等待时间：帖子号列表为空";
     case WaitStatus::kNoTexts:
@@ -35,6 +37,8 @@ std::string CaptionText(bot::RunCaption caption, std::string_view makerHost) {
       return "Vantrel " + std::string(makerHost) + " - 休息中";
     case bot::RunCaption::kPaused:
       return "Vantrel - 已暂停";
+    case bot::RunCaption::kHeldBack:
+      return "Vantrel - 论坛限制,等待中";
   }
   return {};
 }
@@ -70,6 +74,10 @@ std::string RowStatus(RowOutcome outcome) {
       return "您两次发表间隔少于20秒";  // whatever gap the forum named
     case RowOutcome::kClosed:
       return "本主题已关闭";
+    case RowOutcome::kForumRefused:
+      return "论坛回答无法识别";  // an answer without words; the forum's words stand in for this
+    case RowOutcome::kHeldForModeration:
+      return "回复需要审核";
     case RowOutcome::kGivenUp:
       return "超时已放弃";
     case RowOutcome::kNoThreadPage:
@@ -86,14 +94,34 @@ std::string RowStatus(RowOutcome outcome) {
   return {};
 }
 
+std::string RowStatus(const bot::LogRow& row) {
+  const bool wordsName = row.outcome == RowOutcome::kForumRefused || row.outcome == RowOutcome::kHeldForModeration ||
+                         row.outcome == RowOutcome::kNotSignedIn;
+  return wordsName && !row.words.empty() ? row.words : RowStatus(row.outcome);
+}
+
 std::string NoticeTitle() { return "信息："; }
 
-std::string NoticeText(bot::Notice notice) {
-  switch (notice) {
+std::string NoticeText(const bot::Message& message) {
+  // The forum's refusals quote its words, then say what became of the run and what the user can do.
+  const std::string said = "检测到[" + (message.words.empty() ? std::string("论坛拒绝回帖") : message.words) + "]\r\n";
+  switch (message.notice) {
     case bot::Notice::kNotSignedIn:
       return "检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料";
     case bot::Notice::kAllReplied:
       return "帖子已全部回复,已暂停";
+    case bot::Notice::kNoThreadLeft:
+      return "列表中的帖子都已回复或无法回复,已暂停";
+    case bot::Notice::kBanned:
+      return said + "1.账号已被禁用或 IP 不在允许范围内，软件已暂停\r\n2.请在右边论坛确认账号状态，或联系论坛管理员";
+    case bot::Notice::kChallenge:
+      return said +
+             "1.论坛要求回帖时填写验证码或验证问答，软件无法代填，已暂停\r\n"
+             "2.请在右边论坛手动回帖，或请论坛管理员为本账号免除验证";
+    case bot::Notice::kNewAccount:
+      return said + "1.新注册的账号要等一段时间才能回帖，软件已暂停\r\n2.请到论坛所说的时间之后再按[启动]";
+    case bot::Notice::kFormHashRefused:
+      return said + "1.论坛连续两次拒绝了回帖表单，软件已暂停\r\n2.请在右边论坛刷新页面或重新登录，再按[启动]";
   }
   return {};
 }
@@ -101,5 +129,6 @@ std::string NoticeText(bot::Notice notice) {
 std::string TotalCountText(int total) { return "总共操作次数：" + std::to_string(total); }
 std::string CurrentCountText(int current) { return "当前操作次数：" + std::to_string(current); }
 std::string ErrorCountText(int errors) { return "错误次数：" + std::to_string(errors); }
+std::string HeldCountText(int held) { return "待审核：" + std::to_string(held); }
 
 }  // namespace vantrel::ui

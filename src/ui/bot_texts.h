@@ -13,11 +13,14 @@ std::string CaptionText(bot::RunCaption caption, std::string_view makerHost);  /
 // A row's content column: the reply text, or the sign-in task's own words.
 std::string RowContent(const bot::LogRow& row);
 std::string RowStatus(bot::RowOutcome outcome);  // "" while a row waits for its outcome
+// A row's status: the forum's words where they name the outcome, else the outcome's text.
+std::string RowStatus(const bot::LogRow& row);
 std::string NoticeTitle();
-std::string NoticeText(bot::Notice notice);
+std::string NoticeText(const bot::Message& message);
 
 std::string TotalCountText(int total);
 std::string CurrentCountText(int current);
 std::string ErrorCountText(int errors);
+std::string HeldCountText(int held);
 
 }  // namespace vantrel::ui

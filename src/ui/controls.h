@@ -23,6 +23,8 @@ inline constexpr Name kCurrentCountLabel = "标签9";  // 当前操作次数, si
 inline constexpr Name kTotalCountLabel = "标签10";   // 总共操作次数, since start
 inline constexpr Name kErrorCountLabel = "标签18";   // 错误次数
 inline constexpr Name kWaitLabel = "标签12";         // 等待时间: the countdown and the bot's status
+// 待审核: replies held for moderation since start; beside 错误次数, shown from the first one on.
+inline constexpr Name kHeldCountLabel = "标签_待审核";
 
 // Settings and run buttons (group "设置").
 inline constexpr Name kSettingsGroup = "分组框1";

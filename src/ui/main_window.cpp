@@ -220,6 +220,7 @@ void MainWindow::BuildControls() {
   label(accountGroup, kCurrentCountLabel, QStringLiteral("当前操作次数：0"), {16, 112, 176, 24});
   label(accountGroup, kTotalCountLabel, QStringLiteral("总共操作次数：0"), {16, 136, 176, 24});
   label(accountGroup, kErrorCountLabel, QStringLiteral("错误次数：0"), {16, 160, 176, 24});
+  label(accountGroup, kHeldCountLabel, QStringLiteral("待审核：0"), {112, 160, 96, 24})->hide();
   QLabel* wait = label(accountGroup, kWaitLabel, QStringLiteral("等待时间：0"), {16, 184, 176, 24});
   QFont waitFont = wait->font();
   waitFont.setPixelSize(16);
@@ -868,9 +869,16 @@ void MainWindow::ErrorCountChanged(int errors) {
   Show([this, errors] { SetCaption(kErrorCountLabel, ErrorCountText(errors)); });
 }
 
+void MainWindow::HeldCountChanged(int held) {
+  Show([this, held] {
+    SetCaption(kHeldCountLabel, HeldCountText(held));
+    if (QWidget* held = Control(kHeldCountLabel)) held->show();
+  });
+}
+
 void MainWindow::RowAdded(bot::RowId row, const bot::LogRow& content) {
   Show([this, row, content] {
-    const int handle = AddLogRow(content.address, RowContent(content), RowStatus(content.outcome));
+    const int handle = AddLogRow(content.address, RowContent(content), RowStatus(content));
     if (content.outcome == bot::RowOutcome::kPending) pendingRows_.insert(row, handle);
   });
 }
@@ -901,10 +909,10 @@ void MainWindow::AccountRead(const forum::AccountPanel& panel) {
   });
 }
 
-void MainWindow::Notify(bot::Notice notice) {
-  Show([this, notice] { ShowNotice(NoticeTitle(), NoticeText(notice)); });
+void MainWindow::Notify(const bot::Message& message) {
+  Show([this, text = NoticeText(message)] { ShowNotice(NoticeTitle(), text); });
 }
 
-void MainWindow::ShowMessage(bot::Notice notice) { ShowMessage(NoticeTitle(), NoticeText(notice)); }
+void MainWindow::ShowMessage(const bot::Message& message) { ShowMessage(NoticeTitle(), NoticeText(message)); }
 
 }  // namespace vantrel::ui

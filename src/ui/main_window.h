@@ -126,12 +126,13 @@ class MainWindow : public QWidget, public bot::Observer {
   void CaptionChanged(bot::RunCaption caption) override;
   void SuccessCountsChanged(int total, int current) override;
   void ErrorCountChanged(int errors) override;
+  void HeldCountChanged(int held) override;
   void RowAdded(bot::RowId row, const bot::LogRow& content) override;
   void RowFinished(bot::RowId row, bot::RowOutcome outcome) override;
   void AccountReading() override;
   void AccountRead(const forum::AccountPanel& panel) override;
-  void Notify(bot::Notice notice) override;
-  void ShowMessage(bot::Notice notice) override;
+  void Notify(const bot::Message& message) override;
+  void ShowMessage(const bot::Message& message) override;
   void StepDone() override;
 
   // Thread-address list.

@@ -56,14 +56,16 @@ class Recorder : public bot::Observer {
     bot::RowId id;
     std::string address, text;
     bot::RowOutcome outcome;
+    std::string words;
   };
 
   bool running = false;  // 启动 off, 暂停 on
   bot::Wait wait{};      // the wait label
   std::optional<bot::RunCaption> caption;
-  std::optional<int> shownTotal, shownCurrent, shownErrors;  // the count labels, once written
-  std::vector<Row> rows;                                     // the log as the user sees it
+  std::optional<int> shownTotal, shownCurrent, shownErrors, shownHeld;  // the count labels, once written
+  std::vector<Row> rows;                                                // the log as the user sees it
   std::vector<bot::Notice> notices, messages;
+  std::vector<std::string> messageWords;  // the forum's words each message quoted
   int accountReadings = 0;
   std::optional<forum::AccountPanel> panel;
   // Events since the last StepDone: a window would not show them yet. Atomic:
@@ -94,8 +96,12 @@ class Recorder : public bot::Observer {
     Saw("errors");
   }
   void RowAdded(bot::RowId id, const bot::LogRow& row) override {
-    rows.push_back({id, row.address, row.text, row.outcome});
+    rows.push_back({id, row.address, row.text, row.outcome, row.words});
     Saw("row");
+  }
+  void HeldCountChanged(int held) override {
+    shownHeld = held;
+    Saw("held");
   }
   void RowFinished(bot::RowId id, bot::RowOutcome outcome) override {
     for (Row& r : rows)
@@ -110,12 +116,13 @@ class Recorder : public bot::Observer {
     panel = p;
     Saw("account");
   }
-  void Notify(bot::Notice n) override {
-    notices.push_back(n);
+  void Notify(const bot::Message& m) override {
+    notices.push_back(m.notice);
     Saw("notice");
   }
-  void ShowMessage(bot::Notice n) override {
-    messages.push_back(n);
+  void ShowMessage(const bot::Message& m) override {
+    messages.push_back(m.notice);
+    messageWords.push_back(m.words);
     Saw("message");
     unflushed = 0;  // it waits for the user, after the step that said why
   }

@@ -77,6 +77,11 @@ class BotTest : public ::testing::Test {
       if (duringPost) duringPost();
       std::string answer = answers.empty() ? fallback : answers.front();
       if (!answers.empty()) answers.pop_front();
+      if (answer.empty()) {
+        forum::ReplyOutcome none;  // as an empty body is: no answer
+        none.failure = "no answer";
+        return none;
+      }
       return forum::ClassifyReplyAnswer(net::Utf8ToCp936(answer));
     };
     config.sendRecommendation = [this](std::string_view, const forum::ReplyForm& threadPage) {
@@ -187,7 +192,13 @@ const AnswerCase kAnswerCases[] = {
      1,
      true},
     {"empty answer", "", {}, 0, 0, 1, false},
-    {"matching nothing", "<html>something else</html>", {}, 0, 0, 1, false},
+    {"matching nothing is an error in the forum's words",
+     "<html>something else</html>",
+     {RowOutcome::kForumRefused},
+     0,
+     1,
+     1,
+     false},
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
@@ -971,4 +982,266 @@ TEST(SteadyClock, RunsTasksInTheOrderTheyFallDueOnItsOwnThread) {
   EXPECT_EQ(order, (std::vector<int>{1, 2, 22, 3}));
   EXPECT_NE(ranOn, std::this_thread::get_id());
   EXPECT_GE(clock.NowMs(), now + 1500);
+}
+
+// Answers beyond the fixed phrases ----------------------------------------
+
+namespace {
+
+std::string ErrorAnswer(const std::string& words) {
+  return "<root><![CDATA[<script type=\"text/javascript\" reload=\"1\">errorhandle_fastpost('" + words +
+         "', {});</script>]]></root>";
+}
+
+struct SituationCase {
+  const char* name;
+  std::vector<std::string> words;  // the forum's answers, in turn; later posts get no answer
+  RowOutcome outcome;              // of every row of the case
+  int errors, held, posts;         // posts include immediate retries
+  std::optional<Notice> message;   // the run paused with this message
+  int nextReplyMs;                 // the reply timer's period afterwards, when it runs on
+};
+
+const SituationCase kSituationCases[] = {
+    {"StockSignedOut",
+     {"抱歉，您尚未登录，没有权限在该版块回帖"},
+     RowOutcome::kNotSignedIn,
+     1,
+     0,
+     1,
+     Notice::kNotSignedIn,
+     0},
+    {"Banned",
+     {"抱歉，您的 IP 地址不在允许范围内，或您的账号被禁用，无法访问本站点"},
+     RowOutcome::kForumRefused,
+     1,
+     0,
+     1,
+     Notice::kBanned,
+     0},
+    {"Captcha", {"抱歉，验证码填写错误"}, RowOutcome::kForumRefused, 1, 0, 1, Notice::kChallenge, 0},
+    {"NewAccountLongWait",
+     {"抱歉，您在注册时间起 1440 分钟后才能拥有发帖权限"},
+     RowOutcome::kForumRefused,
+     1,
+     0,
+     1,
+     Notice::kNewAccount,
+     0},
+    {"NewAccountShortWait",
+     {"抱歉，您在注册时间起 30 分钟后才能拥有发帖权限"},
+     RowOutcome::kForumRefused,
+     1,
+     0,
+     1,
+     std::nullopt,
+     (30 * 60 + 1) * 1000},
+    {"HourlyCapUnseen",
+     {"抱歉，您所在的用户组每小时限制发回帖 5 个，请稍候再发表"},
+     RowOutcome::kForumRefused,
+     1,
+     0,
+     1,
+     std::nullopt,
+     3601 * 1000},
+    {"FormHashOnceIsRetried",
+     {"抱歉，您的请求来路不正确或表单验证串不符，无法提交"},
+     RowOutcome::kForumRefused,
+     1,
+     0,
+     2,
+     std::nullopt,
+     20000},
+    {"FormHashTwiceStops",
+     {"抱歉，您的请求来路不正确或表单验证串不符，无法提交", "抱歉，您的请求来路不正确或表单验证串不符，无法提交"},
+     RowOutcome::kForumRefused,
+     2,
+     0,
+     2,
+     Notice::kFormHashRefused,
+     0},
+    {"TextRefusedIsRetried",
+     {"抱歉，您填写的内容包含不良信息而无法提交"},
+     RowOutcome::kForumRefused,
+     1,
+     0,
+     2,
+     std::nullopt,
+     20000},
+    {"NoRightIsRetried", {"抱歉，您没有权限在该版块回帖"}, RowOutcome::kForumRefused, 1, 0, 2, std::nullopt, 20000},
+    {"GoneIsRetried",
+     {"抱歉，指定的主题不存在或已被删除或正在被审核"},
+     RowOutcome::kForumRefused,
+     1,
+     0,
+     2,
+     std::nullopt,
+     20000},
+    {"HeldForModeration", {"回复需要审核，请等待通过"}, RowOutcome::kHeldForModeration, 0, 1, 1, std::nullopt, 20000},
+    {"UnknownWords", {"论坛正在维护，请稍后再来"}, RowOutcome::kForumRefused, 1, 0, 1, std::nullopt, 20000},
+};
+
+void PrintTo(const SituationCase& c, std::ostream* os) { *os << c.name; }
+
+class Situation : public BotTest, public ::testing::WithParamInterface<SituationCase> {};
+
+}  // namespace
+
+TEST_P(Situation, IsLoggedInTheForumsWordsAndActedOn) {
+  const SituationCase& c = GetParam();
+  Change([](bot::Settings& s) { s.signIn = false; });
+  for (const std::string& w : c.words) answers.push_back(ErrorAnswer(w));
+  Start();
+  h.Advance(20000);
+  ASSERT_EQ(v.rows.size(), c.words.size());
+  for (std::size_t i = 0; i < c.words.size(); ++i) {
+    EXPECT_EQ(v.rows[i].outcome, c.outcome);
+    EXPECT_EQ(v.rows[i].words, c.words[i]);
+  }
+  EXPECT_EQ(State().errorCount.load(), c.errors);
+  EXPECT_EQ(State().heldCount.load(), c.held);
+  EXPECT_EQ(v.shownHeld, c.held > 0 ? std::optional<int>(c.held) : std::nullopt);
+  EXPECT_EQ(State().totalCount.load(), 0);  // neither is a success, nor recommended
+  EXPECT_TRUE(recommended.empty());
+  EXPECT_EQ(static_cast<int>(posted.size()), c.posts);
+  EXPECT_EQ(v.unflushed, 0);
+  if (c.message) {
+    EXPECT_FALSE(v.running);
+    EXPECT_EQ(Period(BotTimer::kReply), 0);
+    EXPECT_EQ(v.messages, std::vector<Notice>{*c.message});
+    EXPECT_EQ(v.notices, std::vector<Notice>{*c.message});
+    EXPECT_EQ(v.messageWords, std::vector<std::string>{c.words.back()});
+    // A lost session reads as the fixed phrase does: 等待时间：0; the others say the bot paused.
+    EXPECT_EQ(v.wait, *c.message == Notice::kNotSignedIn ? Countdown(0) : Status(WaitStatus::kPaused));
+    h.Advance(3600 * 1000);
+    EXPECT_EQ(static_cast<int>(posted.size()), c.posts);  // nothing more goes out
+    return;
+  }
+  EXPECT_TRUE(v.running);
+  EXPECT_TRUE(v.messages.empty());
+  EXPECT_EQ(Period(BotTimer::kReply), c.nextReplyMs);
+  if (c.nextReplyMs > 20000) {
+    // The forum holds replies back: the countdown shows the whole wait, and no reply comes sooner.
+    EXPECT_EQ(v.caption, RunCaption::kHeldBack);
+    EXPECT_EQ(v.wait, Countdown(c.nextReplyMs / 1000));
+    h.Advance(c.nextReplyMs - 1000);
+    EXPECT_EQ(v.wait, Countdown(1));
+    EXPECT_EQ(static_cast<int>(posted.size()), c.posts);
+    h.Advance(1000);
+    EXPECT_EQ(static_cast<int>(posted.size()), c.posts + 1);
+    EXPECT_EQ(Period(BotTimer::kReply), 20000);  // and then the interval again
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Situation, ::testing::ValuesIn(kSituationCases),
+                         [](const ::testing::TestParamInfo<SituationCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(BotTest, ThreadsThatWillNeverTakeAReplyAreLeftOutOfLaterPicks) {
+  Change([](bot::Settings& s) {
+    s.signIn = false;
+    s.restAfter = "";  // no rests
+  });
+  const std::string kThreadC = std::string(kThreadA) + "&c=1";
+  Threads(std::string(kThreadA) + "\r\n" + kThreadB + "\r\n" + kThreadC);
+  // A has no reply right; B's page says it is gone; C takes replies.
+  config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
+    posted.push_back({form.thread, std::string(text), h.Now()});
+    const std::string answer = form.thread == kThreadA ? ErrorAnswer("抱歉，您没有权限在该版块回帖") : "回复发布成功";
+    return forum::ClassifyReplyAnswer(net::Utf8ToCp936(answer));
+  };
+  config.readReplyForm = [this, kThreadC](std::string_view thread) {
+    fetched.emplace_back(thread);
+    forum::ReplyForm form = page;
+    form.thread = std::string(thread);
+    if (thread == kThreadB) {
+      form = forum::ReplyForm{};
+      form.thread = std::string(thread);
+      form.pageRead = true;
+      form.notice = {forum::ReplySituation::kThreadGone, 0};
+      form.noticeWords = "抱歉，指定的主题不存在或已被删除或正在被审核";
+    }
+    return form;
+  };
+  Start();
+  h.Advance(40 * 20000);
+  int toA = 0, fetchedB = 0;
+  for (const Posted& p : posted) toA += p.thread == kThreadA;
+  for (const std::string& f : fetched) fetchedB += f == kThreadB;
+  EXPECT_LE(toA, 1);
+  EXPECT_LE(fetchedB, 1);
+  for (const Posted& p : posted) EXPECT_NE(p.thread, kThreadB);  // a gone page posts nothing
+  EXPECT_EQ(State().totalCount.load(), 40);  // every cycle ends in a reply to C, at once or after a retry
+  for (const auto& row : v.rows) {
+    if (row.address == kThreadB) {
+      EXPECT_EQ(row.words, "抱歉，指定的主题不存在或已被删除或正在被审核");
+    }
+  }
+  // Once C goes as well, no thread is left: the bot pauses and says so.
+  config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
+    posted.push_back({form.thread, std::string(text), h.Now()});
+    return forum::ClassifyReplyAnswer(net::Utf8ToCp936(ErrorAnswer("帖子不存在")));
+  };
+  b.reset();
+  Make();
+  Threads(kThreadC);
+  Start();
+  h.Advance(20000);
+  EXPECT_FALSE(v.running);
+  EXPECT_EQ(v.wait, Status(WaitStatus::kNoThreadLeft));
+  EXPECT_EQ(v.notices.back(), Notice::kNoThreadLeft);
+  const std::size_t sent = posted.size();
+  h.Advance(20000 * 3);
+  EXPECT_EQ(posted.size(), sent);
+}
+
+TEST_F(BotTest, ARefusedTextIsRetriedWithAnother) {
+  Change([](bot::Settings& s) { s.signIn = false; });
+  for (const bool random : {true, false}) {
+    SCOPED_TRACE(random ? "random texts" : "texts in order");
+    posted.clear();
+    b.reset();
+    Change([random](bot::Settings& s) { s.randomText = random; });
+    answers = {ErrorAnswer("抱歉，您填写的内容包含不良信息而无法提交"),
+               ErrorAnswer("抱歉，您填写的内容包含不良信息而无法提交"),
+               ErrorAnswer("抱歉，您填写的内容包含不良信息而无法提交")};
+    Start();
+    ASSERT_EQ(posted.size(), 0u);
+    h.Advance(20000);
+    ASSERT_EQ(posted.size(), 1u + bot::Bot::kMaxRetryChain);
+    for (std::size_t i = 1; i < posted.size(); ++i) EXPECT_NE(posted[i].text, posted[i - 1].text);
+  }
+  // One text alone is all there is to send.
+  posted.clear();
+  b.reset();
+  Texts("唯一的一条回复内容");
+  answers = {ErrorAnswer("抱歉，您的帖子超过 5 个字符的限制")};
+  Start();
+  h.Advance(20000);
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[1].text, "唯一的一条回复内容");
+}
+
+TEST_F(BotTest, HourlyCapWaitsUntilTheOldestReplyOfTheHourIsAnHourOld) {
+  Change([](bot::Settings& s) {
+    s.signIn = false;
+    s.recommend = false;
+    s.intervalSeconds = 600;
+  });
+  // Three replies the forum takes, ten minutes apart; then its cap of three an hour.
+  answers = {"回复发布成功", "回复发布成功", "回复发布成功",
+             ErrorAnswer("抱歉，您所在的用户组每小时限制发回帖 3 个，请稍候再发表")};
+  Start();
+  h.Advance(4 * 600 * 1000);
+  ASSERT_EQ(posted.size(), 4u);
+  const int64_t firstAccepted = posted[0].at;
+  // The first reply leaves the hour at firstAccepted + 3600 s; a second after that, the next reply.
+  const int64_t due = firstAccepted + 3601 * 1000;
+  EXPECT_EQ(Period(BotTimer::kReply), due - h.Now());
+  EXPECT_EQ(v.caption, RunCaption::kHeldBack);
+  h.Advance(due - h.Now() - 1);
+  EXPECT_EQ(posted.size(), 4u);
+  h.Advance(1);
+  EXPECT_EQ(posted.size(), 5u);
 }

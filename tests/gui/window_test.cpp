@@ -547,6 +547,15 @@ class WindowTest : public QObject {
         {{task, "", RowOutcome::kTaskApplied}, "申请每日签到任务", "申请成功"},
         {{task, "", RowOutcome::kTaskNotApplied}, "每日签到，本期您已申请过此任务，请下期再来", "申请失败"},
         {{task, "", RowOutcome::kRewardDrawn}, "领取每日签到任务", "领取成功"},
+        // Answers beyond the fixed phrases: the forum's own words are the status.
+        {{thread, "回复内容", RowOutcome::kForumRefused, "抱歉，验证码填写错误"}, "回复内容", "抱歉，验证码填写错误"},
+        {{thread, "回复内容", RowOutcome::kForumRefused}, "回复内容", "论坛回答无法识别"},
+        {{thread, "回复内容", RowOutcome::kHeldForModeration, "回复需要审核，请等待通过"},
+         "回复内容",
+         "回复需要审核，请等待通过"},
+        {{thread, "回复内容", RowOutcome::kNotSignedIn, "抱歉，您尚未登录，没有权限在该版块回帖"},
+         "回复内容",
+         "抱歉，您尚未登录，没有权限在该版块回帖"},
     };
     RowId id = 0;
     for (const auto& e : rows) w->RowAdded(++id, e.row);
@@ -587,11 +596,22 @@ class WindowTest : public QObject {
 
     QStringList shown;
     w->seams().showMessage = [&](const QString& title, const QString& text) { shown << title + u'|' + text; };
-    std::thread worker([&] { w->ShowMessage(Notice::kNotSignedIn); });
-    QTRY_COMPARE(shown.size(), 1);
+    std::thread worker([&] {
+      // The forum's stock words for a lost session still give the fixed message.
+      w->ShowMessage({Notice::kNotSignedIn, "抱歉，您尚未登录，没有权限在该版块回帖"});
+      w->ShowMessage({Notice::kBanned, "抱歉，您的账号被禁用"});
+    });
+    QTRY_COMPARE(shown.size(), 2);
     worker.join();
     QCOMPARE(shown[0], QStringLiteral("信息：|检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n"
                                       "2.请检查一下论坛是否完善资料"));
+    QVERIFY2(shown[1].startsWith(QStringLiteral("信息：|检测到[抱歉，您的账号被禁用]\r\n1.")), qPrintable(shown[1]));
+
+    // Replies held for moderation: counted beside the errors, shown from the first one on.
+    QVERIFY(!find<QLabel>(kHeldCountLabel)->isVisible());
+    w->HeldCountChanged(2);
+    QTRY_COMPARE(label(kHeldCountLabel), QStringLiteral("待审核：2"));
+    QVERIFY(find<QLabel>(kHeldCountLabel)->isVisible());
   }
 
   void updateOfferAsksAndYesOpensTheDownloadAndEnds() {

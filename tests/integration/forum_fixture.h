@@ -55,6 +55,16 @@ class ForumTest : public ::testing::Test {
     Forum().SetMinReplyGapSeconds(0);
     Forum().SetClosedThreads({});
     Forum().SetCharsets(practice::ForumServer::Charsets::ByThread);
+    Forum().SetAnswers(practice::ForumServer::Answers::Plain);
+    Forum().SetBanAfter(0);
+    Forum().SetChallenge(practice::ForumServer::Challenge::None);
+    Forum().SetNewAccountMinutes(0);
+    Forum().SetHourlyCap(0);
+    Forum().SetNoReplyThreads({});
+    Forum().SetGoneThreads({});
+    Forum().SetModeration(false);
+    Forum().SetCensoredWord("");
+    Forum().SetMessageLimits(10, 0);
     Forum().ClearRequests();
   }
   static practice::ForumServer& Forum() { return ForumEnvironment::Forum(); }

@@ -2,6 +2,7 @@
 #include "forum_fixture.h"
 #include "net/text.h"
 
+#include <functional>
 #include <string>
 
 using namespace vantrel;
@@ -127,6 +128,81 @@ TEST_F(PostReply, ForumRefusalsComeBackAsTheirPhrases) {
   }
 }
 
+TEST_F(PostReply, RefusalsBeyondThePhrasesComeBackAsTheForumsWordsAndSituation) {
+  using S = forum::ReplySituation;
+  using Forum_ = practice::ForumServer;
+  const std::string text = "这是一条足够长的回复内容";
+  struct Case {
+    const char* what;
+    std::function<void(Forum_&)> set;
+    bool signIn;
+    int postsBefore;  // accepted replies before the one under test
+    S situation;
+    int number;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"stock: signed out", [](Forum_& f) { f.SetAnswers(Forum_::Answers::Stock); }, false, 0, S::kSignedOut, 0,
+       "抱歉，您尚未登录，没有权限在该版块回帖"},
+      {"banned after a reply", [](Forum_& f) { f.SetBanAfter(1); }, true, 1, S::kBanned, 0,
+       "抱歉，您的 IP 地址不在允许范围内，或您的账号被禁用，无法访问本站点"},
+      {"captcha", [](Forum_& f) { f.SetChallenge(Forum_::Challenge::Code); }, true, 0, S::kChallenge, 0,
+       "抱歉，验证码填写错误"},
+      {"question", [](Forum_& f) { f.SetChallenge(Forum_::Challenge::Question); }, true, 0, S::kChallenge, 0,
+       "抱歉，验证问答填写错误"},
+      {"new account", [](Forum_& f) { f.SetNewAccountMinutes(30); }, true, 0, S::kNewAccount, 30,
+       "抱歉，您在注册时间起 30 分钟后才能拥有发帖权限"},
+      {"hourly cap", [](Forum_& f) { f.SetHourlyCap(2); }, true, 2, S::kHourlyCap, 2,
+       "抱歉，您所在的用户组每小时限制发回帖 2 个，请稍候再发表"},
+      {"moderation", [](Forum_& f) { f.SetModeration(true); }, true, 0, S::kHeldForModeration, 0,
+       "回复需要审核，请等待通过"},
+      {"censored", [](Forum_& f) { f.SetCensoredWord("足够"); }, true, 0, S::kTextRefused, 0,
+       "抱歉，您填写的内容包含不良信息而无法提交"},
+      {"too long", [](Forum_& f) { f.SetMessageLimits(10, 20); }, true, 0, S::kTextRefused, 0,
+       "抱歉，您的帖子超过 20 个字符的限制"},
+  };
+  for (const char* tid : {kGbkThread, kUtf8Thread}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", thread " + tid);
+      SetUp();
+      if (c.signIn) SignIn(FreshUser("situation"));
+      for (int i = 0; i < c.postsBefore; ++i)
+        ASSERT_TRUE(
+            vantrel::testing::PostReply(Base(), ThreadAddress(Base(), tid), text).Has(forum::ReplyPhrase::kSuccess));
+      c.set(Forum());
+      const forum::ReplyOutcome answer = vantrel::testing::PostReply(Base(), ThreadAddress(Base(), tid), text);
+      EXPECT_TRUE(answer.answered);
+      EXPECT_EQ(answer.phrases, 0u);
+      EXPECT_EQ(answer.situation.situation, c.situation);
+      EXPECT_EQ(answer.situation.number, c.number);
+      EXPECT_EQ(answer.words, c.words);
+    }
+  }
+  // A board without the right to reply, and a gone thread: the forum's words,
+  // from the answer and from the page that holds no form.
+  SetUp();
+  SignIn(FreshUser("skip"));
+  Forum().SetNoReplyThreads({kGbkThread});
+  Forum().SetGoneThreads({kUtf8Thread});
+  const forum::ReplyOutcome noRight = vantrel::testing::PostReply(Base(), ThreadAddress(Base(), kGbkThread), text);
+  EXPECT_EQ(noRight.situation.situation, S::kNoRight);
+  EXPECT_EQ(noRight.words, "抱歉，您没有权限在该版块回帖");
+  const forum::ReplyForm gone = forum::ReadReplyForm(ThreadAddress(Base(), kUtf8Thread));
+  EXPECT_FALSE(gone.HasFormHash());
+  EXPECT_EQ(gone.notice.situation, S::kThreadGone);
+  EXPECT_EQ(gone.noticeWords, "抱歉，指定的主题不存在或已被删除或正在被审核");
+  // A stale form hash, once the session is good.
+  SetUp();
+  const std::string token = SignIn(FreshUser("hash"));
+  Forum().SetAnswers(Forum_::Answers::Stock);
+  forum::ReplyForm form = forum::ReadReplyForm(ThreadAddress(Base(), kGbkThread));
+  form.formhash = "00000000";
+  const forum::ReplyOutcome stale = forum::SubmitReply(Base(), form, text);
+  EXPECT_EQ(stale.situation.situation, S::kFormHashRefused);
+  EXPECT_EQ(stale.words, "抱歉，您的请求来路不正确或表单验证串不符，无法提交");
+  EXPECT_TRUE(Forum().Posts().empty() || Forum().Posts().back().user != "hash");
+}
+
 TEST_F(PostReply, ReplyFormTellsAPageThatCameFromOneThatDidNot) {
   SignIn(FreshUser("form"));
   const forum::ReplyForm form = forum::ReadReplyForm(Base() + "/forum.php?mod=viewthread&tid=2295529&extra=page%3D201");
@@ -193,4 +269,76 @@ TEST(ClassifyReplyAnswer, EveryPhraseTheAnswerHoldsAndNoOther) {
   }
   // Phrases are searched in the forum's code page, not in UTF-8.
   EXPECT_EQ(forum::ClassifyReplyAnswer("回复发布成功").phrases, 0u);
+}
+
+TEST(ClassifyReplyAnswer, AnAnswerWithoutThePhrasesGivesItsSituationAndTheForumsWords) {
+  using S = forum::ReplySituation;
+  const std::string longText(300, 'x');
+  const struct {
+    const char* what;
+    std::string body;  // the answer as the forum writes it, UTF-8 here
+    S situation;
+    int number;
+    std::string words;
+  } cases[] = {
+      {"error handler",
+       "<?xml version=\"1.0\" encoding=\"gbk\"?><root><![CDATA[<script type=\"text/javascript\" reload=\"1\">"
+       "if(typeof errorhandle_fastpost=='function') {errorhandle_fastpost('抱歉，您尚未登录，没有权限在该版块回帖', "
+       "{});}</script>]]></root>",
+       S::kSignedOut, 0, "抱歉，您尚未登录，没有权限在该版块回帖"},
+      {"success handler, held",
+       "<root><![CDATA[<script>succeedhandle_fastpost('forum.php?mod=viewthread&tid=1', '回复需要审核，请等待通过', "
+       "{'tid':'1'});</script>]]></root>",
+       S::kHeldForModeration, 0, "回复需要审核，请等待通过"},
+      {"plain message", "<root><![CDATA[您需要先登录才能继续本操作]]></root>", S::kSignedOut, 0,
+       "您需要先登录才能继续本操作"},
+      {"a notice page",
+       "<html><head><title>提示信息</title><script>var x = '<b>';</script></head><body><div class=\"alert_error\">"
+       "<p>抱歉，您的 IP 地址不在允许范围内，或您的账号被禁用，无法访问本站点</p></div></body></html>",
+       S::kBanned, 0, "抱歉，您的 IP 地址不在允许范围内，或您的账号被禁用，无法访问本站点"},
+      {"form hash", "<root>抱歉，您的请求来路不正确或表单验证串不符，无法提交</root>", S::kFormHashRefused, 0,
+       "抱歉，您的请求来路不正确或表单验证串不符，无法提交"},
+      {"captcha", "errorhandle_fastpost('抱歉，验证码填写错误', {})", S::kChallenge, 0, "抱歉，验证码填写错误"},
+      {"question", "errorhandle_fastpost(\"抱歉，验证问答填写错误\", {})", S::kChallenge, 0, "抱歉，验证问答填写错误"},
+      {"new account, its minutes", "errorhandle_fastpost('抱歉，您在注册时间起 120 分钟后才能拥有发帖权限', {})",
+       S::kNewAccount, 120, "抱歉，您在注册时间起 120 分钟后才能拥有发帖权限"},
+      {"hourly cap, its count", "errorhandle_fastpost('抱歉，您所在的用户组每小时限制发回帖 5 个，请稍候再发表', {})",
+       S::kHourlyCap, 5, "抱歉，您所在的用户组每小时限制发回帖 5 个，请稍候再发表"},
+      {"no right", "<root>抱歉，您没有权限在该版块回帖</root>", S::kNoRight, 0, "抱歉，您没有权限在该版块回帖"},
+      {"special group only", "<root>抱歉，本版块只有特定用户组可以回复</root>", S::kNoRight, 0,
+       "抱歉，本版块只有特定用户组可以回复"},
+      {"group may not", "<root>抱歉，您所在的用户组(禁止访问)无法进行此操作</root>", S::kNoRight, 0,
+       "抱歉，您所在的用户组(禁止访问)无法进行此操作"},
+      {"thread gone", "<root>抱歉，指定的主题不存在或已被删除或正在被审核</root>", S::kThreadGone, 0,
+       "抱歉，指定的主题不存在或已被删除或正在被审核"},
+      {"post gone", "<root>帖子不存在</root>", S::kThreadGone, 0, "帖子不存在"},
+      {"censored", "<root>抱歉，您填写的内容包含不良信息而无法提交</root>", S::kTextRefused, 0,
+       "抱歉，您填写的内容包含不良信息而无法提交"},
+      {"shorter than 5", "<root>抱歉，您的帖子小于 5 个字符的限制</root>", S::kTextRefused, 0,
+       "抱歉，您的帖子小于 5 个字符的限制"},
+      {"longer than 10000", "<root>抱歉，您的帖子超过 10000 个字符的限制</root>", S::kTextRefused, 0,
+       "抱歉，您的帖子超过 10000 个字符的限制"},
+      {"unknown words, tags and entities gone, blanks one",
+       "<html><body><h1>Service\r\n\tUnavailable</h1> <p>稍后&nbsp;再试 &amp; &#x4E00;&#27425;</p></body></html>",
+       S::kNone, 0, "Service Unavailable 稍后 再试 & 一次"},
+      {"script escapes", "errorhandle_x('It\\'s \\\\ 不行\\n了', {})", S::kNone, 0, "It's \\ 不行 了"},
+      {"a long answer is cut", "<p>" + longText + "</p>", S::kNone, 0, std::string(99, 'x') + "…"},
+      {"markup alone", "<root><![CDATA[<script>var a = 1;</script>]]></root>", S::kNone, 0, ""},
+  };
+  for (const auto& c : cases) {
+    for (const bool gbk : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (gbk ? ", GBK page" : ", UTF-8 page"));
+      // A GBK page's answer comes in code page 936; another page's in UTF-8.
+      const std::string body = gbk ? Gbk(c.body.c_str()) : c.body;
+      const forum::ReplyOutcome outcome = forum::ClassifyReplyAnswer(forum::AnswerText(body, gbk));
+      EXPECT_EQ(outcome.phrases, 0u);
+      EXPECT_EQ(outcome.situation.situation, c.situation);
+      EXPECT_EQ(outcome.situation.number, c.number);
+      EXPECT_EQ(outcome.words, c.words);
+    }
+  }
+  // The fixed phrases keep their own rows: no situation, no words.
+  const forum::ReplyOutcome fixed = forum::ClassifyReplyAnswer(Gbk("您尚未登录或完善用户资料"));
+  EXPECT_EQ(fixed.situation.situation, S::kNone);
+  EXPECT_TRUE(fixed.words.empty());
 }

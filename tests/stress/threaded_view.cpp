@@ -109,7 +109,7 @@ void ThreadedView::RowFinished(bot::RowId row, bot::RowOutcome outcome) {
   }
 }
 
-void ThreadedView::ShowMessage(bot::Notice) {
+void ThreadedView::ShowMessage(const bot::Message&) {
   std::lock_guard lock(mu_);
   ++messages_;
 }

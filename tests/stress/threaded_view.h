@@ -51,12 +51,13 @@ class ThreadedView : public bot::Observer {
   void CaptionChanged(bot::RunCaption) override {}
   void SuccessCountsChanged(int, int) override {}
   void ErrorCountChanged(int) override {}
+  void HeldCountChanged(int) override {}
   void RowAdded(bot::RowId row, const bot::LogRow& content) override;
   void RowFinished(bot::RowId row, bot::RowOutcome outcome) override;
   void AccountReading() override {}
   void AccountRead(const forum::AccountPanel&) override {}
-  void Notify(bot::Notice) override {}
-  void ShowMessage(bot::Notice) override;
+  void Notify(const bot::Message&) override {}
+  void ShowMessage(const bot::Message&) override;
 
  private:
   void Loop();

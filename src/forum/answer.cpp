@@ -1,0 +1,287 @@
+#include "forum/answer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+#include <utility>
+
+namespace vantrel::forum {
+
+namespace {
+
+constexpr std::size_t kNpos = std::string_view::npos;
+
+struct Found {
+  AnswerSituation what;
+  std::size_t at = kNpos;  // where the stock text begins
+};
+
+std::size_t FindAny(std::string_view text, std::initializer_list<std::string_view> phrases) {
+  std::size_t first = kNpos;
+  for (const std::string_view p : phrases) first = std::min(first, text.find(p));
+  return first;
+}
+
+// The first number written within a few characters after `from`: the forum
+// writes "起 30 分钟", "发回帖 5 个".
+int NumberAfter(std::string_view text, std::size_t from) {
+  const std::size_t end = std::min(text.size(), from + 24);
+  std::size_t i = from;
+  while (i < end && !std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  if (i == end) return 0;
+  long long n = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    n = n * 10 + (text[i] - '0');
+    if (n > 1000000000) return 1000000000;
+  }
+  return static_cast<int>(n);
+}
+
+Found Classify(std::string_view t) {
+  using S = ReplySituation;
+  std::size_t at = kNpos;
+  // Signed out comes first: "您尚未登录，没有权限在该版块回帖" names the board as well.
+  if ((at = FindAny(t, {"您尚未登录", "您需要先登录才能继续本操作"})) != kNpos) return {{S::kSignedOut}, at};
+  if ((at = FindAny(t, {"您的账号被禁用", "不在允许范围内"})) != kNpos) return {{S::kBanned}, at};
+  if ((at = FindAny(t, {"表单验证串不符", "您的请求来路不正确"})) != kNpos) return {{S::kFormHashRefused}, at};
+  if ((at = FindAny(t, {"验证码填写错误", "验证问答填写错误"})) != kNpos) return {{S::kChallenge}, at};
+  if ((at = t.find("分钟后才能拥有发帖权限")) != kNpos) {
+    const std::size_t since = t.rfind("注册时间起", at);
+    const std::size_t from = since == kNpos ? at : since;
+    return {{S::kNewAccount, NumberAfter(t, since == kNpos ? at : since + std::string_view("注册时间起").size())},
+            from};
+  }
+  if ((at = t.find("每小时限制发")) != kNpos)
+    return {{S::kHourlyCap, NumberAfter(t, at + std::string_view("每小时限制发").size())}, at};
+  if ((at = FindAny(t, {"没有权限在该版块回帖", "本版块只有特定用户组可以回复"})) != kNpos) return {{S::kNoRight}, at};
+  if (const std::size_t group = t.find("用户组("); group != kNpos && t.find("无法进行此操作", group) != kNpos)
+    return {{S::kNoRight}, group};
+  if ((at = FindAny(t, {"指定的主题不存在", "帖子不存在"})) != kNpos) return {{S::kThreadGone}, at};
+  if ((at = t.find("需要审核")) != kNpos) return {{S::kHeldForModeration}, at};
+  if ((at = FindAny(t, {"包含不良信息", "个字符的限制"})) != kNpos) return {{S::kTextRefused}, at};
+  return {};
+}
+
+bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view what) {
+  if (at + what.size() > text.size()) return false;
+  for (std::size_t i = 0; i < what.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[at + i])) != what[i]) return false;
+  }
+  return true;
+}
+
+std::size_t FindNoCase(std::string_view text, std::string_view what, std::size_t from) {
+  for (std::size_t i = from; i + what.size() <= text.size(); ++i) {
+    if (StartsWithNoCase(text, i, what)) return i;
+  }
+  return kNpos;
+}
+
+void AppendCodePoint(std::string& out, unsigned long cp) {
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The character an entity at `at` ("&...;") stands for; `length` its bytes. False when it is none.
+bool DecodeEntity(std::string_view t, std::size_t at, std::string& out, std::size_t& length) {
+  const std::size_t semi = t.find(';', at);
+  if (semi == kNpos || semi - at > 10) return false;
+  const std::string_view name = t.substr(at + 1, semi - at - 1);
+  length = semi - at + 1;
+  static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
+      {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
+  for (const auto& [n, c] : kNamed) {
+    if (name == n) {
+      out += c;
+      return true;
+    }
+  }
+  if (name.size() < 2 || name[0] != '#') return false;
+  const bool hex = name[1] == 'x' || name[1] == 'X';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty()) return false;
+  unsigned long cp = 0;
+  for (const char c : digits) {
+    const int v = std::isdigit(static_cast<unsigned char>(c))           ? c - '0'
+                  : hex && std::isxdigit(static_cast<unsigned char>(c)) ? (std::tolower(c) - 'a' + 10)
+                                                                        : -1;
+    if (v < 0) return false;
+    cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(v);
+    if (cp > 0x10FFFF) return false;
+  }
+  AppendCodePoint(out, cp);
+  return true;
+}
+
+// Entities decoded, whitespace and control characters as one blank, trimmed,
+// and cut to kMaxForumWords characters.
+std::string Plain(std::string_view t) {
+  std::string decoded;
+  decoded.reserve(t.size());
+  for (std::size_t i = 0; i < t.size();) {
+    std::size_t length = 0;
+    if (t[i] == '&' && DecodeEntity(t, i, decoded, length)) {
+      i += length;
+      continue;
+    }
+    decoded += t[i++];
+  }
+  std::string out;
+  std::size_t characters = 0;
+  std::size_t cut = kNpos;  // where the text ends when it is too long
+  bool blank = false;
+  auto put = [&](std::string_view character) {
+    // The kMaxForumWords-th character makes room for the "…" of a longer text.
+    if (++characters == kMaxForumWords) cut = out.size();
+    out += character;
+  };
+  for (std::size_t i = 0; i < decoded.size();) {
+    const unsigned char c = static_cast<unsigned char>(decoded[i]);
+    std::size_t width = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    width = std::min(width, decoded.size() - i);
+    // Blanks, line breaks, other control characters and the ideographic blank
+    // all read as one blank.
+    if (c <= 0x20 || c == 0x7F || decoded.compare(i, width, "\u3000") == 0) {
+      blank = !out.empty();
+      i += width;
+      continue;
+    }
+    if (blank) put(" ");
+    blank = false;
+    put(std::string_view(decoded).substr(i, width));
+    i += width;
+  }
+  if (characters > kMaxForumWords) {
+    out.resize(cut);
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    out += "…";
+  }
+  return out;
+}
+
+// A quoted script string at `at` (after blanks); its text with the escapes undone.
+bool ScriptString(std::string_view t, std::size_t& at, std::string& out) {
+  while (at < t.size() && (t[at] == ' ' || t[at] == '\t' || t[at] == '\r' || t[at] == '\n')) ++at;
+  if (at >= t.size() || (t[at] != '\'' && t[at] != '"')) return false;
+  const char quote = t[at++];
+  out.clear();
+  while (at < t.size()) {
+    const char c = t[at++];
+    if (c == quote) return true;
+    if (c == '\\' && at < t.size()) {
+      const char e = t[at++];
+      out += e == 'n' || e == 'r' || e == 't' ? ' ' : e;
+      continue;
+    }
+    out += c;
+  }
+  return false;
+}
+
+// The message that the answer's script hands to its page's handler: the
+// error handler's first argument, the success handler's second.
+bool HandlerMessage(std::string_view t, std::string& message) {
+  for (std::size_t at = t.find("handle_"); at != kNpos; at = t.find("handle_", at + 1)) {
+    const bool succeed = at >= 7 && t.substr(at - 7, 7) == "succeed";
+    const bool error = at >= 5 && t.substr(at - 5, 5) == "error";
+    if (!succeed && !error) continue;
+    std::size_t i = at + 7;
+    while (i < t.size() && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '_')) ++i;
+    if (i >= t.size() || t[i] != '(') continue;  // "typeof errorhandle_x==..." names the handler only
+    ++i;
+    std::string first;
+    if (!ScriptString(t, i, first)) continue;
+    if (error) {
+      message = first;
+      return true;
+    }
+    while (i < t.size() && (t[i] == ' ' || t[i] == ',')) ++i;
+    std::string second;
+    if (!ScriptString(t, i, second)) continue;
+    message = second;
+    return true;
+  }
+  return false;
+}
+
+// The answer's text without its declaration, its character-data marks, its
+// head, scripts, styles, comments and tags.
+std::string WithoutMarkup(std::string_view t) {
+  std::string out;
+  out.reserve(t.size());
+  std::size_t i = 0;
+  auto skipTo = [&](std::string_view end) {
+    const std::size_t e = FindNoCase(t, end, i);
+    i = e == kNpos ? t.size() : e + end.size();
+    out += ' ';
+  };
+  while (i < t.size()) {
+    if (t[i] == '<') {
+      if (t.compare(i, 9, "<![CDATA[") == 0) {
+        i += 9;
+        continue;
+      }
+      if (t.compare(i, 4, "<!--") == 0) {
+        skipTo("-->");
+        continue;
+      }
+      if (StartsWithNoCase(t, i, "<script")) {
+        skipTo("</script>");
+        continue;
+      }
+      if (StartsWithNoCase(t, i, "<style")) {
+        skipTo("</style>");
+        continue;
+      }
+      if (StartsWithNoCase(t, i, "<head>") || StartsWithNoCase(t, i, "<head ")) {
+        skipTo("</head>");
+        continue;
+      }
+      const char next = i + 1 < t.size() ? t[i + 1] : ' ';
+      if (std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!' || next == '?') {
+        skipTo(">");
+        continue;
+      }
+    }
+    if (t.compare(i, 3, "]]>") == 0) {
+      i += 3;
+      continue;
+    }
+    out += t[i++];
+  }
+  return out;
+}
+
+}  // namespace
+
+AnswerSituation ClassifyAnswerSituation(std::string_view utf8) { return Classify(utf8).what; }
+
+std::string ForumWords(std::string_view utf8) {
+  std::string message;
+  if (HandlerMessage(utf8, message)) return Plain(WithoutMarkup(message));
+  const Found found = Classify(utf8);
+  if (found.at != kNpos) {
+    // The run of text between the tags around the stock text.
+    std::size_t begin = utf8.rfind('>', found.at);
+    begin = begin == kNpos ? 0 : begin + 1;
+    const std::size_t end = std::min(utf8.find('<', found.at), utf8.find("]]>", found.at));
+    return Plain(WithoutMarkup(utf8.substr(begin, end == kNpos ? kNpos : end - begin)));
+  }
+  return Plain(WithoutMarkup(utf8));
+}
+
+}  // namespace vantrel::forum
