@@ -36,7 +36,9 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 if [[ " ${args[*]} " != *" --forum-base "* ]]; then
-  "$practice_forum" --port 8780 --maker-port 8781 &
+  # PRACTICE_FORUM_ARGS passes switches to the practice forum (see its --help), e.g. "--answers stock --ban-after 3".
+  read -r -a forum_args <<<"${PRACTICE_FORUM_ARGS:-}"
+  "$practice_forum" --port 8780 --maker-port 8781 "${forum_args[@]}" &
   pids+=($!)
   for _ in $(seq 1 50); do
     (exec 3<>/dev/tcp/127.0.0.1/8780) 2>/dev/null && break

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 
 using vantrel::practice::ForumServer;
@@ -214,6 +215,77 @@ class EndToEndTest : public QObject {
     QCOMPARE(forum.Requests().size(), atClick);
     QCOMPARE(Count(forum.Requests(), "POST "), 0);
     QCOMPARE(label(kWaitLabel), QStringLiteral("等待时间：已暂停"));
+  }
+
+  // A forum that answers in its stock words: a session that expires while the
+  // bot runs pauses it as the fixed phrase does.
+  void stockSignedOutAnswerPausesTheBot() {
+    forum.SetAnswers(ForumServer::Answers::Stock);
+    vantrel::net::CookieStore::Instance().Clear();
+    SignInThroughTheBrowser(QStringLiteral("e2e-stock"));
+    if (QTest::currentTestFailed()) return;
+    forum.ClearRequests();
+    const std::size_t postsBefore = forum.Posts().size();
+    QTest::mouseClick(button(kStartButton), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(forum.Posts().size() > postsBefore, 20000);
+    forum.DropSessions();
+    QTRY_VERIFY_WITH_TIMEOUT(OpenMessage() != nullptr, 20000);
+    QMessageBox* box = OpenMessage();
+    QCOMPARE(
+        box->text(),
+        QStringLiteral("检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料"));
+    QVERIFY(button(kStartButton)->isEnabled());
+    QCOMPARE(label(kWaitLabel), QStringLiteral("等待时间：0"));
+    auto* log = w().findChild<QTreeWidget*>(ControlName(kLog));
+    QCOMPARE(log->topLevelItem(log->topLevelItemCount() - 1)->text(4),
+             QStringLiteral("抱歉，您尚未登录，没有权限在该版块回帖"));
+    const std::size_t before = forum.Requests().size();
+    QTest::qWait(3000);  // three reply intervals
+    QCOMPARE(forum.Requests().size(), before);
+    PrintRecord("stock signed-out answer");
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(OpenMessage() == nullptr);
+    forum.SetAnswers(ForumServer::Answers::Plain);
+  }
+
+  // A forum that bans the account after two replies: the third answer says
+  // so, and the bot stops there.
+  void bannedAccountStopsTheBotAtTheFirstAnswerThatSaysSo() {
+    vantrel::net::CookieStore::Instance().Clear();
+    SignInThroughTheBrowser(QStringLiteral("e2e-banned"));
+    if (QTest::currentTestFailed()) return;
+    forum.SetBanAfter(2);
+    forum.ClearRequests();
+    QTest::mouseClick(button(kStartButton), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(OpenMessage() != nullptr, 30000);
+    QMessageBox* box = OpenMessage();
+    QVERIFY2(box->text().startsWith(QStringLiteral("检测到[抱歉，您的 IP 地址不在允许范围内，或您的账号被禁用，"
+                                                   "无法访问本站点]\r\n1.")),
+             qPrintable(box->text()));
+    QVERIFY(button(kStartButton)->isEnabled());
+    QCOMPARE(label(kWaitLabel), QStringLiteral("等待时间：已暂停"));
+    int banned = 0;
+    for (const auto& post : forum.Posts()) banned += post.user == "e2e-banned";
+    QCOMPARE(banned, 2);
+    QCOMPARE(Count(forum.Requests(), "POST /forum.php?mod=post&action=reply&fid="), 3);
+    const std::size_t before = forum.Requests().size();
+    QTest::qWait(3000);
+    QCOMPARE(forum.Requests().size(), before);
+    PrintRecord("banned after two replies");
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(OpenMessage() == nullptr);
+    forum.SetBanAfter(0);
+  }
+
+ private:
+  // The forum's record of what the program sent, for whoever reads the test's output.
+  void PrintRecord(const char* what) {
+    qInfo("%s: the forum's record of requests since the start", what);
+    for (const auto& r : forum.Requests()) qInfo("  %s", r.MaskedRequestLine().c_str());
+    auto* log = w().findChild<QTreeWidget*>(ControlName(kLog));
+    qInfo("%s: the last log rows", what);
+    for (int i = std::max(0, log->topLevelItemCount() - 4); i < log->topLevelItemCount(); ++i)
+      qInfo("  %s | %s", qPrintable(log->topLevelItem(i)->text(2)), qPrintable(log->topLevelItem(i)->text(4)));
   }
 };
 
