@@ -6,7 +6,7 @@ seconds="${1:-60}"
 scripts/install-deps.sh
 cmake --preset fuzz
 cmake --build --preset fuzz -j"$(nproc)"
-for target in fuzz_text fuzz_url; do
+for target in fuzz_text fuzz_url fuzz_answer; do
   corpus="build/fuzz/corpus-$target"
   mkdir -p "$corpus"
   echo "== $target for ${seconds}s"

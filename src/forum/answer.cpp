@@ -151,8 +151,18 @@ std::string Plain(std::string_view t) {
   };
   for (std::size_t i = 0; i < decoded.size();) {
     const unsigned char c = static_cast<unsigned char>(decoded[i]);
-    std::size_t width = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    width = std::min(width, decoded.size() - i);
+    std::size_t width = c < 0x80 ? 1 : c >= 0xF8 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    for (std::size_t k = 1; k < width; ++k) {
+      if (i + k >= decoded.size() || (static_cast<unsigned char>(decoded[i + k]) & 0xC0) != 0x80) width = 0;
+    }
+    if (width == 0) {
+      // Bytes that are no UTF-8 character read as the replacement character.
+      if (blank) put(" ");
+      blank = false;
+      put("\uFFFD");
+      ++i;
+      continue;
+    }
     // Blanks, line breaks, other control characters and the ideographic blank
     // all read as one blank.
     if (c <= 0x20 || c == 0x7F || decoded.compare(i, width, "\u3000") == 0) {

@@ -337,6 +337,8 @@ TEST(ClassifyReplyAnswer, AnAnswerWithoutThePhrasesGivesItsSituationAndTheForums
       EXPECT_EQ(outcome.words, c.words);
     }
   }
+  // Bytes that are no UTF-8 never reach a log cell as they came (found by fuzzing).
+  EXPECT_EQ(forum::ForumWords(std::string("a\0\xED\0b", 5)), "a \uFFFD b");
   // The fixed phrases keep their own rows: no situation, no words.
   const forum::ReplyOutcome fixed = forum::ClassifyReplyAnswer(Gbk("您尚未登录或完善用户资料"));
   EXPECT_EQ(fixed.situation.situation, S::kNone);
