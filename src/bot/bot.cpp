@@ -37,11 +37,16 @@ BotConfig BotConfig::Real(std::string forumBase) {
   c.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   c.clockSeed = [] { return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()); };
   c.clock = std::make_shared<SteadyClock>();
+  c.wallSeconds = [] { return static_cast<int64_t>(std::time(nullptr)); };
+  c.record = std::make_shared<ReplyRecord>();
   return c;
 }
 
 Bot::Bot(Observer& observer, BotConfig config)
-    : obs_(observer), cfg_(std::move(config)), settings_(std::make_shared<const Settings>()) {}
+    : obs_(observer), cfg_(std::move(config)), settings_(std::make_shared<const Settings>()) {
+  if (!cfg_.record) cfg_.record = std::make_shared<ReplyRecord>();
+  if (!cfg_.wallSeconds) cfg_.wallSeconds = [] { return static_cast<int64_t>(std::time(nullptr)); };
+}
 
 Bot::~Bot() {
   // Ticks still queued on the clock find the bot gone; a clock of the bot's
@@ -192,8 +197,7 @@ void Bot::StartBot() {
     s.heldCount = 0;
     formHashRefusals_ = 0;
     {
-      std::lock_guard replied(repliedMutex_);
-      replied_.clear();
+      std::lock_guard reserved(reservedMutex_);
       reserved_.clear();
       // Under the lock, so that a cycle of the run before cannot touch this run's threads.
       run = ++run_;
@@ -229,15 +233,12 @@ void Bot::Pause() {
   obs_.CaptionChanged(RunCaption::kPaused);
 }
 
-void Bot::ReArm(int successes) {
+void Bot::ReArm(int successes, int atLeastSeconds) {
   BotState& s = state_;
   const std::shared_ptr<const Settings> settings = Latest();
   obs_.CaptionChanged(RunCaption::kCycleDone);
   SetPeriod(BotTimer::kGuard, 0);
-  const int interval = settings->intervalSeconds;
-  s.countdownSeconds = interval;
-  SetPeriod(BotTimer::kReply, SecondsToMs(interval));
-  SetPeriod(BotTimer::kCountdown, 1000);
+  ArmReply(*settings, atLeastSeconds);
   // The rest follows the success whose count equals the setting's text, even
   // when another cycle has counted on since.
   if (successes > 0 && std::to_string(successes) == settings->restAfter) {
@@ -251,6 +252,83 @@ void Bot::ReArm(int successes) {
     obs_.CaptionChanged(RunCaption::kResting);
     obs_.WaitChanged({WaitStatus::kResting});
   }
+}
+
+void Bot::ArmReply(const Settings& settings, int atLeastSeconds) {
+  const int interval = settings.intervalSeconds;
+  int64_t waitMs = SecondsToMs(interval);
+  // A stopped reply timer stays stopped: an interval of 0 means no more replies until it is set.
+  if (interval > 0) {
+    if (settings.spreadPercent > 0) {
+      const int64_t span = waitMs * std::min(settings.spreadPercent, 90) / 100;
+      waitMs += static_cast<int64_t>(Pick(static_cast<std::size_t>(2 * span + 1))) - span;
+    }
+    const Hold hold = HoldNow(settings);
+    const int64_t heldMs = std::max<int64_t>(hold.ms, 1000LL * atLeastSeconds);
+    if (hold.dailyCap) {
+      // Nothing more today: the next reply comes after midnight, and the label says why instead of counting.
+      const int seconds = static_cast<int>(std::min<int64_t>((heldMs + 999) / 1000, INT_MAX / 1000));
+      state_.countdownSeconds = seconds;
+      SetPeriod(BotTimer::kReply, SecondsToMs(seconds));
+      SetPeriod(BotTimer::kCountdown, 0);
+      obs_.WaitChanged({WaitStatus::kDailyCap});
+      obs_.CaptionChanged(RunCaption::kDailyCap);
+      return;
+    }
+    waitMs = std::max(waitMs, heldMs);
+    const int seconds = static_cast<int>(std::min<int64_t>((waitMs + 999) / 1000, INT_MAX / 1000));
+    state_.countdownSeconds = seconds;
+    SetPeriod(BotTimer::kReply, SecondsToMs(seconds));
+    SetPeriod(BotTimer::kCountdown, 1000);
+    if (atLeastSeconds > 0) {
+      // The forum lets no reply through for a while: the countdown shows the whole wait.
+      obs_.WaitChanged({WaitStatus::kCountdown, seconds});
+      obs_.CaptionChanged(RunCaption::kHeldBack);
+    }
+    return;
+  }
+  state_.countdownSeconds = interval;
+  SetPeriod(BotTimer::kReply, 0);
+  SetPeriod(BotTimer::kCountdown, 1000);
+}
+
+Bot::Hold Bot::HoldNow(const Settings& settings) {
+  Hold hold;
+  const int gap = minGapMs_.load();
+  if (gap > 0 && lastAcceptedMs_ >= 0) {
+    const int64_t due = lastAcceptedMs_ + gap + kGapMarginMs;
+    const int64_t now = cfg_.clock->NowMs();
+    if (due > now) hold.ms = static_cast<int>(due - now);
+  }
+  if (settings.dailyCap > 0 && cfg_.record->RepliesOn(LocalNow()) >= settings.dailyCap) {
+    // Until a second past the next local midnight.
+    std::tm next = LocalNow();
+    next.tm_mday += 1;
+    next.tm_hour = 0;
+    next.tm_min = 0;
+    next.tm_sec = 1;
+    next.tm_isdst = -1;
+    const int64_t left = static_cast<int64_t>(std::mktime(&next)) - cfg_.wallSeconds();
+    hold.dailyCap = true;
+    hold.ms = static_cast<int>(std::clamp<int64_t>(left, 1, 2 * 86400) * 1000);
+  }
+  return hold;
+}
+
+std::tm Bot::LocalNow() const {
+  const std::time_t now = static_cast<std::time_t>(cfg_.wallSeconds());
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+void Bot::KeepForumGap(int seconds) {
+  seconds = std::clamp(seconds, 1, 86400);
+  minGapMs_ = seconds * 1000;
+  Step step(*this);
+  // Told once for each gap the forum names, and only when the interval would post sooner.
+  if (Latest()->intervalSeconds * 1000 < seconds * 1000 + kGapMarginMs && gapsTold_.insert(seconds).second)
+    obs_.Notify({Notice::kForumPace, {}, seconds});
 }
 
 // Rows ------------------------------------------------------------------------
@@ -334,49 +412,60 @@ std::size_t Bot::Pick(std::size_t count) {
 
 Bot::Picked Bot::PickThread(std::string_view list, bool noRepeat, std::string& picked) {
   picked.clear();
-  // The list is long (ten thousand lines): the pick counts its lines and
-  // walks to the chosen one, building none of them.
-  auto nth = [&](std::size_t index, auto&& counts) {
-    std::size_t seen = 0;
-    net::VisitLines(list, [&](std::string_view line) {
-      if (!counts(line)) return true;
-      if (seen++ < index) return true;
-      picked = std::string(line);
-      return false;
-    });
-  };
+  const ReplyRecord& record = *cfg_.record;
   // The pick and its reservation are one step, so two cycles in flight never
   // take the same thread.
-  std::lock_guard lock(repliedMutex_);
-  if (!noRepeat && skipped_.empty()) {
+  std::lock_guard lock(reservedMutex_);
+  if (record.Threads() == 0 && (!noRepeat || reserved_.empty())) {
+    // Nothing rules a thread out: the pick counts the list's lines and walks
+    // to the chosen one, building none of them (the list is ten thousand lines long).
     const std::size_t count = net::LineCount(list);
-    if (count > 0) nth(Pick(count), [](std::string_view) { return true; });
+    if (count == 0) return Picked::kThread;
+    const std::size_t index = Pick(count);
+    std::size_t line = 0;
+    net::VisitLines(list, [&](std::string_view t) {
+      if (line++ < index) return true;
+      picked = std::string(t);
+      return false;
+    });
+    if (noRepeat) reserved_.insert(ThreadKeyOf(picked));
     return Picked::kThread;
   }
-  auto open = [&](std::string_view t) { return skipped_.count(t) == 0 && (!noRepeat || replied_.count(t) == 0); };
-  auto free = [&](std::string_view t) { return open(t) && (!noRepeat || reserved_.count(t) == 0); };
-  std::size_t lines = 0;
-  std::size_t openCount = 0;  // neither ruled out nor replied to
-  std::size_t freeCount = 0;  // and taken by no cycle in flight
-  bool anySkipped = false;
+  // A thread is open unless the forum said it never takes a reply, or, with
+  // 回帖不重复, it has the account's reply; it is free while no cycle in flight has taken it.
+  std::vector<unsigned char> free;
+  std::size_t openCount = 0;
+  std::size_t freeCount = 0;
+  bool anyNeverAgain = false;
   net::VisitLines(list, [&](std::string_view t) {
-    ++lines;
-    if (open(t)) ++openCount;
-    if (free(t)) ++freeCount;
-    anySkipped = anySkipped || skipped_.count(t) > 0;
+    const ThreadKey key = ThreadKeyOf(t);
+    const bool neverAgain = record.NeverAgain(key);
+    const bool open = !neverAgain && !(noRepeat && record.Replied(key));
+    const bool isFree = open && !(noRepeat && reserved_.count(key) > 0);
+    anyNeverAgain = anyNeverAgain || neverAgain;
+    openCount += open;
+    freeCount += isFree;
+    free.push_back(isFree);
     return true;
   });
-  if (lines > 0 && openCount == 0) return anySkipped ? Picked::kNoneLeft : Picked::kAllReplied;
-  if (freeCount > 0) {
-    nth(Pick(freeCount), free);
-    if (noRepeat) reserved_.insert(picked);
-  }
+  if (!free.empty() && openCount == 0) return anyNeverAgain ? Picked::kNoneLeft : Picked::kAllReplied;
+  if (freeCount == 0) return Picked::kThread;
+  std::size_t target = Pick(freeCount);
+  std::size_t index = 0;
+  while (!free[index] || target-- > 0) ++index;
+  std::size_t line = 0;
+  net::VisitLines(list, [&](std::string_view t) {
+    if (line++ < index) return true;
+    picked = std::string(t);
+    return false;
+  });
+  if (noRepeat) reserved_.insert(ThreadKeyOf(picked));
   return Picked::kThread;
 }
 
 void Bot::ReleaseThread(const std::string& thread, uint64_t run) {
-  std::lock_guard lock(repliedMutex_);
-  if (run_.load() == run) reserved_.erase(thread);
+  std::lock_guard lock(reservedMutex_);
+  if (run_.load() == run) reserved_.erase(ThreadKeyOf(thread));
 }
 
 RowOutcome Bot::Recommend(const std::string& thread, uint64_t run) {
@@ -401,6 +490,12 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   {
     Step step(*this);
     if (!IsCurrent(run)) return;  // paused since the check above
+    if (HoldNow(*Latest()).ms > 0) {
+      // Too soon after the last reply the forum took, or the day's cap is reached: nothing goes out now.
+      SetPeriod(BotTimer::kReply, 0);
+      ReArm(0);
+      return;
+    }
     SetPeriod(BotTimer::kCountdown, 0);
     SetPeriod(BotTimer::kReply, 0);
     SetPeriod(BotTimer::kGuard, kGuardMs);
@@ -510,14 +605,13 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   using forum::ReplyPhrase;
   const bool success = answer.Has(ReplyPhrase::kSuccess);
   const bool held = answer.answered && answer.phrases == 0 && answer.situation.situation == S::kHeldForModeration;
+  // Kept the moment the answer is in, before the thread is free for another pick. A reply
+  // held for moderation is a reply to the thread all the same.
+  if (success || held) Record(success ? RecordKind::kReplied : RecordKind::kHeld, thread);
   if (noRepeat) {
     // A cycle of a run that has ended leaves the new run's threads alone.
-    std::lock_guard lock(repliedMutex_);
-    if (run_.load() == run) {
-      reserved_.erase(thread);
-      // A reply held for moderation is a reply to the thread all the same.
-      if (success || held) replied_.insert(thread);
-    }
+    std::lock_guard lock(reservedMutex_);
+    if (run_.load() == run) reserved_.erase(ThreadKeyOf(thread));
   }
   if (owner_.load() != cycle) return givenUp();
 
@@ -552,8 +646,12 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
     retry();
   }
   if (answer.Has(ReplyPhrase::kNotSignedIn)) return SignedOut(thread, text, run, {});
-  if (answer.Has(ReplyPhrase::kTooSoon)) ErrorRow(thread, text, RowOutcome::kTooSoon);
+  if (answer.Has(ReplyPhrase::kTooSoon)) {
+    ErrorRow(thread, text, RowOutcome::kTooSoon);
+    if (answer.minGapSeconds > 0) KeepForumGap(answer.minGapSeconds);
+  }
   if (answer.Has(ReplyPhrase::kClosed)) {
+    Record(RecordKind::kClosed, thread);  // before the retry picks among the others
     ErrorRow(thread, text, RowOutcome::kClosed);
     retry();
   }
@@ -571,14 +669,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   // A cycle that outlived a pause logs its result but does not start the bot again.
   Step step(*this);
   if (!IsLive(run, cycle)) return;
-  ReArm(current);
-  if (reaction.kind == Kind::kHoldBack) {
-    // The forum lets no reply through for a while: the next one waits for it, and the countdown shows it.
-    state_.countdownSeconds = reaction.seconds;
-    SetPeriod(BotTimer::kReply, SecondsToMs(reaction.seconds));
-    obs_.WaitChanged({WaitStatus::kCountdown, reaction.seconds});
-    obs_.CaptionChanged(RunCaption::kHeldBack);
-  }
+  ReArm(current, reaction.kind == Kind::kHoldBack ? reaction.seconds : 0);
 }
 
 // The forum's answers beyond the fixed phrases ------------------------------
@@ -624,7 +715,7 @@ Bot::Reaction Bot::React(const forum::ReplyOutcome& answer, const std::string& t
     }
     case S::kNoRight:
     case S::kThreadGone:
-      SkipThread(thread);
+      Record(situation == S::kNoRight ? RecordKind::kNoRight : RecordKind::kGone, thread);
       ErrorRow(thread, text, RowOutcome::kForumRefused, words);
       return {Kind::kRetry};
     case S::kTextRefused:
@@ -676,9 +767,9 @@ void Bot::StopFor(Notice notice, const std::string& thread, const std::string& t
   obs_.ShowMessage({notice, words});
 }
 
-void Bot::SkipThread(const std::string& thread) {
-  std::lock_guard lock(repliedMutex_);
-  skipped_.insert(thread);
+void Bot::Record(RecordKind kind, const std::string& thread) {
+  const std::string failure = cfg_.record->Add(kind, thread, LocalNow());
+  if (!failure.empty()) Diagnose("the reply record was not kept on the disk (" + failure + "); it holds for this run");
 }
 
 namespace {
@@ -689,6 +780,7 @@ void Bot::RecordAccepted() {
   const int64_t now = cfg_.clock->NowMs();
   while (!acceptedAt_.empty() && acceptedAt_.front() <= now - kHourMs) acceptedAt_.pop_front();
   acceptedAt_.push_back(now);
+  lastAcceptedMs_ = now;
 }
 
 int Bot::HourlyCapWait(int cap) {

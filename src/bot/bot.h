@@ -2,6 +2,7 @@
 
 #include "bot/clock.h"
 #include "bot/events.h"
+#include "bot/reply_record.h"
 #include "bot/settings.h"
 #include "forum/operations.h"
 #include "forum/reply.h"
@@ -42,9 +43,13 @@ struct BotConfig {
   std::function<forum::TaskResult(std::string_view base)> applySignInTask;
   std::function<forum::TaskResult(std::string_view base)> drawSignInReward;
   std::function<forum::AccountPanel(std::string_view base)> readAccountPanel;
-  std::function<void(int ms)> pause;    // a plain wait on the calling thread
-  std::function<uint64_t()> clockSeed;  // the clock the random picks are seeded from
-  std::shared_ptr<Clock> clock;         // the bot's timers
+  std::function<void(int ms)> pause;     // a plain wait on the calling thread
+  std::function<uint64_t()> clockSeed;   // the clock the random picks are seeded from
+  std::shared_ptr<Clock> clock;          // the bot's timers
+  std::function<int64_t()> wallSeconds;  // the calendar's time (seconds since 1970): the record's dates, the day's cap
+  // What the account replied to and what will never take a reply, kept
+  // across runs; Real() gives one in memory, the program one on the disk.
+  std::shared_ptr<ReplyRecord> record;
 
   static BotConfig Real(std::string forumBase);
 };
@@ -89,6 +94,7 @@ class Bot {
   void ResetSignInTask();
 
   const BotState& state() const { return state_; }
+  ReplyRecord& record() const { return *cfg_.record; }
   // A timer's period in milliseconds; 0 while it is stopped.
   int Period(BotTimer timer) const;
 
@@ -103,6 +109,8 @@ class Bot {
   static constexpr int kGuardMs = 6000;
   // A new account's wait the bot sits out by itself; a longer one pauses it.
   static constexpr int kMaxNewAccountWaitMinutes = 60;
+  // After the forum names its least gap between posts, a reply waits that long and this much more.
+  static constexpr int kGapMarginMs = 1000;
 
  private:
   // One step of the run under the bot's lock: its timers, state and events
@@ -147,9 +155,10 @@ class Bot {
   std::function<void()> Tick(BotTimer timer);  // returns a worker's task to start once unlocked
   void Pause();
   // `successes`: the current count this cycle's success made, 0 without one.
-  void ReArm(int successes);
+  // `atLeastSeconds`: the forum holds the next reply back that long.
+  void ReArm(int successes, int atLeastSeconds = 0);
   RowId AddRow(std::string address, std::string text, RowOutcome outcome, std::string words = {});
-  void RecordAccepted();  // a reply the forum took, for its hourly cap; the lock held
+  void RecordAccepted();  // a reply the forum took, for its hourly cap and gap; the lock held
   void CountErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome,
                      std::string words = {});  // the lock held
   void ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome,
@@ -162,9 +171,21 @@ class Bot {
   // Pauses for a refusal that going on cannot help, and says why in the forum's words.
   void StopFor(Notice notice, const std::string& thread, const std::string& text, uint64_t run,
                const std::string& words);
-  void SkipThread(const std::string& thread);
+  void Record(RecordKind kind, const std::string& thread);
   // Seconds until the forum's hourly cap of `cap` replies lets another through.
   int HourlyCapWait(int cap);
+  std::tm LocalNow() const;
+  // Why and how long the next reply must wait beyond now (the forum's gap
+  // since the last reply it took, the user's daily cap); the lock held.
+  struct Hold {
+    int ms = 0;             // 0: nothing holds the reply back
+    bool dailyCap = false;  // the day's cap: the wait lasts until tomorrow
+  };
+  Hold HoldNow(const Settings& settings);
+  // The next wait: the interval, spread as the user set, held back as HoldNow says.
+  void ArmReply(const Settings& settings, int atLeastSeconds);
+  // The forum named its least gap: keep to it, and say so once when the interval is shorter.
+  void KeepForumGap(int seconds);
 
   void RefreshAccountPanelFor(uint64_t run);
   // A thread of the list that no refusal has ruled out and 回帖不重复 still
@@ -201,12 +222,13 @@ class Bot {
   std::atomic<bool> resting_{false};
   std::atomic<uint64_t> seedOffset_{0};
   std::atomic<uint64_t> nextText_{0};
-  std::mutex repliedMutex_;
-  std::set<std::string, std::less<>> replied_;   // threads answered in this run
-  std::set<std::string, std::less<>> reserved_;  // threads a cycle is posting to now
-  std::set<std::string, std::less<>> skipped_;   // threads that will never take a reply: gone, or no right
-  std::atomic<int> formHashRefusals_{0};         // refusals of the form hash in a row
-  std::deque<int64_t> acceptedAt_;               // the clock's time of the replies the forum took in the last hour
+  std::mutex reservedMutex_;
+  std::set<ThreadKey> reserved_;          // threads a cycle is posting to now
+  std::atomic<int> formHashRefusals_{0};  // refusals of the form hash in a row
+  std::deque<int64_t> acceptedAt_;        // the clock's time of the replies the forum took in the last hour
+  int64_t lastAcceptedMs_ = -1;           // the clock's time of the last reply the forum took; -1: none yet
+  std::atomic<int> minGapMs_{0};          // the least gap between posts the forum named; 0: none named
+  std::set<int> gapsTold_;                // gaps the user was told of
 };
 
 }  // namespace vantrel::bot

@@ -15,6 +15,7 @@ enum class WaitStatus {
   kResting,       // resting after so many replies
   kAllReplied,    // 回帖不重复: every thread of the list has its reply; paused
   kNoThreadLeft,  // every thread of the list is replied to or will never take a reply; paused
+  kDailyCap,      // today's replies reached the user's daily cap: the next comes tomorrow
   kNoThreads,     // the thread list is empty
   kNoTexts,       // there are no reply texts
 };
@@ -31,6 +32,7 @@ enum class RunCaption {
   kResting,
   kPaused,
   kHeldBack,  // the forum allows no reply for a while: the countdown waits for it
+  kDailyCap,  // today's replies reached the user's daily cap: waiting for tomorrow
 };
 
 // What a log row records.
@@ -74,10 +76,13 @@ enum class Notice {
   kChallenge,        // a captcha or question the program cannot answer
   kNewAccount,       // the account is too new to reply, for a long while yet
   kFormHashRefused,  // the reply form refused twice in a row, each time from a fresh page
+  // The forum asks for a longer gap between posts than the interval: the bot keeps to it. Told once.
+  kForumPace,
 };
 struct Message {
   Notice notice = Notice::kNotSignedIn;
-  std::string words;  // the forum's words it quotes, UTF-8; may be empty
+  std::string words = {};  // the forum's words it quotes, UTF-8; may be empty
+  int seconds = 0;         // kForumPace: the gap the forum asks for
 };
 
 // Where the bot reports what happened. Calls come from any of the bot's

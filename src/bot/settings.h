@@ -22,6 +22,10 @@ struct Settings {
   bool signIn = true;      // 每日签到: the daily sign-in task
   bool trimMemory = true;  // 内存优化 (the window's)
 
+  // 更多设置: limits the user sets, off by default.
+  int spreadPercent = 0;  // each wait between replies drawn from the interval ± this percentage (0 to 90)
+  int dailyCap = 0;       // replies the forum takes a day (counted from the kept record); 0: no cap
+
   // Shared, so that a change of a check box copies no list.
   std::shared_ptr<const std::string> threads = std::make_shared<const std::string>();
   std::shared_ptr<const std::string> replyTexts = std::make_shared<const std::string>();

@@ -3,6 +3,8 @@
 #include "net/http.h"
 #include "net/text.h"
 
+#include <algorithm>
+
 namespace vantrel::forum {
 
 using net::TextBetween;
@@ -30,6 +32,36 @@ const std::string (&PhraseTexts())[std::size(kReplyPhrases)] {
                                       net::Cp("您两次发表间隔少于"),
                                       net::Cp("本主题已关闭")};
   return texts;
+}
+
+// The seconds named after "您两次发表间隔少于", blanks (ASCII or full-width)
+// and digits (ASCII or full-width) as the forum writes them; 0 when none.
+int GapSecondsAfter(std::string_view answer, int phraseAt) {
+  const std::string fullBlank = net::Cp("　");
+  const std::string fullZero = net::Cp("０");  // full-width digits run on from here in their second byte
+  std::size_t i =
+      static_cast<std::size_t>(phraseAt - 1) + PhraseTexts()[static_cast<unsigned>(ReplyPhrase::kTooSoon)].size();
+  auto at = [&](const std::string& what) { return answer.compare(i, what.size(), what) == 0; };
+  while (i < answer.size() && (answer[i] == ' ' || at(fullBlank))) i += answer[i] == ' ' ? 1 : fullBlank.size();
+  long long seconds = 0;
+  bool any = false;
+  while (i < answer.size()) {
+    int digit = -1;
+    if (answer[i] >= '0' && answer[i] <= '9') {
+      digit = answer[i] - '0';
+      i += 1;
+    } else if (i + 1 < answer.size() && answer[i] == fullZero[0] &&
+               static_cast<unsigned char>(answer[i + 1]) >= static_cast<unsigned char>(fullZero[1]) &&
+               static_cast<unsigned char>(answer[i + 1]) <= static_cast<unsigned char>(fullZero[1]) + 9) {
+      digit = static_cast<unsigned char>(answer[i + 1]) - static_cast<unsigned char>(fullZero[1]);
+      i += 2;
+    } else {
+      break;
+    }
+    any = true;
+    seconds = std::min(seconds * 10 + digit, 86400LL);  // a day is more than any forum asks
+  }
+  return any ? static_cast<int>(seconds) : 0;
 }
 
 }  // namespace
@@ -73,8 +105,10 @@ ReplyOutcome ClassifyReplyAnswer(std::string_view answer) {
   ReplyOutcome outcome;
   outcome.answered = true;
   for (const ReplyPhrase p : kReplyPhrases) {
-    if (net::FindText(answer, PhraseTexts()[static_cast<unsigned>(p)]) != -1)
-      outcome.phrases |= 1u << static_cast<unsigned>(p);
+    const int at = net::FindText(answer, PhraseTexts()[static_cast<unsigned>(p)]);
+    if (at == -1) continue;
+    outcome.phrases |= 1u << static_cast<unsigned>(p);
+    if (p == ReplyPhrase::kTooSoon) outcome.minGapSeconds = GapSecondsAfter(answer, at);
   }
   if (outcome.phrases == 0) {
     const std::string utf8 = net::Cp936ToUtf8(answer);

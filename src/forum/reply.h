@@ -54,6 +54,7 @@ struct ReplyOutcome {
   bool answered = false;      // false: no answer came, for the reason in `failure`
   std::string failure;        // the transport's reason; empty when an answer came
   unsigned phrases = 0;       // one bit per ReplyPhrase the answer holds
+  int minGapSeconds = 0;      // kTooSoon: the least gap between two posts the forum named; 0 when it named none
   AnswerSituation situation;  // an answer without the phrases: what its stock text names
   std::string words;          // an answer without the phrases: the forum's words (UTF-8)
   bool Has(ReplyPhrase p) const { return (phrases >> static_cast<unsigned>(p)) & 1u; }

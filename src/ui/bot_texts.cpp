@@ -19,6 +19,8 @@ std::string WaitText(bot::Wait wait) {
       return "等待时间：帖子已全部回复,已暂停";
     case WaitStatus::kNoThreadLeft:
       return "等待时间：无可回复的帖子,已暂停";
+    case WaitStatus::kDailyCap:
+      return "等待时间：今日已满";
     case WaitStatus::kNoThreads:
       return "等待时间：帖子号列表为空";
     case WaitStatus::kNoTexts:
@@ -39,6 +41,8 @@ std::string CaptionText(bot::RunCaption caption, std::string_view makerHost) {
       return "Vantrel - 已暂停";
     case bot::RunCaption::kHeldBack:
       return "Vantrel - 论坛限制,等待中";
+    case bot::RunCaption::kDailyCap:
+      return "Vantrel - 今日回帖已达上限,明天继续";
   }
   return {};
 }
@@ -120,6 +124,9 @@ std::string NoticeText(const bot::Message& message) {
              "2.请在右边论坛手动回帖，或请论坛管理员为本账号免除验证";
     case bot::Notice::kNewAccount:
       return said + "1.新注册的账号要等一段时间才能回帖，软件已暂停\r\n2.请到论坛所说的时间之后再按[启动]";
+    case bot::Notice::kForumPace:
+      return "论坛要求两次回帖至少间隔 " + std::to_string(message.seconds) +
+             " 秒，比回复速度设定的时间长；程序会按论坛的间隔回帖，等待时间显示实际的等待。";
     case bot::Notice::kFormHashRefused:
       return said + "1.论坛连续两次拒绝了回帖表单，软件已暂停\r\n2.请在右边论坛刷新页面或重新登录，再按[启动]";
   }

@@ -66,6 +66,7 @@ class Recorder : public bot::Observer {
   std::vector<Row> rows;                                                // the log as the user sees it
   std::vector<bot::Notice> notices, messages;
   std::vector<std::string> messageWords;  // the forum's words each message quoted
+  std::vector<int> noticeSeconds;         // the gap each notice named
   int accountReadings = 0;
   std::optional<forum::AccountPanel> panel;
   // Events since the last StepDone: a window would not show them yet. Atomic:
@@ -118,6 +119,7 @@ class Recorder : public bot::Observer {
   }
   void Notify(const bot::Message& m) override {
     notices.push_back(m.notice);
+    noticeSeconds.push_back(m.seconds);
     Saw("notice");
   }
   void ShowMessage(const bot::Message& m) override {

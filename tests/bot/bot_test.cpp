@@ -12,7 +12,9 @@
 #include <cctype>
 #include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -524,7 +526,13 @@ TEST_F(BotTest, NoRepeatPausesWhenEveryThreadHasItsReply) {
   EXPECT_EQ(v.wait, Status(WaitStatus::kAllReplied));
   EXPECT_EQ(v.notices, std::vector<Notice>{Notice::kAllReplied});
   EXPECT_EQ(v.unflushed, 0);
-  // A new start begins a new round.
+  // The replies are kept: a new start finds every thread answered, and posts nothing.
+  b->StartBot();
+  h.Advance(20000);
+  EXPECT_EQ(posted.size(), 2u);
+  EXPECT_FALSE(v.running);
+  // Once the record is forgotten, a new round begins.
+  EXPECT_EQ(b->record().Forget(), "");
   b->StartBot();
   h.Advance(20000);
   EXPECT_EQ(posted.size(), 3u);
@@ -881,7 +889,11 @@ TEST_P(ThreadPage, WithoutAFormNothingIsPosted) {
   Start();
   h.Advance(20000);
   if (c.outcome == RowOutcome::kReplied) {
-    EXPECT_EQ(posted.size(), 1u + bot::Bot::kMaxRetryChain);  // the forum's refusal, retried as ever
+    // The form went out; the forum's refusal is retried at once with the other thread, and
+    // then each closed thread is left alone: no thread is left.
+    EXPECT_EQ(posted.size(), 2u);
+    EXPECT_NE(posted[0].thread, posted[1].thread);
+    EXPECT_EQ(v.wait, Status(WaitStatus::kNoThreadLeft));
     return;
   }
   EXPECT_TRUE(posted.empty());
@@ -1143,7 +1155,7 @@ TEST_F(BotTest, ThreadsThatWillNeverTakeAReplyAreLeftOutOfLaterPicks) {
     s.signIn = false;
     s.restAfter = "";  // no rests
   });
-  const std::string kThreadC = std::string(kThreadA) + "&c=1";
+  const std::string kThreadC = "http://forum.example/forum.php?mod=viewthread&tid=2295531";
   Threads(std::string(kThreadA) + "\r\n" + kThreadB + "\r\n" + kThreadC);
   // A has no reply right; B's page says it is gone; C takes replies.
   config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
@@ -1244,4 +1256,195 @@ TEST_F(BotTest, HourlyCapWaitsUntilTheOldestReplyOfTheHourIsAnHourOld) {
   EXPECT_EQ(posted.size(), 4u);
   h.Advance(1);
   EXPECT_EQ(posted.size(), 5u);
+}
+
+// An account that stays safe ------------------------------------------------
+
+namespace {
+
+// The bot with a record kept in a file and a calendar that runs with the virtual clock.
+class KeptRecord : public BotTest {
+ protected:
+  void SetUp() override {
+    BotTest::SetUp();
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    char pattern[] = "/tmp/vantrel-bot-record-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder = pattern;
+    config.wallSeconds = [this] { return wallStart + h.Now() / 1000; };
+    Reopen();
+    Change([](bot::Settings& s) {
+      s.signIn = false;
+      s.recommend = false;
+      s.restAfter = "";
+    });
+  }
+  void TearDown() override {
+    b.reset();
+    std::filesystem::remove_all(folder);
+    BotTest::TearDown();
+  }
+  // What a new start of the program reads from the disk.
+  void Reopen() {
+    config.record = std::make_shared<bot::ReplyRecord>(folder + "/reply-record.tsv");
+    ASSERT_EQ(config.record->Load(), "");
+  }
+  void Restart() {
+    b.reset();
+    Reopen();
+    Make();
+  }
+  std::vector<std::string> PostedThreads() const {
+    std::vector<std::string> out;
+    for (const Posted& p : posted) out.push_back(p.thread);
+    return out;
+  }
+
+  std::string folder;
+  int64_t wallStart = 1797552000;  // 2026-12-18 00:00:00 UTC
+};
+
+}  // namespace
+
+TEST_F(KeptRecord, NoRepeatKeepsItsRepliesAcrossARestartWhateverTheAddressLooksLike) {
+  const std::string kThreadAElsewhere = "http://forum.example/forum.php?mod=viewthread&tid=2295529&extra=page%3D7";
+  Threads(std::string(kThreadA) + "\r\n" + kThreadAElsewhere + "\r\n" + kThreadB);
+  Change([](bot::Settings& s) { s.noRepeat = true; });
+  fallback = "回复发布成功";
+  Start();
+  h.Advance(20000);
+  ASSERT_EQ(posted.size(), 1u);
+  const bool aFirst = posted[0].thread != kThreadB;
+  Restart();
+  b->StartBot();
+  for (int i = 0; i < 5; ++i) h.Advance(20000);
+  // The one thread left, once; then every thread has its reply.
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[1].thread == kThreadB, aFirst);
+  EXPECT_FALSE(v.running);
+  EXPECT_EQ(v.wait, Status(WaitStatus::kAllReplied));
+  // Without 回帖不重复 the record does not hold the bot back.
+  Change([](bot::Settings& s) { s.noRepeat = false; });
+  b->StartBot();
+  h.Advance(20000);
+  EXPECT_EQ(posted.size(), 3u);
+}
+
+TEST_F(KeptRecord, AClosedThreadIsNeverPickedAgainForThatForum) {
+  Threads(std::string(kThreadA) + "\r\n" + kThreadB);
+  config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
+    posted.push_back({form.thread, std::string(text), h.Now()});
+    return forum::ClassifyReplyAnswer(net::Utf8ToCp936(form.thread == kThreadA ? "本主题已关闭" : "回复发布成功"));
+  };
+  Start();
+  for (int i = 0; i < 10; ++i) h.Advance(20000);
+  int toA = 0;
+  for (const Posted& p : posted) toA += p.thread == kThreadA;
+  EXPECT_LE(toA, 1);
+  EXPECT_EQ(State().totalCount.load(), 10);  // a closed answer's retry goes to the other thread at once
+  Restart();
+  b->StartBot();
+  for (int i = 0; i < 10; ++i) h.Advance(20000);
+  int toAAfter = 0;
+  for (const Posted& p : posted) toAAfter += p.thread == kThreadA;
+  EXPECT_EQ(toAAfter, toA);
+  // Another forum's thread of the same number is another thread.
+  const std::string otherForum = "http://other.example/forum.php?mod=viewthread&tid=2295529";
+  Threads(otherForum);
+  h.Advance(20000);
+  EXPECT_EQ(posted.back().thread, otherForum);
+}
+
+TEST_F(KeptRecord, TheForumsGapHoldsEveryReplyBackAndIsToldOnce) {
+  struct Case {
+    const char* answer;
+    int gap;
+  };
+  for (const Case& c : {Case{"抱歉，您两次发表间隔少于 30 秒，请稍候再发表", 30}, Case{"您两次发表间隔少于45秒", 45},
+                        Case{"您两次发表间隔少于　９０　秒", 90}}) {
+    SCOPED_TRACE(c.answer);
+    b.reset();
+    posted.clear();
+    v.notices.clear();
+    v.noticeSeconds.clear();
+    Change([](bot::Settings& s) { s.intervalSeconds = 5; });
+    answers = {"回复发布成功", c.answer, c.answer};
+    fallback = "回复发布成功";
+    Start();
+    h.Advance(5000);
+    h.Advance(5000);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(v.rows.back().outcome, RowOutcome::kTooSoon);  // the fixed status, whatever gap was named
+    const int64_t firstAt = posted[0].at;
+    // The next reply waits for the gap and a second after the reply the forum took; the countdown shows it.
+    const int64_t due = firstAt + (c.gap + 1) * 1000;
+    h.Advance(1000);
+    EXPECT_EQ(v.wait, Countdown(static_cast<int>((due - posted[1].at + 999) / 1000) - 1));
+    h.Advance(due - h.Now() - 1);
+    EXPECT_EQ(posted.size(), 2u);
+    h.Advance(1);
+    ASSERT_EQ(posted.size(), 3u);
+    EXPECT_EQ(posted[2].at, due);
+    // Told once that the forum asks for more than the interval, though it said so twice.
+    h.Advance(5000);
+    EXPECT_EQ(v.notices, std::vector<Notice>{Notice::kForumPace});
+    EXPECT_EQ(v.noticeSeconds, std::vector<int>{c.gap});
+    // From now on every reply keeps the gap.
+    const std::size_t sofar = posted.size();
+    h.Advance(10 * (c.gap + 1) * 1000);
+    for (std::size_t i = sofar; i < posted.size(); ++i) EXPECT_GE(posted[i].at - posted[i - 1].at, (c.gap + 1) * 1000);
+    EXPECT_GT(posted.size(), sofar + 5);
+  }
+}
+
+TEST_F(KeptRecord, ASpreadWaitStaysWithinItsBoundsAndNeverBelowTheForumsGap) {
+  Change([](bot::Settings& s) { s.spreadPercent = 50; });
+  fallback = "回复发布成功";
+  Start();
+  int shortest = INT_MAX, longest = 0;
+  for (int i = 0; i < 200; ++i) {
+    h.Advance(30000);
+    const int period = Period(BotTimer::kReply);
+    shortest = std::min(shortest, period);
+    longest = std::max(longest, period);
+  }
+  EXPECT_GE(shortest, 10000);
+  EXPECT_LE(longest, 30000);
+  EXPECT_LT(shortest, 13000);  // the spread is used, both ways
+  EXPECT_GT(longest, 27000);
+  // Once the forum names a gap of 25 s, no wait is shorter.
+  answers = {"您两次发表间隔少于 25 秒"};
+  h.Advance(30000);
+  const std::size_t from = posted.size();
+  h.Advance(200 * 30000);
+  for (std::size_t i = from + 1; i < posted.size(); ++i) EXPECT_GE(posted[i].at - posted[i - 1].at, 26000);
+}
+
+TEST_F(KeptRecord, TheDailyCapWaitsForTomorrowAcrossARestart) {
+  wallStart -= 100;  // 23:58:20
+  Change([](bot::Settings& s) { s.dailyCap = 2; });
+  fallback = "回复发布成功";
+  Start();
+  h.Advance(20000);  // 23:58:40
+  h.Advance(20000);  // 23:59:00: the second reply today, the cap
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(v.wait, Status(WaitStatus::kDailyCap));
+  EXPECT_EQ(v.caption, RunCaption::kDailyCap);
+  EXPECT_EQ(Period(BotTimer::kCountdown), 0);
+  // A restart reads today's two replies back from the record: nothing goes out before midnight.
+  Restart();
+  b->StartBot();
+  h.Advance(20000);  // 23:59:20
+  EXPECT_EQ(posted.size(), 2u);
+  EXPECT_EQ(v.wait, Status(WaitStatus::kDailyCap));
+  EXPECT_TRUE(v.running);
+  h.Advance(40000);  // 00:00:00
+  EXPECT_EQ(posted.size(), 2u);
+  h.Advance(1000);  // a second past midnight: a new day
+  ASSERT_EQ(posted.size(), 3u);
+  EXPECT_EQ(config.wallSeconds() % 86400, 1);
+  h.Advance(20000);
+  EXPECT_EQ(posted.size(), 4u);
+  EXPECT_EQ(v.wait, Status(WaitStatus::kDailyCap));  // the new day's cap
 }

@@ -271,6 +271,27 @@ TEST(ClassifyReplyAnswer, EveryPhraseTheAnswerHoldsAndNoOther) {
   EXPECT_EQ(forum::ClassifyReplyAnswer("回复发布成功").phrases, 0u);
 }
 
+TEST(ClassifyReplyAnswer, TheGapTheForumNamesWithOrWithoutBlanks) {
+  const struct {
+    const char* answer;
+    int seconds;
+  } cases[] = {
+      {"抱歉，您两次发表间隔少于 15 秒，请稍候再发表", 15},
+      {"您两次发表间隔少于20秒", 20},
+      {"您两次发表间隔少于　１２０　秒", 120},  // full-width blank and digits
+      {"您两次发表间隔少于  7 秒", 7},
+      {"您两次发表间隔少于 N 秒", 0},  // no number: none named
+      {"您两次发表间隔少于", 0},
+      {"您两次发表间隔少于 99999999999999 秒", 86400},  // beyond a day reads as a day
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const forum::ReplyOutcome o = forum::ClassifyReplyAnswer(Gbk(c.answer));
+    EXPECT_TRUE(o.Has(forum::ReplyPhrase::kTooSoon));
+    EXPECT_EQ(o.minGapSeconds, c.seconds);
+  }
+}
+
 TEST(ClassifyReplyAnswer, AnAnswerWithoutThePhrasesGivesItsSituationAndTheForumsWords) {
   using S = forum::ReplySituation;
   const std::string longText(300, 'x');

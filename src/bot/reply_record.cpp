@@ -1,0 +1,232 @@
+#include "bot/reply_record.h"
+
+#include "net/url.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace vantrel::bot {
+
+namespace {
+
+constexpr std::pair<RecordKind, std::string_view> kKindNames[] = {
+    {RecordKind::kReplied, "replied"}, {RecordKind::kHeld, "held"},       {RecordKind::kClosed, "closed"},
+    {RecordKind::kGone, "gone"},       {RecordKind::kNoRight, "noright"},
+};
+
+std::string_view KindName(RecordKind kind) {
+  for (const auto& [k, name] : kKindNames) {
+    if (k == kind) return name;
+  }
+  return "replied";
+}
+
+bool KindOf(std::string_view name, RecordKind& kind) {
+  for (const auto& [k, n] : kKindNames) {
+    if (n == name) {
+      kind = k;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The digits of a query key "tid=" (after "?" or "&"), or of "thread-N-" in the path.
+std::string ThreadNumber(std::string_view object) {
+  auto digitsAt = [&](std::size_t at) {
+    std::size_t end = at;
+    while (end < object.size() && std::isdigit(static_cast<unsigned char>(object[end]))) ++end;
+    return std::string(object.substr(at, end - at));
+  };
+  for (std::size_t at = object.find("tid="); at != std::string_view::npos; at = object.find("tid=", at + 1)) {
+    if (at > 0 && (object[at - 1] == '?' || object[at - 1] == '&')) {
+      std::string n = digitsAt(at + 4);
+      if (!n.empty()) return n;
+    }
+  }
+  if (const std::size_t at = object.find("thread-"); at != std::string_view::npos) {
+    std::string n = digitsAt(at + 7);
+    if (!n.empty() && at + 7 + n.size() < object.size() && object[at + 7 + n.size()] == '-') return n;
+  }
+  return {};
+}
+
+bool WellFormedTime(std::string_view t) {
+  // "YYYY-MM-DD HH:MM:SS"
+  if (t.size() != 19) return false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    const bool ok = i == 4 || i == 7     ? c == '-'
+                    : i == 10            ? c == ' '
+                    : i == 13 || i == 16 ? c == ':'
+                                         : std::isdigit(static_cast<unsigned char>(c)) != 0;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  for (std::size_t tab = line.find('\t'); tab != std::string_view::npos; tab = line.find('\t', start)) {
+    fields.push_back(line.substr(start, tab - start));
+    start = tab + 1;
+  }
+  fields.push_back(line.substr(start));
+  return fields;
+}
+
+std::string Errno(const char* what, const std::string& path, int error) {
+  return std::string(what) + " " + path + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+ThreadKey ThreadKeyOf(std::string_view address) {
+  ThreadKey key;
+  key.tid = ThreadNumber(net::UrlObject(address));
+  if (key.tid.empty()) {
+    key.tid = std::string(address);  // no thread number: the whole address names it
+    return key;
+  }
+  key.host = net::UrlHost(address, true);
+  return key;
+}
+
+std::string DayText(const std::tm& t) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  return text;
+}
+
+std::string RecordTimeText(const std::tm& t) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  return text;
+}
+
+ReplyRecord::ReplyRecord(std::string path) : path_(std::move(path)) {}
+
+void ReplyRecord::Take(RecordKind kind, const ThreadKey& key, const std::string& day) {
+  if (kind == RecordKind::kReplied || kind == RecordKind::kHeld) {
+    replied_.insert(key);
+    ++repliesByDay_[day];
+  } else {
+    neverAgain_.insert(key);
+  }
+}
+
+std::string ReplyRecord::Load() {
+  if (path_.empty()) return {};
+  const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno == ENOENT ? std::string() : Errno("cannot open", path_, errno);
+  std::string bytes;
+  char buffer[64 * 1024];
+  ssize_t n = 0;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  std::string failure = n < 0 ? Errno("cannot read", path_, errno) : std::string();
+  // A last line without its end was torn by a kill: cut it off, so that the next entry starts a line of its own.
+  const std::size_t whole = bytes.rfind('\n') == std::string::npos ? 0 : bytes.rfind('\n') + 1;
+  if (failure.empty() && whole < bytes.size() && ::ftruncate(fd, static_cast<off_t>(whole)) != 0)
+    failure = Errno("cannot cut the torn end of", path_, errno);
+  ::close(fd);
+
+  std::lock_guard lock(mu_);
+  std::string_view rest(bytes.data(), whole);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::vector<std::string_view> f = Fields(line);
+    RecordKind kind{};
+    if (f.size() != 4 || !WellFormedTime(f[0]) || !KindOf(f[1], kind) || f[3].empty()) continue;
+    Take(kind, ThreadKey{std::string(f[2]), std::string(f[3])}, std::string(f[0].substr(0, 10)));
+  }
+  return failure;
+}
+
+std::string ReplyRecord::Add(RecordKind kind, std::string_view threadAddress, const std::tm& localTime) {
+  const ThreadKey key = ThreadKeyOf(threadAddress);
+  {
+    std::lock_guard lock(mu_);
+    Take(kind, key, DayText(localTime));
+  }
+  if (path_.empty()) return {};
+  std::string line = RecordTimeText(localTime);
+  line += '\t';
+  line += KindName(kind);
+  line += '\t';
+  line += key.host;
+  line += '\t';
+  line += key.tid;
+  line += '\n';
+
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return Errno("cannot open", path_, errno);
+  // One write of the whole line: the file holds all of it or, after a kill
+  // inside the call, a torn line without its end that the next load cuts off.
+  std::size_t done = 0;
+  int error = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (error == 0 && ::fdatasync(fd) != 0) error = errno;
+  ::close(fd);
+  return error == 0 ? std::string() : Errno("cannot write", path_, error);
+}
+
+std::string ReplyRecord::Forget() {
+  {
+    std::lock_guard lock(mu_);
+    replied_.clear();
+    neverAgain_.clear();
+    repliesByDay_.clear();
+  }
+  if (path_.empty()) return {};
+  if (::truncate(path_.c_str(), 0) != 0 && errno != ENOENT) return Errno("cannot empty", path_, errno);
+  return {};
+}
+
+bool ReplyRecord::Replied(const ThreadKey& key) const {
+  std::lock_guard lock(mu_);
+  return replied_.count(key) > 0;
+}
+
+bool ReplyRecord::NeverAgain(const ThreadKey& key) const {
+  std::lock_guard lock(mu_);
+  return neverAgain_.count(key) > 0;
+}
+
+int ReplyRecord::RepliesOn(const std::tm& localDay) const {
+  std::lock_guard lock(mu_);
+  const auto it = repliesByDay_.find(DayText(localDay));
+  return it == repliesByDay_.end() ? 0 : it->second;
+}
+
+std::size_t ReplyRecord::Threads() const {
+  std::lock_guard lock(mu_);
+  std::set<ThreadKey> all = replied_;
+  all.insert(neverAgain_.begin(), neverAgain_.end());
+  return all.size();
+}
+
+}  // namespace vantrel::bot

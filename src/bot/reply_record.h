@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vantrel::bot {
+
+// A thread as the forum knows it: the forum's host (small letters, with its
+// port when the address names one) and the thread number. The same thread
+// under another page or order of the address is the same key; an address
+// without a thread number is a key of its own, by its whole text.
+struct ThreadKey {
+  std::string host;
+  std::string tid;
+  auto operator<=>(const ThreadKey&) const = default;
+};
+ThreadKey ThreadKeyOf(std::string_view address);
+
+// What the record keeps of a thread.
+enum class RecordKind {
+  kReplied,  // the forum took a reply
+  kHeld,     // the forum took a reply and holds it for moderation
+  kClosed,   // the forum said the thread is closed
+  kGone,     // the forum said the thread does not exist
+  kNoRight,  // the forum said the user may not reply in its board
+};
+
+// The kept record of the threads the account replied to and of those that
+// will never take a reply, one line an entry in a file of the user's:
+//   2026-12-17 06:40:02 <tab> replied <tab> forum.example.com <tab> 2295529
+// An entry goes to the disk in one write of its whole line, so a kill at
+// any moment leaves every entry written before it, and at most a torn last
+// line, which the next load cuts off. Any thread may use it.
+class ReplyRecord {
+ public:
+  // An empty path keeps the record in memory only.
+  explicit ReplyRecord(std::string path = {});
+  ReplyRecord(const ReplyRecord&) = delete;
+  ReplyRecord& operator=(const ReplyRecord&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Reads the file (a missing one is an empty record). Lines it cannot read
+  // are left out; a last line without its end is cut off the file. Empty
+  // when all went well, else what went wrong.
+  std::string Load();
+  // Records an entry at the given local time, in memory and then on the
+  // disk. Empty when it reached the disk, else why not (the entry still
+  // counts for this run).
+  std::string Add(RecordKind kind, std::string_view threadAddress, const std::tm& localTime);
+  // Forgets every entry, on the disk too. Empty on success, else why not.
+  std::string Forget();
+
+  bool Replied(const ThreadKey& key) const;      // a reply the forum took (held ones too)
+  bool NeverAgain(const ThreadKey& key) const;   // closed, gone, or no right to reply
+  int RepliesOn(const std::tm& localDay) const;  // replies the forum took on that date
+  std::size_t Threads() const;                   // threads the record names
+
+ private:
+  void Take(RecordKind kind, const ThreadKey& key, const std::string& day);  // mu_ held
+
+  const std::string path_;
+  mutable std::mutex mu_;
+  std::set<ThreadKey> replied_;
+  std::set<ThreadKey> neverAgain_;
+  std::map<std::string, int> repliesByDay_;  // "2026-12-17" -> count
+};
+
+// "2026-12-17" and "2026-12-17 06:40:02" of a local time.
+std::string DayText(const std::tm& localTime);
+std::string RecordTimeText(const std::tm& localTime);
+
+}  // namespace vantrel::bot
