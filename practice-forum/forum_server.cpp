@@ -674,7 +674,9 @@ bool ForumServer::Impl::SendFill(int fd, uint64_t n, int gapMs) const {
 }
 
 void ForumServer::Impl::Record(const RecordedRequest& req) {
-  const RecordedRequest kept{req.requestLine, req.headerLines, req.body.substr(0, kRecordedBodyBytes), req.bodyLength};
+  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+  const RecordedRequest kept{req.requestLine, req.headerLines, req.body.substr(0, kRecordedBodyBytes), req.bodyLength,
+                             now};
   std::function<void(const RecordedRequest&)> notify;
   {
     std::lock_guard lock(mu);

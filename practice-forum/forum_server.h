@@ -23,6 +23,7 @@ struct RecordedRequest {
   std::vector<std::string> headerLines;  // in arrival order, each without CR LF
   std::string body;                      // body bytes as sent, the first kRecordedBodyBytes of them
   std::size_t bodyLength = 0;            // length of the body as sent; more than body.size() when cut
+  int64_t receivedMs = 0;                // when its last byte came: milliseconds of the steady clock
   std::string Header(
       const std::string& name) const;  // value of the first header of that name (case-insensitive), "" if none
   std::string Method() const;
