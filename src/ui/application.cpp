@@ -43,8 +43,16 @@ Application::Application(Settings settings) {
     bridge_ = std::make_unique<CookieBridge>(window_->browserProfile()->cookieStore(), QUrl(settings.forumBase).host());
     bridge_->TakeKept(kept.cookies);
   }
-  bot_ = std::make_unique<bot::Bot>(*window_, bot::BotConfig::Real(settings.forumBase.toStdString()));
+  bot::BotConfig config = bot::BotConfig::Real(settings.forumBase.toStdString());
+  if (settings.keepUserData) {
+    config.record = std::make_shared<bot::ReplyRecord>(QFile::encodeName(Paths::ReplyRecordFile()).toStdString());
+    const std::string failure = config.record->Load();
+    if (!failure.empty()) std::fprintf(stderr, "vantrel: the reply record was not read whole (%s)\n", failure.c_str());
+  }
+  bot_ = std::make_unique<bot::Bot>(*window_, std::move(config));
   window_->SetSettingsSink([bot = bot_.get()](bot::Settings s) { bot->Publish(std::move(s)); });
+  window_->SetRecordAccess(
+      {[bot = bot_.get()] { return bot->record().Threads(); }, [bot = bot_.get()] { return bot->record().Forget(); }});
   window_->SetClickHandler(ControlName(controls::kStartButton), [bot = bot_.get()] { bot->StartBot(); });
   window_->SetClickHandler(ControlName(controls::kPauseButton), [bot = bot_.get()] { bot->PauseBot(); });
   makerSite_ = settings.makerSite.toStdString();

@@ -72,6 +72,19 @@ inline constexpr Name kImportDialog = "通用对话框1";  // file dialog of 导
 inline constexpr Name kMessageBox = "信息框";         // a message with OK
 inline constexpr Name kQuestionBox = "询问框";        // a Yes/No question
 
+// 更多设置 dialog: the user's own limits and the kept reply record, opened
+// from the settings group's popup menu, Ctrl+, or the tray menu.
+inline constexpr Name kSettingsMenu = "菜单_设置";                 // the settings group's popup menu: 更多设置...
+inline constexpr Name kMoreSettingsDialog = "更多设置";            // the dialog itself
+inline constexpr Name kSpreadCaption = "更多设置_间隔浮动标签";    // "每次等待随机浮动 ±"
+inline constexpr Name kSpreadBox = "更多设置_间隔浮动";            // ± percent of each wait between replies, 0: off
+inline constexpr Name kSpreadHint = "更多设置_间隔浮动说明";       // never shorter than the forum's own gap
+inline constexpr Name kDailyCapCaption = "更多设置_每日上限标签";  // "每天最多回帖"
+inline constexpr Name kDailyCapBox = "更多设置_每日上限";          // replies the forum takes a day, 0: 不限
+inline constexpr Name kRecordLabel = "更多设置_回帖记录";          // 回帖记录：N 个帖子
+inline constexpr Name kForgetRecordButton = "更多设置_清除记录";   // 清除回帖记录, after a question
+inline constexpr Name kMoreSettingsButtons = "更多设置_确定取消";  // OK applies both limits, Cancel nothing
+
 // Parts of a numeric box's adjuster: box name + suffix.
 inline constexpr Name kAdjusterSuffix = "_调节器";
 inline constexpr Name kAdjusterUpSuffix = "_上";

@@ -28,6 +28,9 @@ constexpr int kSaveDelayMs = 500;
 QString NumberKey(Name box) { return QStringLiteral("numbers/") + ControlName(box); }
 QString CheckKey(Name box) { return QStringLiteral("checks/") + ControlName(box); }
 QString TextKey(Name box) { return QStringLiteral("texts/") + ControlName(box); }
+// The limits of 更多设置, which no control of the window shows.
+QString SpreadKey() { return QStringLiteral("more/spread_percent"); }
+QString DailyCapKey() { return QStringLiteral("more/daily_cap"); }
 
 // What a numeric box may be given back: the digits of a whole number, as the
 // boxes and their adjusters make them.
@@ -65,6 +68,7 @@ KeptSettings::KeptSettings(MainWindow& window, QString configFolder, QString dat
     connect(replies, &SystemTextEdit::contentChanged, this, &KeptSettings::SettingsChanged);
   if (auto* list = window_.findChild<SystemTextEdit*>(ControlName(kThreadListBox)))
     connect(list, &SystemTextEdit::contentChanged, this, &KeptSettings::ListChanged);
+  connect(&window_, &MainWindow::moreSettingsChanged, this, &KeptSettings::SettingsChanged);
 }
 
 QString KeptSettings::SettingsFile(const QString& configFolder) {
@@ -144,6 +148,24 @@ void KeptSettings::Restore() {
   } else {
     unusable << ControlName(kReplyTextBox);
   }
+  // Files kept before these limits existed lack them: they are off, as at a first start, and nothing is said.
+  MoreSettings more;
+  const struct {
+    QString key;
+    int max;
+    int& value;
+  } limits[] = {{SpreadKey(), MoreSettings::kSpreadMax, more.spreadPercent},
+                {DailyCapKey(), MoreSettings::kDailyCapMax, more.dailyCap}};
+  for (const auto& limit : limits) {
+    if (!kept.contains(limit.key)) continue;
+    const QVariant v = kept.value(limit.key);
+    if (v.typeId() == QMetaType::QString && IsNumberText(v.toString()) && v.toString().toInt() <= limit.max) {
+      limit.value = v.toString().toInt();
+    } else {
+      unusable << limit.key;
+    }
+  }
+  window_.SetMoreSettings(more);
   if (!unusable.isEmpty()) {
     Say(QStringLiteral("%1 holds no usable value for %2: their first-start values are used")
             .arg(path, unusable.join(QStringLiteral(", "))));
@@ -200,6 +222,8 @@ void KeptSettings::Save() {
       if (auto* check = window_.findChild<QCheckBox*>(ControlName(d.box)))
         kept.setValue(CheckKey(d.box), check->isChecked());
     }
+    kept.setValue(SpreadKey(), QString::number(window_.moreSettings().spreadPercent));
+    kept.setValue(DailyCapKey(), QString::number(window_.moreSettings().dailyCap));
     const std::string replies = net::FileBytesOf(window_.ReadText(kReplyTextBox));
     kept.setValue(TextKey(kReplyTextBox), QByteArray(replies.data(), static_cast<qsizetype>(replies.size())));
     kept.sync();

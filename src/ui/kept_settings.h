@@ -13,11 +13,11 @@ namespace vantrel::ui {
 class MainWindow;
 
 // What the user set, kept from one run to the next: the numeric boxes, the
-// check boxes and the reply texts in settings.ini of the config folder, and a
-// thread list the user imported or edited in threads.txt of the data folder
-// (the built-in list is made afresh each start and never kept). Values are
-// written half a second after a change, so a crash loses at most that, and
-// when the program ends.
+// check boxes, the reply texts and the limits of 更多设置 in settings.ini of
+// the config folder, and a thread list the user imported or edited in
+// threads.txt of the data folder (the built-in list is made afresh each start
+// and never kept). Values are written half a second after a change, so a
+// crash loses at most that, and when the program ends.
 class KeptSettings : public QObject {
   Q_OBJECT
 

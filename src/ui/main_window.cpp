@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -101,6 +102,9 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   connect(tray_, &Tray::restored, this, &MainWindow::CenterOnScreen);
   connect(tray_, &Tray::hidden, this, [this] { trimDue_ = true; });
   connect(tray_, &Tray::exitRequested, this, [this] { EndProgram(0); });  // removes the icon, then ends at once
+  connect(tray_, &Tray::moreSettingsRequested, this, &MainWindow::OpenMoreSettings);
+  auto* moreSettingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+  connect(moreSettingsKey, &QShortcut::activated, this, &MainWindow::OpenMoreSettings);
 
   if (settings_.keepUserData) {
     kept_ = new KeptSettings(*this, Paths::ConfigFolder(), Paths::DataFolder());
@@ -228,6 +232,11 @@ void MainWindow::BuildControls() {
   wait->setFont(waitFont);
 
   QGroupBox* settingsGroup = group(this, kSettingsGroup, "设置", {240, 16, 256, 224});
+  // 更多设置 is a right-click away, so the group shows nothing more than it always did.
+  settingsGroup->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(settingsGroup, &QWidget::customContextMenuRequested, this, [this, settingsGroup](const QPoint& pos) {
+    settingsMenu_->popup(settingsGroup->mapToGlobal(pos) + QPoint(3, 3));
+  });
   label(settingsGroup, kReplyIntervalCaption, QStringLiteral("回复速度："), {8, 24, 56, 24});
   number(settingsGroup, kReplyIntervalBox, {64, 24, 24, 24});
   label(settingsGroup, kReplyIntervalUnit, QStringLiteral("秒"), {112, 24, 16, 24});
@@ -299,6 +308,9 @@ void MainWindow::BuildMenus() {
   logMenu_->addAction(QStringLiteral("打开回帖地址"), this, [this] { OpenSelectedAddress(); });
   logMenu_->addAction(QStringLiteral("删除"), this, [this] { DeleteSelectedRow(); });
   logMenu_->addAction(QStringLiteral("清空"), this, [this] { ClearLog(); });
+  settingsMenu_ = new QMenu(ControlName(kSettingsMenu), this);
+  settingsMenu_->setObjectName(ControlName(kSettingsMenu));
+  settingsMenu_->addAction(QStringLiteral("更多设置..."), this, [this] { OpenMoreSettings(); });
 }
 
 void MainWindow::BuildTimers() {
@@ -817,6 +829,8 @@ bot::Settings MainWindow::CurrentSettings() const {
   s.recommend = checked(kRecommendCheck);
   s.signIn = checked(kSignInCheck);
   s.trimMemory = checked(kTrimMemoryCheck);
+  s.spreadPercent = more_.spreadPercent;
+  s.dailyCap = more_.dailyCap;
   s.threads = threadBox_->SharedText();
   s.replyTexts = replyBox_->SharedText();
   return s;
@@ -825,6 +839,40 @@ bot::Settings MainWindow::CurrentSettings() const {
 void MainWindow::SetSettingsSink(std::function<void(bot::Settings)> sink) {
   settingsSink_ = std::move(sink);
   PublishSettings();
+}
+
+void MainWindow::SetMoreSettings(MoreSettings values) {
+  values.spreadPercent = std::clamp(values.spreadPercent, 0, MoreSettings::kSpreadMax);
+  values.dailyCap = std::clamp(values.dailyCap, 0, MoreSettings::kDailyCapMax);
+  if (values == more_) return;
+  more_ = values;
+  emit moreSettingsChanged();
+  SettingsChanged();
+}
+
+void MainWindow::OpenMoreSettings() {
+  if (moreDialog_ != nullptr) {
+    moreDialog_->raise();
+    moreDialog_->activateWindow();
+    return;
+  }
+  // The record's question and any failure go through the window's boxes and their seams.
+  MoreSettingsDialog::Questions questions;
+  questions.askYesNo = [this](const QString& title, const QString& text) {
+    return AskYesNo(ToUtf8(title), ToUtf8(text));
+  };
+  questions.showMessage = [this](const QString& title, const QString& text) {
+    ShowMessage(ToUtf8(title), ToUtf8(text));
+  };
+  auto* dialog = new MoreSettingsDialog(more_, record_, std::move(questions), this);
+  moreDialog_ = dialog;
+  connect(dialog, &QDialog::accepted, this, [this, dialog] { SetMoreSettings(dialog->Values()); });
+  connect(dialog, &QDialog::finished, this, [this, dialog] {
+    if (moreDialog_ == dialog) moreDialog_.clear();
+    dialog->deleteLater();
+  });
+  // Modal to the window, and the event loop goes on: the bot's calls into the window are answered meanwhile.
+  dialog->open();
 }
 
 void MainWindow::SettingsChanged() {
@@ -910,7 +958,27 @@ void MainWindow::AccountRead(const forum::AccountPanel& panel) {
 }
 
 void MainWindow::Notify(const bot::Message& message) {
-  Show([this, text = NoticeText(message)] { ShowNotice(NoticeTitle(), text); });
+  const bool plainly = message.notice == bot::Notice::kForumPace;
+  Show([this, plainly, text = NoticeText(message)] {
+    ShowNotice(NoticeTitle(), text);
+    // Told once and plainly, tray or not; the bot goes on while the box is open.
+    if (plainly) ShowMessageLater(NoticeTitle(), text);
+  });
+}
+
+void MainWindow::ShowMessageLater(std::string_view title, std::string_view text) {
+  const QString t = FromUtf8(title);
+  const QString m = FromUtf8(text);
+  if (seams_.showMessage) {
+    seams_.showMessage(t, m);
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::NoIcon, t, m, QMessageBox::Ok, this);
+  box->setTextFormat(Qt::PlainText);
+  box->setObjectName(ControlName(kMessageBox));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
 }
 
 void MainWindow::ShowMessage(const bot::Message& message) { ShowMessage(NoticeTitle(), NoticeText(message)); }

@@ -2,6 +2,7 @@
 
 #include "bot/events.h"
 #include "bot/settings.h"
+#include "ui/more_settings_dialog.h"
 
 #include <QHash>
 #include <QPointer>
@@ -85,6 +86,19 @@ class MainWindow : public QWidget, public bot::Observer {
   // control changes (at once after a burst of changes, and before a click).
   bot::Settings CurrentSettings() const;
   void SetSettingsSink(std::function<void(bot::Settings)> sink);
+  // The limits of 更多设置: no control of the window shows them; they go out
+  // with the other settings and are kept with them. Values beyond their
+  // boxes' ranges are brought into them.
+  MoreSettings moreSettings() const { return more_; }
+  void SetMoreSettings(MoreSettings values);
+  // What 更多设置 shows of the kept reply record and how it forgets it.
+  void SetRecordAccess(RecordAccess record) { record_ = std::move(record); }
+  // 更多设置, modal to the window: from the settings group's popup menu,
+  // Ctrl+, and the tray menu. One at a time; asked again, the open one comes
+  // to the front.
+  void OpenMoreSettings();
+  MoreSettingsDialog* moreSettingsDialog() const { return moreDialog_; }
+  QMenu* settingsMenu() const { return settingsMenu_; }
 
   // Control operations, by the controls' layout names; texts in UTF-8, edit
   // boxes with "\r\n" between lines. Each is done when it returns.
@@ -115,6 +129,8 @@ class MainWindow : public QWidget, public bot::Observer {
   // nothing while the window is shown. Returns at once.
   void ShowNotice(std::string_view title, std::string_view text);
   bool AskYesNo(std::string_view title, std::string_view text);  // true for Yes
+  // A message box with OK that nobody waits for; on the window's thread.
+  void ShowMessageLater(std::string_view title, std::string_view text);
   // Shows a web address in the user's default browser.
   void OpenAddress(std::string_view address);
   // Ends the program at once with the exit code.
@@ -166,6 +182,7 @@ class MainWindow : public QWidget, public bot::Observer {
 
  signals:
   void threadListLoaded();
+  void moreSettingsChanged();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -226,6 +243,10 @@ class MainWindow : public QWidget, public bot::Observer {
   bool logFailing_ = false;
   KeptSettings* kept_ = nullptr;
   QMenu* logMenu_ = nullptr;
+  QMenu* settingsMenu_ = nullptr;
+  MoreSettings more_;
+  RecordAccess record_;
+  QPointer<MoreSettingsDialog> moreDialog_;
   Tray* tray_ = nullptr;
   QWebEngineView* browser_ = nullptr;
   QWebEngineProfile* profile_ = nullptr;

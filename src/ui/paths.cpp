@@ -8,6 +8,8 @@ QString Paths::ConfigFolder() { return QStandardPaths::writableLocation(QStandar
 QString Paths::DataFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
 QString Paths::LogFolder() { return DataFolder() + QStringLiteral("/logs"); }
 QString Paths::BrowserFolder() { return DataFolder() + QStringLiteral("/browser"); }
+QString Paths::ReplyRecordFile() { return DataFolder() + QStringLiteral("/reply-record.tsv"); }
+
 QString Paths::BrowserCookieFile() { return BrowserFolder() + QStringLiteral("/Cookies"); }
 QString Paths::CacheFolder() { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation); }
 QString Paths::BrowserCacheFolder() { return CacheFolder() + QStringLiteral("/browser"); }

@@ -8,10 +8,11 @@ namespace vantrel::ui {
 // application and organization names (so that a test's XDG folders are
 // its own). Each is computed here alone.
 struct Paths {
-  static QString ConfigFolder();   // settings.ini
-  static QString DataFolder();     // threads.txt, and the two below
-  static QString LogFolder();      // one log file a day
-  static QString BrowserFolder();  // the browser's kept profile, its cookies among them
+  static QString ConfigFolder();     // settings.ini
+  static QString DataFolder();       // threads.txt, the reply record, and the two below
+  static QString ReplyRecordFile();  // what the account replied to, and threads that take no reply
+  static QString LogFolder();        // one log file a day
+  static QString BrowserFolder();    // the browser's kept profile, its cookies among them
   static QString BrowserCookieFile();
   static QString CacheFolder();         // what may go at any time
   static QString BrowserCacheFolder();  // the browser's page cache

@@ -19,6 +19,10 @@ Tray::Tray(QWidget* window)
   icon_->setToolTip(QStringLiteral("Vantrel"));
   menu_->setObjectName(menu_->title());
   menu_->addAction(QStringLiteral("打开软件"), this, [this] { RestoreWindow(); });
+  menu_->addAction(QStringLiteral("更多设置..."), this, [this] {
+    RestoreWindow();
+    emit moreSettingsRequested();
+  });
   menu_->addAction(QStringLiteral("退出软件"), this, [this] { emit exitRequested(); });
   connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) {

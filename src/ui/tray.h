@@ -12,7 +12,8 @@ namespace vantrel::ui {
 
 // The window's place in the notification area: a minimised window hides
 // behind the tray icon (once a tray exists), a click on the icon brings it
-// back, and the icon's menu 菜单1 opens or ends the program.
+// back, and the icon's menu 菜单1 opens the window, opens it with 更多设置, or
+// ends the program.
 class Tray : public QObject {
   Q_OBJECT
 
@@ -35,9 +36,10 @@ class Tray : public QObject {
   QString lastNotice() const { return lastNotice_; }  // "title|text"
 
  signals:
-  void restored();       // the window is shown again, before it is raised
-  void hidden();         // the window went into the tray
-  void exitRequested();  // "退出软件"
+  void restored();               // the window is shown again, before it is raised
+  void hidden();                 // the window went into the tray
+  void moreSettingsRequested();  // "更多设置...", once the window is shown again
+  void exitRequested();          // "退出软件"
 
  private:
   void WatchForTray();

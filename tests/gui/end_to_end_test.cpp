@@ -9,15 +9,19 @@
 #include "ui/control_name.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 using vantrel::practice::ForumServer;
@@ -275,6 +279,71 @@ class EndToEndTest : public QObject {
     box->button(QMessageBox::Ok)->click();
     QTRY_VERIFY(OpenMessage() == nullptr);
     forum.SetBanAfter(0);
+  }
+
+  // A forum that asks for 4 s between posts while the interval is 1 s: once it
+  // has said so, no post comes inside its gap, and the user is told once.
+  void forumsGapIsKeptOnceNamed() {
+    vantrel::net::CookieStore::Instance().Clear();
+    SignInThroughTheBrowser(QStringLiteral("e2e-gap"));
+    if (QTest::currentTestFailed()) return;
+    forum.SetMinReplyGapSeconds(4);
+    w().SetText(kRestAfterBox, "0");  // no rests in this run
+    forum.ClearRequests();
+    QTest::mouseClick(button(kStartButton), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(OpenMessage() != nullptr, 20000);
+    QVERIFY2(OpenMessage()->text().contains(QStringLiteral("至少间隔 4 秒")), qPrintable(OpenMessage()->text()));
+    QVERIFY(button(kPauseButton)->isEnabled());  // the bot runs on while the message is open
+    OpenMessage()->button(QMessageBox::Ok)->click();
+    QTest::qWait(16000);
+    QTest::mouseClick(button(kPauseButton), Qt::LeftButton);
+    QTest::qWait(1500);
+    forum.SetMinReplyGapSeconds(0);
+    std::vector<RecordedRequest> posts;
+    for (const auto& r : forum.Requests()) {
+      if (r.Method() == "POST") posts.push_back(r);
+    }
+    PrintRecord("gap of 4 s, interval 1 s");
+    for (const auto& p : posts) qInfo("  POST at %lld ms", static_cast<long long>(p.receivedMs - posts[0].receivedMs));
+    QVERIFY2(posts.size() >= 4, "the bot stopped replying under the gap");
+    // The first reply went through, the second came a second later and was refused; every later one kept the gap.
+    QVERIFY(posts[1].receivedMs - posts[0].receivedMs < 4000);
+    // Each counted from the last post the forum took: the first, then each one before.
+    for (std::size_t i = 2; i < posts.size(); ++i) {
+      const RecordedRequest& lastTaken = i == 2 ? posts[0] : posts[i - 1];
+      QVERIFY2(posts[i].receivedMs - lastTaken.receivedMs >= 5000, qPrintable(QString::number(i)));
+    }
+    int accepted = 0;
+    for (const auto& post : forum.Posts()) accepted += post.user == "e2e-gap";
+    QCOMPARE(accepted, static_cast<int>(posts.size()) - 1);
+    w().SetText(kRestAfterBox, "3");
+  }
+
+  // A daily cap set in 更多设置: today's replies reach it, and nothing more
+  // goes out today; the window says why.
+  void dailyCapCutsTheDayOff() {
+    std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    if (today.tm_hour == 23 && today.tm_min >= 58) QSKIP("too close to midnight for a day's cap");
+    const int before = app->bot().record().RepliesOn(today);  // this run's replies so far count for today
+    w().OpenMoreSettings();                                   // as the settings group's menu does
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = w().findChild<QDialog*>(ControlName(kMoreSettingsDialog))) != nullptr && dialog->isVisible());
+    dialog->findChild<QSpinBox*>(ControlName(kDailyCapBox))->setValue(before + 2);
+    dialog->findChild<QDialogButtonBox*>(ControlName(kMoreSettingsButtons))->button(QDialogButtonBox::Ok)->click();
+    QTRY_VERIFY(!dialog->isVisible());
+    forum.ClearRequests();
+    QTest::mouseClick(button(kStartButton), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(label(kWaitLabel), QStringLiteral("等待时间：今日已满"), 20000);
+    QCOMPARE(w().windowTitle(), QStringLiteral("Vantrel - 今日回帖已达上限,明天继续"));
+    QTest::qWait(4000);  // four reply intervals
+    PrintRecord("daily cap of two more replies");
+    QCOMPARE(Count(forum.Requests(), "POST /forum.php?mod=post&action=reply&fid="), 2);
+    QCOMPARE(app->bot().record().RepliesOn(today), before + 2);
+    QVERIFY(button(kPauseButton)->isEnabled());  // still running: it goes on by itself tomorrow
+    QTest::mouseClick(button(kPauseButton), Qt::LeftButton);
+    w().SetMoreSettings({});
   }
 
  private:

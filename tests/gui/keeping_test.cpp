@@ -1,6 +1,6 @@
 // What the program keeps between runs, with the real window offscreen and real
 // files in private XDG folders: the boxes, check boxes, reply texts and an
-// edited thread list; unusable kept files; --reset-settings of the real
+// edited thread list, the limits of 更多设置; unusable kept files; --reset-settings of the real
 // program; the log's daily files and the window's row limit.
 #include "net/text.h"
 #include "ui/control_name.h"
@@ -10,6 +10,7 @@
 #include "ui/files/thread_list.h"
 #include "ui/kept_settings.h"
 #include "ui/main_window.h"
+#include "ui/more_settings_dialog.h"
 #include "ui/paths.h"
 #include "ui/single_instance.h"
 
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,6 +129,28 @@ class KeepingTest : public QObject {
       QCOMPARE(find<QLineEdit>(d.box)->text(), QString::fromUtf8(d.text.data(), qsizetype(d.text.size())));
     for (const CheckDefault& d : kCheckDefaults) QCOMPARE(find<QCheckBox>(d.box)->isChecked(), d.checked);
     QCOMPARE(w->ReadText(kReplyTextBox), vantrel::ui::DefaultReplyTexts());
+    QCOMPARE(w->moreSettings().spreadPercent, 0);
+    QCOMPARE(w->moreSettings().dailyCap, 0);
+  }
+
+  // Every value a settings file of the version before 更多设置 held, none of
+  // them a first-start value.
+  static constexpr const char* kOldNumbers[] = {"33", "44", "5", "66"};
+  static std::string OldReplies() { return "旧版本保存的回复\r\n第二条"; }
+  void writeOldSettings(QSettings& old) {
+    for (int i = 0; i < 4; ++i)
+      old.setValue(QStringLiteral("numbers/") + ControlName(kNumberDefaults[i].box), QString::fromUtf8(kOldNumbers[i]));
+    for (const CheckDefault& d : kCheckDefaults)
+      old.setValue(QStringLiteral("checks/") + ControlName(d.box), !d.checked);
+    const std::string bytes = vantrel::net::Utf8ToCp936(OldReplies());
+    old.setValue(QStringLiteral("texts/") + ControlName(kReplyTextBox),
+                 QByteArray(bytes.data(), qsizetype(bytes.size())));
+  }
+  void expectOldSettings() {
+    for (int i = 0; i < 4; ++i)
+      QCOMPARE(find<QLineEdit>(kNumberDefaults[i].box)->text(), QString::fromUtf8(kOldNumbers[i]));
+    for (const CheckDefault& d : kCheckDefaults) QCOMPARE(find<QCheckBox>(d.box)->isChecked(), !d.checked);
+    QCOMPARE(w->ReadText(kReplyTextBox), OldReplies());
   }
 
   // A finished row as the bot writes it, from a worker.
@@ -296,6 +320,8 @@ class KeepingTest : public QObject {
       for (const CheckDefault& d : kCheckDefaults)
         bad.setValue(QStringLiteral("checks/") + ControlName(d.box), QStringLiteral("maybe"));
       bad.setValue(QStringLiteral("texts/") + ControlName(kReplyTextBox), QStringLiteral("text, not bytes"));
+      bad.setValue(QStringLiteral("more/spread_percent"), QStringLiteral("91"));
+      bad.setValue(QStringLiteral("more/daily_cap"), QStringLiteral("abc"));
       bad.sync();
       QCOMPARE(bad.status(), QSettings::NoError);
     } else {
@@ -332,6 +358,102 @@ class KeepingTest : public QObject {
       QVERIFY(!lines.isEmpty());
       QVERIFY2(lines[0].contains(QStringLiteral("cannot write the settings")), qPrintable(lines[0]));
     }
+  }
+
+  // The limits of 更多设置 are kept with the other settings: on disk soon
+  // after OK, with the window still open, and back in the next window.
+  void moreSettingsComeBackInTheNextWindow() {
+    open();
+    w->OpenMoreSettings();
+    vantrel::ui::MoreSettingsDialog* dialog = w->moreSettingsDialog();
+    QVERIFY(dialog != nullptr);
+    dialog->findChild<QSpinBox*>(ControlName(kSpreadBox))->setValue(15);
+    dialog->findChild<QSpinBox*>(ControlName(kDailyCapBox))->setValue(250);
+    dialog->accept();
+    auto keptValue = [this](const char* key) { return QSettings(settingsFile(), QSettings::IniFormat).value(key); };
+    QTRY_COMPARE_WITH_TIMEOUT(keptValue("more/spread_percent").toString(), QStringLiteral("15"), 3000);
+    QCOMPARE(keptValue("more/daily_cap").toString(), QStringLiteral("250"));
+    w.reset();
+
+    StderrLines err(home.filePath(QStringLiteral("more.err")));
+    open();
+    QCOMPARE(w->moreSettings().spreadPercent, 15);
+    QCOMPARE(w->moreSettings().dailyCap, 250);
+    QCOMPARE(w->CurrentSettings().spreadPercent, 15);
+    QCOMPARE(w->CurrentSettings().dailyCap, 250);
+    QCOMPARE(err.Lines(), QStringList());
+    for (const TextDefault& d : kNumberDefaults)  // the rest is as a first start left it
+      QCOMPARE(find<QLineEdit>(d.box)->text(), QString::fromUtf8(d.text.data(), qsizetype(d.text.size())));
+
+    // Turned off again, off is what is kept.
+    w->SetMoreSettings({});
+    w.reset();
+    open();
+    QCOMPARE(w->moreSettings().spreadPercent, 0);
+    QCOMPARE(w->moreSettings().dailyCap, 0);
+  }
+
+  // What settings.ini holds for the limits: a file from before them, without
+  // their keys, loads as it always did and says nothing; a value that is no
+  // whole number within its box's range is 0 and is named in the one line.
+  void keptLimitsAreReadWithinTheirRanges_data() {
+    QTest::addColumn<QString>("spread");  // "<none>": no such key
+    QTest::addColumn<QString>("cap");
+    QTest::addColumn<int>("spreadRead");
+    QTest::addColumn<int>("capRead");
+    QTest::addColumn<QStringList>("named");  // keys the line names; none: no line
+    const QString none = QStringLiteral("<none>");
+    const QString spreadKey = QStringLiteral("more/spread_percent");
+    const QString capKey = QStringLiteral("more/daily_cap");
+    QTest::newRow("a file from before the limits") << none << none << 0 << 0 << QStringList();
+    QTest::newRow("one of them kept") << none << "12" << 0 << 12 << QStringList();
+    QTest::newRow("both off") << "0"
+                              << "0" << 0 << 0 << QStringList();
+    QTest::newRow("both at their top") << "90"
+                                       << "100000" << 90 << 100000 << QStringList();
+    QTest::newRow("beyond their top") << "91"
+                                      << "100001" << 0 << 0 << QStringList{spreadKey, capKey};
+    QTest::newRow("no whole numbers") << "-5"
+                                      << "1e3" << 0 << 0 << QStringList{spreadKey, capKey};
+    QTest::newRow("blank and padded") << ""
+                                      << " 7" << 0 << 0 << QStringList{spreadKey, capKey};
+    QTest::newRow("one good, one not") << "30"
+                                       << "x" << 30 << 0 << QStringList{capKey};
+  }
+  void keptLimitsAreReadWithinTheirRanges() {
+    QFETCH(QString, spread);
+    QFETCH(QString, cap);
+    QFETCH(int, spreadRead);
+    QFETCH(int, capRead);
+    QFETCH(QStringList, named);
+    QVERIFY(KeptSettings::MakePrivateFolder(configFolder()));
+    {
+      QSettings kept(settingsFile(), QSettings::IniFormat);
+      writeOldSettings(kept);
+      if (spread != u"<none>") kept.setValue(QStringLiteral("more/spread_percent"), spread);
+      if (cap != u"<none>") kept.setValue(QStringLiteral("more/daily_cap"), cap);
+    }
+    StderrLines err(home.filePath(QStringLiteral("limits.err")));
+    open();
+    expectOldSettings();
+    QCOMPARE(w->moreSettings().spreadPercent, spreadRead);
+    QCOMPARE(w->moreSettings().dailyCap, capRead);
+    QCOMPARE(w->CurrentSettings().spreadPercent, spreadRead);
+    QCOMPARE(w->CurrentSettings().dailyCap, capRead);
+    const QStringList lines = err.Lines();
+    QCOMPARE(lines.size(), named.isEmpty() ? 0 : 1);
+    for (const QString& key : named) QVERIFY2(lines[0].contains(key), qPrintable(lines[0]));
+    QVERIFY(!lines.join(u'\n').contains(ControlName(kReplyIntervalBox)));  // the old values were all usable
+
+    // The next change writes the file whole: the old values as they were, the limits as read.
+    find<QLineEdit>(kRestLengthBox)->setText(QStringLiteral("67"));
+    w.reset();
+    open();
+    QCOMPARE(find<QLineEdit>(kRestLengthBox)->text(), QStringLiteral("67"));
+    QCOMPARE(find<QLineEdit>(kReplyIntervalBox)->text(), QStringLiteral("33"));
+    QCOMPARE(w->ReadText(kReplyTextBox), OldReplies());
+    QCOMPARE(w->moreSettings().spreadPercent, spreadRead);
+    QCOMPARE(w->moreSettings().dailyCap, capRead);
   }
 
   void resetSettingsForgetsWhatWasKeptButNotTheLog() {

@@ -9,13 +9,16 @@
 #include "ui/control_name.h"
 #include "x_display.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -163,6 +166,80 @@ class RestartTest : public QObject {
       const bool carries = r.Header("Cookie").find(cookie) != std::string::npos;
       qInfo("%s%s", r.requestLine.c_str(), carries ? "  [Cookie: vt_auth=<yesterday's session>]" : "");
     }
+  }
+
+  // 回帖不重复 checked: every thread of the list gets its reply, the program
+  // ends, and the next start of the real program leaves them all alone.
+  void noRepeatLeavesEveryRepliedThreadAloneAfterARestart() {
+    const QString base = QString::fromStdString(forum.BaseUrl());
+    QStringList threads;
+    for (const char* tid : {"5101", "5102", "5103"})
+      threads << base + QStringLiteral("/forum.php?mod=viewthread&tid=") + QLatin1String(tid) +
+                     QStringLiteral("&extra=page%3D1");
+    auto repliesOf = [&] {
+      int n = 0;
+      for (const auto& p : forum.Posts()) n += p.tid.rfind("510", 0) == 0;
+      return n;
+    };
+    {
+      vantrel::ui::Settings settings;
+      settings.forumBase = base;
+      settings.makerSite = QString::fromStdString(forum.MakerUrl());
+      settings.keepUserData = true;
+      vantrel::ui::Application app(settings);
+      app.window().seams().openAddress = [](const QString&) {};
+      app.Start();
+      // Signed in since the day before, by the kept cookie.
+      QTRY_VERIFY_WITH_TIMEOUT(!ProgramSession().empty(), 20000);
+      app.window().SetText(kThreadListBox, threads.join(QStringLiteral("\r\n")).toStdString());
+      app.window().SetText(kReplyIntervalBox, "1");
+      app.window().findChild<QCheckBox*>(ControlName(kNoRepeatCheck))->setChecked(true);
+      QTest::mouseClick(app.window().findChild<QPushButton*>(ControlName(kStartButton)), Qt::LeftButton);
+      QTRY_COMPARE_WITH_TIMEOUT(app.window().findChild<QLabel*>(ControlName(kWaitLabel))->text(),
+                                QStringLiteral("等待时间：帖子已全部回复,已暂停"), 30000);
+      QCOMPARE(repliesOf(), 3);
+    }
+    const QString record = home.filePath(QStringLiteral("XDG_DATA_HOME/vantrel/vantrel/reply-record.tsv"));
+    QFile kept(record);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray lines = kept.readAll();
+    for (const char* tid : {"5101", "5102", "5103"})
+      QVERIFY2(
+          lines.contains(QByteArray("\treplied\t127.0.0.1:") + QByteArray::number(forum.Port()) + '\t' + tid + '\n'),
+          lines.constData());
+
+    forum.ClearRequests();
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(VANTREL_PROGRAM),
+                  {QStringLiteral("--forum-base"), base, QStringLiteral("--maker-site"),
+                   QString::fromStdString(forum.MakerUrl())});
+    QVERIFY(program.waitForStarted(10000));
+    auto finish = qScopeGuard([&] {
+      program.terminate();
+      if (!program.waitForFinished(5000)) {
+        program.kill();
+        program.waitForFinished(5000);
+      }
+    });
+    quint32 window = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          for (const auto& w : vantrel::testing::WindowTree()) {
+            if (w.name == QStringLiteral("Vantrel1.0") && w.instance == QStringLiteral("vantrel")) window = w.id;
+          }
+          return window != 0 && vantrel::testing::PlaceOf(window).viewable;
+        }(),
+        20000);
+    const QRect place = vantrel::testing::PlaceOf(window).rect;
+    vantrel::testing::ClickAt(place.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16), 1);
+    // 启动 took: the account panel is read at once. A second's interval later the bot finds every thread answered.
+    QTRY_VERIFY_WITH_TIMEOUT(First(forum.Requests(), "GET /home.php?mod=spacecp&ac=credit").has_value(), 15000);
+    QTest::qWait(5000);
+    for (const RecordedRequest& r : forum.Requests()) qInfo("after the restart: %s", r.MaskedRequestLine().c_str());
+    QVERIFY(!First(forum.Requests(), "POST ").has_value());
+    QVERIFY(!First(forum.Requests(), "GET /forum.php?mod=viewthread").has_value());
+    QCOMPARE(repliesOf(), 3);
   }
 };
 

@@ -1,6 +1,7 @@
 // The tray on a real X display with a real tray host: minimising hides the
 // window into the tray, real clicks on the icon restore it or open the tray
-// menu, and the menu's exit item ends the real program. Run inside
+// menu, the menu's 更多设置 item brings the window back with its dialog, and
+// the menu's exit item ends the real program. Run inside
 // scripts/gui-session.sh with TRAY=1.
 #include "ui/tray.h"
 #include "bot/bot.h"
@@ -8,6 +9,7 @@
 #include "practice-forum/forum_server.h"
 #include "ui/control_name.h"
 #include "ui/main_window.h"
+#include "ui/more_settings_dialog.h"
 #include "x_display.h"
 
 #include <QAction>
@@ -170,7 +172,8 @@ class TrayTest : public QObject {
     QCOMPARE(menu->title(), ControlName(kTrayMenu));
     QStringList items;
     for (QAction* a : menu->actions()) items << a->text();
-    QCOMPARE(items, (QStringList{QStringLiteral("打开软件"), QStringLiteral("退出软件")}));
+    QCOMPARE(items,
+             (QStringList{QStringLiteral("打开软件"), QStringLiteral("更多设置..."), QStringLiteral("退出软件")}));
     // Opened beside the pointer, on the screen as X has it.
     QTRY_COMPARE_WITH_TIMEOUT(PlaceOf(static_cast<quint32>(menu->winId())).rect.topLeft(), icon + QPoint(3, 3),
                               kWaitMs);
@@ -187,6 +190,39 @@ class TrayTest : public QObject {
     QCOMPARE(w->windowState(), Qt::WindowNoState);
     QTRY_VERIFY_WITH_TIMEOUT(CentredOnScreen(windowId()), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(ourIcons().isEmpty(), kWaitMs);
+    expectStaysShown();
+  }
+
+  // The user whose window is in the tray reaches 更多设置 from the icon's
+  // menu: the window comes back first, centred, with the dialog over it.
+  void trayMenuMoreSettingsRestoresTheWindowWithTheDialog() {
+    const QPoint icon = minimiseToTray();
+    QVERIFY(!icon.isNull());
+    QVERIFY(w->moreSettingsDialog() == nullptr);
+
+    ClickAt(icon, 3);
+    QMenu* menu = w->tray()->menu();
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWaitMs);
+    QAction* more = menu->actions().at(1);
+    QCOMPARE(more->text(), QStringLiteral("更多设置..."));
+    ClickAt(menu->mapToGlobal(menu->actionGeometry(more).center()), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(w->isVisible(), kWaitMs);
+    QCOMPARE(w->windowState(), Qt::WindowNoState);
+    QTRY_VERIFY_WITH_TIMEOUT(CentredOnScreen(windowId()), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ourIcons().isEmpty(), kWaitMs);
+
+    vantrel::ui::MoreSettingsDialog* dialog = w->moreSettingsDialog();
+    QVERIFY(dialog != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), kWaitMs);
+    QCOMPARE(dialog->parentWidget(), w.get());
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    // On the X server too: mapped, and over the window.
+    QTRY_VERIFY_WITH_TIMEOUT(PlaceOf(static_cast<quint32>(dialog->winId())).viewable, kWaitMs);
+    QVERIFY(PlaceOf(windowId()).rect.intersects(PlaceOf(static_cast<quint32>(dialog->winId())).rect));
+
+    dialog->reject();
+    QTRY_VERIFY_WITH_TIMEOUT(w->moreSettingsDialog() == nullptr, kWaitMs);
     expectStaysShown();
   }
 
@@ -345,8 +381,8 @@ class TrayTest : public QObject {
     };
     QTRY_VERIFY_WITH_TIMEOUT(findMenu(), kWaitMs);
     QVERIFY(!PlaceOf(main).viewable);
-    // Two items of one height: the second holds the lower quarter.
-    ClickAt(QPoint(menu.screenRect.center().x(), menu.screenRect.top() + menu.screenRect.height() * 3 / 4), 1);
+    // Three items of one height: the last holds the lowest third.
+    ClickAt(QPoint(menu.screenRect.center().x(), menu.screenRect.top() + menu.screenRect.height() * 5 / 6), 1);
 
     QVERIFY(program.waitForFinished(kWaitMs));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);

@@ -1,6 +1,7 @@
 // The window offscreen, without the browser engine: controls, operations from
 // any thread, adjusters, Esc, the log and its menu, the thread-address list,
-// the settings it publishes and what it shows of the bot's events.
+// the settings it publishes and what it shows of the bot's events, and the
+// 更多设置 dialog with its ways in and the reply record it forgets.
 #include "bot/events.h"
 #include "bot/settings.h"
 #include "bot/workers.h"
@@ -11,12 +12,16 @@
 #include "ui/files/default_replies.h"
 #include "ui/files/thread_list.h"
 #include "ui/main_window.h"
+#include "ui/more_settings_dialog.h"
 #include "ui/paths.h"
 #include "ui/system_text_edit.h"
+#include "ui/tray.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +29,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +46,7 @@
 
 using vantrel::ui::ControlName;
 using vantrel::ui::MainWindow;
+using vantrel::ui::MoreSettingsDialog;
 namespace controls = vantrel::controls;
 using namespace vantrel::controls;
 using vantrel::ui::Settings;
@@ -68,6 +75,24 @@ class WindowTest : public QObject {
     return c;
   }
   QString groupTitle() { return find<QGroupBox>(kThreadGroup)->title(); }
+  template <typename T>
+  static T* inDialog(MoreSettingsDialog* dialog, controls::Name name) {
+    T* c = dialog->findChild<T*>(ControlName(name));
+    if (c == nullptr) qWarning("missing control %s", std::string(name).c_str());
+    return c;
+  }
+  // The open 更多设置 dialog, once it is shown; null when none comes.
+  MoreSettingsDialog* shownDialog() {
+    if (!QTest::qWaitFor([this] { return w->moreSettingsDialog() != nullptr && w->moreSettingsDialog()->isVisible(); },
+                         5000))
+      return nullptr;
+    return w->moreSettingsDialog();
+  }
+  // A right-click at a place of a control, as the window system delivers it.
+  void rightClick(QWidget* target, QPoint at) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &event);
+  }
   void writeFile(const QString& path, const std::string& bytes) {
     std::ofstream(path.toStdString(), std::ios::binary) << bytes;
   }
@@ -612,6 +637,222 @@ class WindowTest : public QObject {
     w->HeldCountChanged(2);
     QTRY_COMPARE(label(kHeldCountLabel), QStringLiteral("待审核：2"));
     QVERIFY(find<QLabel>(kHeldCountLabel)->isVisible());
+  }
+
+  // 更多设置 opens from a right-click anywhere on the settings group and from
+  // Ctrl+, wherever the focus is; OK (or Enter) hands both limits to the bot
+  // and the window keeps them, Cancel (or Esc) changes nothing.
+  void moreSettingsOpenAndApplyOrChangeNothing_data() {
+    QTest::addColumn<QString>("way");     // "menu" or "key"
+    QTest::addColumn<QString>("target");  // the control clicked or focused; "" for the group's background
+    QTest::addColumn<QString>("close");   // "ok", "enter", "cancel" or "esc"
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("menu on the group's background, OK") << "menu"
+                                                        << ""
+                                                        << "ok" << true;
+    QTest::newRow("menu on a caption, Enter") << "menu" << ControlName(kRestAfterCaption) << "enter" << true;
+    QTest::newRow("menu on the separator, Cancel") << "menu" << ControlName(kSettingsRuleLabel) << "cancel" << false;
+    QTest::newRow("menu on a check box, Esc") << "menu" << ControlName(kSignInCheck) << "esc" << false;
+    QTest::newRow("Ctrl+, in the window, OK") << "key"
+                                              << ""
+                                              << "ok" << true;
+    QTest::newRow("Ctrl+, in a numeric box, Enter") << "key" << ControlName(kReplyIntervalBox) << "enter" << true;
+    QTest::newRow("Ctrl+, in the reply texts, Esc") << "key" << ControlName(kReplyTextBox) << "esc" << false;
+    QTest::newRow("Ctrl+, in the thread list, Cancel") << "key" << ControlName(kThreadListBox) << "cancel" << false;
+  }
+  void moreSettingsOpenAndApplyOrChangeNothing() {
+    QFETCH(QString, way);
+    QFETCH(QString, target);
+    QFETCH(QString, close);
+    QFETCH(bool, applied);
+    std::vector<vantrel::bot::Settings> published;
+    w->SetSettingsSink([&](vantrel::bot::Settings s) { published.push_back(std::move(s)); });
+    QCOMPARE(published.back().spreadPercent, 0);
+    QCOMPARE(published.back().dailyCap, 0);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+
+    auto* group = find<QGroupBox>(kSettingsGroup);
+    if (way == u"menu") {
+      QWidget* clicked = target.isEmpty() ? group : w->findChild<QWidget*>(target);
+      QVERIFY(clicked != nullptr);
+      const QPoint at = target.isEmpty() ? QPoint(240, 160) : QPoint(2, clicked->height() / 2);
+      if (target.isEmpty()) QCOMPARE(group->childAt(at), nullptr);  // the background itself
+      rightClick(clicked, at);
+      QMenu* menu = w->settingsMenu();
+      QTRY_VERIFY(menu->isVisible());
+      QCOMPARE(menu->pos(), clicked->mapToGlobal(at) + QPoint(3, 3));
+      QCOMPARE(menu->actions().size(), 1);
+      QAction* more = menu->actions().first();
+      QCOMPARE(more->text(), QStringLiteral("更多设置..."));
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(more).center());
+      QTRY_VERIFY(!menu->isVisible());
+    } else {
+      QWidget* focused = target.isEmpty() ? static_cast<QWidget*>(w.get()) : w->findChild<QWidget*>(target);
+      QVERIFY(focused != nullptr);
+      focused->setFocus();
+      if (!target.isEmpty()) QTRY_VERIFY(focused->hasFocus());
+      QTest::keyClick(focused, Qt::Key_Comma, Qt::ControlModifier);
+    }
+    MoreSettingsDialog* dialog = shownDialog();
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->objectName(), ControlName(kMoreSettingsDialog));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("更多设置"));
+    QCOMPARE(dialog->parentWidget(), w.get());
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QCOMPARE(w->findChildren<MoreSettingsDialog*>().size(), 1);
+    // What the user reads before touching anything: both limits off, no record to forget.
+    auto* spread = inDialog<QSpinBox>(dialog, kSpreadBox);
+    auto* cap = inDialog<QSpinBox>(dialog, kDailyCapBox);
+    QVERIFY(spread != nullptr && cap != nullptr);
+    QCOMPARE(spread->text(), QStringLiteral("0%"));
+    QCOMPARE(cap->text(), QStringLiteral("不限"));
+    QCOMPARE(inDialog<QLabel>(dialog, kRecordLabel)->text(), QStringLiteral("回帖记录：0 个帖子"));
+    QVERIFY(!inDialog<QPushButton>(dialog, kForgetRecordButton)->isEnabled());
+    QVERIFY(inDialog<QLabel>(dialog, kSpreadHint)->text().contains(QStringLiteral("论坛")));
+
+    spread->setFocus();
+    spread->selectAll();
+    QTest::keyClicks(spread, QStringLiteral("25"));
+    cap->setFocus();
+    cap->selectAll();
+    QTest::keyClicks(cap, QStringLiteral("300"));
+    QCOMPARE(spread->value(), 25);
+    QCOMPARE(cap->value(), 300);
+    const std::size_t publishedBefore = published.size();
+    auto* buttons = inDialog<QDialogButtonBox>(dialog, kMoreSettingsButtons);
+    if (close == u"ok") {
+      QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    } else if (close == u"cancel") {
+      QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    } else {
+      QTest::keyClick(cap, close == u"enter" ? Qt::Key_Return : Qt::Key_Escape);
+    }
+    QTRY_VERIFY(w->moreSettingsDialog() == nullptr);
+    QVERIFY(!quit);  // Esc went to the dialog, not to the window
+    QVERIFY(w->isVisible());
+    QCoreApplication::processEvents();
+    const int spreadNow = applied ? 25 : 0;
+    const int capNow = applied ? 300 : 0;
+    QCOMPARE(w->CurrentSettings().spreadPercent, spreadNow);
+    QCOMPARE(w->CurrentSettings().dailyCap, capNow);
+    QCOMPARE(published.size(), publishedBefore + (applied ? 1 : 0));
+    QCOMPARE(published.back().spreadPercent, spreadNow);
+    QCOMPARE(published.back().dailyCap, capNow);
+    // Nothing else the user set moved with them.
+    QCOMPARE(published.back().intervalSeconds, 20);
+    QCOMPARE(published.back().restSeconds, 120);
+
+    // Opened again, it shows what the window holds now.
+    w->OpenMoreSettings();
+    dialog = shownDialog();
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(inDialog<QSpinBox>(dialog, kSpreadBox)->value(), spreadNow);
+    QCOMPARE(inDialog<QSpinBox>(dialog, kDailyCapBox)->value(), capNow);
+    dialog->reject();
+    QTRY_VERIFY(w->moreSettingsDialog() == nullptr);
+    w->SetSettingsSink(nullptr);
+  }
+
+  // Asked again while it is open (a second way in, the tray menu), the open
+  // dialog is the one; once closed, a fresh one opens.
+  void moreSettingsIsOneAtATime() {
+    w->OpenMoreSettings();
+    MoreSettingsDialog* first = shownDialog();
+    QVERIFY(first != nullptr);
+    inDialog<QSpinBox>(first, kSpreadBox)->setValue(40);  // not applied yet
+    QPointer<MoreSettingsDialog> guard(first);
+    w->OpenMoreSettings();
+    QAction* trayItem = nullptr;
+    for (QAction* a : w->tray()->menu()->actions())
+      if (a->text() == u"更多设置...") trayItem = a;
+    QVERIFY(trayItem != nullptr);
+    trayItem->trigger();
+    QTest::qWait(100);
+    QVERIFY(!guard.isNull());
+    QCOMPARE(w->moreSettingsDialog(), first);
+    QVERIFY(first->isVisible());
+    QCOMPARE(w->findChildren<MoreSettingsDialog*>().size(), 1);
+    QCOMPARE(inDialog<QSpinBox>(first, kSpreadBox)->value(), 40);  // what the user typed is still there
+
+    first->reject();
+    QTRY_VERIFY(guard.isNull());  // a closed dialog goes
+    w->OpenMoreSettings();
+    MoreSettingsDialog* second = shownDialog();
+    QVERIFY(second != nullptr);
+    QCOMPARE(inDialog<QSpinBox>(second, kSpreadBox)->value(), 0);
+    QCOMPARE(w->findChildren<MoreSettingsDialog*>().size(), 1);
+    second->reject();
+  }
+
+  // 清除回帖记录 asks first; only a Yes forgets, once; the line shows the
+  // record as it is afterwards, and a failure is told in the record's words.
+  void forgettingTheReplyRecord_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("failure");  // what forget answers; "" for done
+    QTest::addColumn<int>("forgets");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("no") << false << "" << 0 << "回帖记录：3 个帖子" << QStringList();
+    QTest::newRow("yes") << true << "" << 1 << "回帖记录：0 个帖子" << QStringList();
+    QTest::newRow("yes, but the file stays")
+        << true << "cannot remove /home/u/.local/share/vantrel/replied.txt: Permission denied" << 1
+        << "回帖记录：3 个帖子"
+        << QStringList{QStringLiteral("信息：|回帖记录无法清除：\r\ncannot remove "
+                                      "/home/u/.local/share/vantrel/replied.txt: Permission denied")};
+  }
+  void forgettingTheReplyRecord() {
+    QFETCH(bool, yes);
+    QFETCH(QString, failure);
+    QFETCH(int, forgets);
+    QFETCH(QString, line);
+    QFETCH(QStringList, messages);
+    std::size_t threads = 3;
+    int forgotten = 0;
+    vantrel::ui::RecordAccess record;
+    record.threads = [&threads] { return threads; };
+    record.forget = [&] {
+      ++forgotten;
+      if (failure.isEmpty()) threads = 0;
+      return failure.toStdString();
+    };
+    w->SetRecordAccess(record);
+    QStringList asked;
+    QStringList shown;
+    w->seams().askYesNo = [&](const QString& title, const QString& text) {
+      asked << title + u'|' + text;
+      return yes;
+    };
+    w->seams().showMessage = [&](const QString& title, const QString& text) { shown << title + u'|' + text; };
+    std::vector<vantrel::bot::Settings> published;
+    w->SetSettingsSink([&](vantrel::bot::Settings s) { published.push_back(std::move(s)); });
+
+    w->OpenMoreSettings();
+    MoreSettingsDialog* dialog = shownDialog();
+    QVERIFY(dialog != nullptr);
+    auto* recordLine = inDialog<QLabel>(dialog, kRecordLabel);
+    auto* forget = inDialog<QPushButton>(dialog, kForgetRecordButton);
+    QCOMPARE(recordLine->text(), QStringLiteral("回帖记录：3 个帖子"));
+    QCOMPARE(forget->text(), QStringLiteral("清除回帖记录"));
+    QVERIFY(forget->isEnabled());
+    QCOMPARE(forgotten, 0);  // opening the dialog forgets nothing
+
+    QTest::mouseClick(forget, Qt::LeftButton);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].startsWith(QStringLiteral("信息：|清除回帖记录？")), qPrintable(asked[0]));
+    QCOMPARE(forgotten, forgets);
+    QCOMPARE(recordLine->text(), line);
+    QCOMPARE(shown, messages);
+    QCOMPARE(forget->isEnabled(), threads > 0);  // nothing left: nothing to forget
+    // The dialog stays open for the limits, and forgetting changed none of them.
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(w->moreSettingsDialog(), dialog);
+    dialog->reject();
+    QTRY_VERIFY(w->moreSettingsDialog() == nullptr);
+    QCoreApplication::processEvents();
+    QCOMPARE(published.size(), 1u);
+    QCOMPARE(forgotten, forgets);  // Cancel does not undo or redo it
+    w->SetSettingsSink(nullptr);
   }
 
   void updateOfferAsksAndYesOpensTheDownloadAndEnds() {
