@@ -410,56 +410,63 @@ std::size_t Bot::Pick(std::size_t count) {
   return static_cast<std::size_t>(generator() % count);
 }
 
-Bot::Picked Bot::PickThread(std::string_view list, bool noRepeat, std::string& picked) {
+Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, bool noRepeat, std::string& picked) {
   picked.clear();
+  const std::string_view list = *threads;
   const ReplyRecord& record = *cfg_.record;
-  // The pick and its reservation are one step, so two cycles in flight never
-  // take the same thread.
-  std::lock_guard lock(reservedMutex_);
-  if (record.Threads() == 0 && (!noRepeat || reserved_.empty())) {
-    // Nothing rules a thread out: the pick counts the list's lines and walks
-    // to the chosen one, building none of them (the list is ten thousand lines long).
-    const std::size_t count = net::LineCount(list);
-    if (count == 0) return Picked::kThread;
-    const std::size_t index = Pick(count);
+  auto take = [&](std::size_t index) {
     std::size_t line = 0;
     net::VisitLines(list, [&](std::string_view t) {
       if (line++ < index) return true;
       picked = std::string(t);
       return false;
     });
+  };
+  // The pick and its reservation are one step, so two cycles in flight never
+  // take the same thread.
+  std::lock_guard lock(reservedMutex_);
+  if (!record.RulesOut(noRepeat) && (!noRepeat || reserved_.empty())) {
+    // Nothing rules a thread out: the pick counts the list's lines and walks
+    // to the chosen one, building none of them (the list is ten thousand lines long).
+    const std::size_t count = net::LineCount(list);
+    if (count == 0) return Picked::kThread;
+    take(Pick(count));
     if (noRepeat) reserved_.insert(ThreadKeyOf(picked));
     return Picked::kThread;
   }
-  // A thread is open unless the forum said it never takes a reply, or, with
-  // 回帖不重复, it has the account's reply; it is free while no cycle in flight has taken it.
-  std::vector<unsigned char> free;
+  // The lines' keys are made once for a list, then looked up in the record
+  // at each pick: a thread is open unless the forum said it never takes a
+  // reply, or, with 回帖不重复, it has the account's reply; it is free while
+  // no cycle in flight has taken it.
+  if (keyedList_ != threads) {
+    keys_.clear();
+    net::VisitLines(list, [&](std::string_view t) {
+      keys_.push_back(ThreadKeyOf(t));
+      return true;
+    });
+    keyedList_ = threads;
+  }
+  record.MarkAll(keys_, noRepeat, marks_);
   std::size_t openCount = 0;
   std::size_t freeCount = 0;
   bool anyNeverAgain = false;
-  net::VisitLines(list, [&](std::string_view t) {
-    const ThreadKey key = ThreadKeyOf(t);
-    const bool neverAgain = record.NeverAgain(key);
-    const bool open = !neverAgain && !(noRepeat && record.Replied(key));
-    const bool isFree = open && !(noRepeat && reserved_.count(key) > 0);
-    anyNeverAgain = anyNeverAgain || neverAgain;
-    openCount += open;
-    freeCount += isFree;
-    free.push_back(isFree);
-    return true;
-  });
-  if (!free.empty() && openCount == 0) return anyNeverAgain ? Picked::kNoneLeft : Picked::kAllReplied;
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    anyNeverAgain = anyNeverAgain || marks_[i] == ReplyRecord::kNeverAgain;
+    if (marks_[i] != ReplyRecord::kOpen) continue;
+    ++openCount;
+    if (noRepeat && reserved_.count(keys_[i]) > 0) {
+      marks_[i] = ReplyRecord::kRepliedTo;  // taken for now
+      continue;
+    }
+    ++freeCount;
+  }
+  if (!keys_.empty() && openCount == 0) return anyNeverAgain ? Picked::kNoneLeft : Picked::kAllReplied;
   if (freeCount == 0) return Picked::kThread;
   std::size_t target = Pick(freeCount);
   std::size_t index = 0;
-  while (!free[index] || target-- > 0) ++index;
-  std::size_t line = 0;
-  net::VisitLines(list, [&](std::string_view t) {
-    if (line++ < index) return true;
-    picked = std::string(t);
-    return false;
-  });
-  if (noRepeat) reserved_.insert(ThreadKeyOf(picked));
+  while (marks_[index] != ReplyRecord::kOpen || target-- > 0) ++index;
+  take(index);
+  if (noRepeat) reserved_.insert(keys_[index]);
   return Picked::kThread;
 }
 
@@ -521,7 +528,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   const bool noRepeat = now->noRepeat;
   if (!IsLive(run, cycle)) return;
   std::string thread;
-  if (const Picked picked = PickThread(threadText, noRepeat, thread); picked != Picked::kThread) {
+  if (const Picked picked = PickThread(now->threads, noRepeat, thread); picked != Picked::kThread) {
     Step step(*this);
     if (IsCurrent(run)) {
       const bool all = picked == Picked::kAllReplied;

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::bot {
 
@@ -192,7 +193,7 @@ class Bot {
   // allows; with 回帖不重复 the pick is reserved for this cycle's post.
   // `picked` stays empty when the list is empty or every thread left is
   // taken by a cycle in flight.
-  Picked PickThread(std::string_view list, bool noRepeat, std::string& picked);
+  Picked PickThread(const std::shared_ptr<const std::string>& list, bool noRepeat, std::string& picked);
   void ReleaseThread(const std::string& thread, uint64_t run);
   void ApplySignInTask();
   void DrawSignInReward();
@@ -223,7 +224,11 @@ class Bot {
   std::atomic<uint64_t> seedOffset_{0};
   std::atomic<uint64_t> nextText_{0};
   std::mutex reservedMutex_;
-  std::set<ThreadKey> reserved_;          // threads a cycle is posting to now
+  std::set<ThreadKey> reserved_;  // threads a cycle is posting to now
+  // The key of each line of the list last picked from, while the list stays the same.
+  std::shared_ptr<const std::string> keyedList_;
+  std::vector<ThreadKey> keys_;
+  std::vector<ReplyRecord::Mark> marks_;
   std::atomic<int> formHashRefusals_{0};  // refusals of the form hash in a row
   std::deque<int64_t> acceptedAt_;        // the clock's time of the replies the forum took in the last hour
   int64_t lastAcceptedMs_ = -1;           // the clock's time of the last reply the forum took; -1: none yet

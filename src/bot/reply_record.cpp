@@ -222,6 +222,21 @@ int ReplyRecord::RepliesOn(const std::tm& localDay) const {
   return it == repliesByDay_.end() ? 0 : it->second;
 }
 
+bool ReplyRecord::RulesOut(bool noRepeat) const {
+  std::lock_guard lock(mu_);
+  return !neverAgain_.empty() || (noRepeat && !replied_.empty());
+}
+
+void ReplyRecord::MarkAll(const std::vector<ThreadKey>& keys, bool noRepeat, std::vector<Mark>& marks) const {
+  marks.resize(keys.size());
+  std::lock_guard lock(mu_);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    marks[i] = neverAgain_.count(keys[i]) > 0            ? kNeverAgain
+               : noRepeat && replied_.count(keys[i]) > 0 ? kRepliedTo
+                                                         : kOpen;
+  }
+}
+
 std::size_t ReplyRecord::Threads() const {
   std::lock_guard lock(mu_);
   std::set<ThreadKey> all = replied_;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace vantrel::bot {
 
@@ -61,6 +62,13 @@ class ReplyRecord {
   bool NeverAgain(const ThreadKey& key) const;   // closed, gone, or no right to reply
   int RepliesOn(const std::tm& localDay) const;  // replies the forum took on that date
   std::size_t Threads() const;                   // threads the record names
+  // True when the record rules some thread out of a pick: one that never
+  // takes a reply, or with 回帖不重复 one that has the account's reply.
+  bool RulesOut(bool noRepeat) const;
+  // For each key, under one look at the record: kOpen, kRepliedTo (only
+  // with 回帖不重复) or kNeverAgain.
+  enum Mark : unsigned char { kOpen, kRepliedTo, kNeverAgain };
+  void MarkAll(const std::vector<ThreadKey>& keys, bool noRepeat, std::vector<Mark>& marks) const;
 
  private:
   void Take(RecordKind kind, const ThreadKey& key, const std::string& day);  // mu_ held
