@@ -1202,6 +1202,7 @@ TEST_F(BotTest, ThreadsThatWillNeverTakeAReplyAreLeftOutOfLaterPicks) {
   h.Advance(20000);
   EXPECT_FALSE(v.running);
   EXPECT_EQ(v.wait, Status(WaitStatus::kNoThreadLeft));
+  ASSERT_FALSE(v.notices.empty());
   EXPECT_EQ(v.notices.back(), Notice::kNoThreadLeft);
   const std::size_t sent = posted.size();
   h.Advance(20000 * 3);
