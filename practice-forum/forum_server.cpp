@@ -379,6 +379,7 @@ struct ForumServer::Impl {
   Charsets charsets = Charsets::ByThread;
   std::string version = "1.0";
   int drawNeeds = 1;
+  std::string autoSignIn;  // SetAutoSignIn
   Answers answers = Answers::Plain;
   int banAfter = 0;
   Challenge challenge = Challenge::None;
@@ -887,7 +888,14 @@ Response ForumServer::Impl::Member(const RecordedRequest& req, std::string_view 
 
 Response ForumServer::Impl::Index(const RecordedRequest& req) {
   std::lock_guard lock(mu);
-  return Html(pages::IndexPage(ViewerOf(TokenOf(req)), req.Header("Host"), posts.size()));
+  std::string token = TokenOf(req);
+  if (!autoSignIn.empty() && UserOf(token) == nullptr) {
+    token = NewSession(autoSignIn);
+    Response r = Html(pages::IndexPage(ViewerOf(token), req.Header("Host"), posts.size()));
+    r.headers.push_back(std::string("Set-Cookie: ") + kCookie + "=" + token + "; Max-Age=86400; path=/; HttpOnly");
+    return r;
+  }
+  return Html(pages::IndexPage(ViewerOf(token), req.Header("Host"), posts.size()));
 }
 
 Response ForumServer::Impl::Thread(const RecordedRequest& req, std::string_view query) {
@@ -1189,6 +1197,11 @@ void ForumServer::SetClosedThreads(std::set<std::string> tids) {
 void ForumServer::SetCharsets(Charsets c) {
   std::lock_guard lock(impl_->mu);
   impl_->charsets = c;
+}
+
+void ForumServer::SetAutoSignIn(std::string user) {
+  std::lock_guard lock(impl_->mu);
+  impl_->autoSignIn = std::move(user);
 }
 
 void ForumServer::SetDrawNeedsPosts(int posts) {

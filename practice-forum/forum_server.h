@@ -113,6 +113,9 @@ class ForumServer {
   // Accepted replies a user must post after applying for the sign-in task
   // before drawing its reward succeeds (default 1).
   void SetDrawNeedsPosts(int posts);
+  // Non-empty: the index page signs a visitor without a session in as this
+  // user, with a cookie kept for a day, as a sign-in with "自动登录" does.
+  void SetAutoSignIn(std::string user);
 
   // How a fast reply is refused. Plain (default): the short phrases the
   // program has always known. Stock: the forum's own wording, which tells a

@@ -11,7 +11,15 @@
 #include <QTimer>
 #include <QWebEngineView>
 
+#include <QSocketNotifier>
+
+#include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <string_view>
@@ -52,6 +60,27 @@ int ResetSettings() {
   for (const QString& line : lines) std::printf("vantrel: %s\n", qPrintable(line));
   return ok ? 0 : 1;
 }
+
+// A handler may only write a byte; the event loop reads it and ends the program.
+int endSignals[2] = {-1, -1};
+void OnEndSignal(int) {
+  const int saved = errno;
+  const char one = 1;
+  (void)!::write(endSignals[1], &one, 1);
+  errno = saved;
+}
+
+QSocketNotifier* WatchEndSignals() {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, endSignals) != 0) return nullptr;
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  return new QSocketNotifier(endSignals[0], QSocketNotifier::Read, QCoreApplication::instance());
+}
+
+constexpr int kEndLimitSeconds = 5;
 
 }  // namespace
 
@@ -107,11 +136,22 @@ int main(int argc, char* argv[]) {
     return 0;
   }
 
+  // SIGTERM (a session that ends, kill), SIGINT and SIGHUP end the program as closing the window does.
+  QSocketNotifier* endSignal = WatchEndSignals();
   vantrel::ui::ChooseSceneRendering();
   vantrel::ui::Application application(settings);
   QObject::connect(&instance, &vantrel::ui::SingleInstance::wakeRequested, &application.window(),
                    [&application] { application.window().tray()->RestoreWindow(); });
   vantrel::ui::MainWindow& window = application.window();
+  if (endSignal != nullptr) {
+    QObject::connect(endSignal, &QSocketNotifier::activated, &window, [&window, endSignal] {
+      char signal = 0;
+      while (::read(endSignals[0], &signal, 1) > 0) {
+      }
+      endSignal->setEnabled(false);
+      window.EndProgram(0);
+    });
+  }
   application.Start();
 
   if (parser.isSet(screenshot)) {
@@ -142,7 +182,19 @@ int main(int argc, char* argv[]) {
   }
 
   const int code = QApplication::exec();
-  // Workers that still wait on the window end with the process.
-  std::fflush(nullptr);
-  ::_exit(code);
+  // The end never hangs: whatever is left after a few seconds ends with the process.
+  std::thread([code] {
+    std::this_thread::sleep_for(std::chrono::seconds(kEndLimitSeconds));
+    std::fprintf(stderr, "vantrel: the end took more than %d s; ending now\n", kEndLimitSeconds);
+    std::fflush(nullptr);
+    ::_exit(code);
+  }).detach();
+  if (!application.Shutdown(std::chrono::milliseconds(3000))) {
+    // A worker still waits for the forum: it ends with the process, and nothing it touches goes before.
+    std::fflush(nullptr);
+    ::_exit(code);
+  }
+  // Every worker has ended: the application goes, then the browser engine
+  // writes what it holds as the program leaves main().
+  return code;
 }

@@ -220,6 +220,13 @@ void Bot::PauseBot() {
   Pause();
 }
 
+void Bot::Stop() {
+  Step step(*this);
+  Pause();
+  SetPeriod(BotTimer::kRest, 0);
+  resting_ = false;
+}
+
 void Bot::Pause() {
   running_ = false;
   state_.countdownSeconds = 0;

@@ -82,6 +82,8 @@ class Bot {
 
   void StartBot();  // "启动"
   void PauseBot();  // "暂停", and when the forum says the user is not signed in
+  // The program ends: paused, the rest too; a cycle under way sends nothing more.
+  void Stop();
 
   // A timer's tick, as the clock gives it when it falls due; tests may give one too.
   void OnTick(BotTimer timer);

@@ -1,5 +1,6 @@
 #include "bot/workers.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +14,16 @@ WorkerStarter& Starter() {
   static WorkerStarter starter;
   return starter;
 }
+// The worker threads running a task now.
+struct Live {
+  std::mutex mu;
+  std::condition_variable none;
+  int count = 0;
+};
+Live& Workers() {
+  static Live* live = new Live;  // never destroyed: a worker may end after main()
+  return *live;
+}
 }  // namespace
 
 void StartWorker(std::function<void()> task) {
@@ -25,7 +36,22 @@ void StartWorker(std::function<void()> task) {
     starter(std::move(task));
     return;
   }
-  std::thread(std::move(task)).detach();
+  Live& live = Workers();
+  {
+    std::lock_guard lock(live.mu);
+    ++live.count;
+  }
+  std::thread([task = std::move(task), &live] {
+    task();
+    std::lock_guard lock(live.mu);
+    if (--live.count == 0) live.none.notify_all();
+  }).detach();
+}
+
+bool WaitForWorkers(std::chrono::milliseconds limit) {
+  Live& live = Workers();
+  std::unique_lock lock(live.mu);
+  return live.none.wait_for(lock, limit, [&] { return live.count == 0; });
 }
 
 void SetWorkerStarter(WorkerStarter starter) {

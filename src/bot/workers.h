@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace vantrel::bot {
@@ -9,5 +10,7 @@ namespace vantrel::bot {
 using WorkerStarter = std::function<void(std::function<void()>)>;
 void StartWorker(std::function<void()> task);
 void SetWorkerStarter(WorkerStarter starter);  // empty: back to real threads
+// Waits until no worker thread runs a task, at most `limit`; true when none does.
+bool WaitForWorkers(std::chrono::milliseconds limit);
 
 }  // namespace vantrel::bot

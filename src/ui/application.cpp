@@ -61,6 +61,18 @@ Application::Application(Settings settings) {
 
 Application::~Application() = default;
 
+bool Application::Shutdown(std::chrono::milliseconds workersLimit) {
+  window_->SaveKept();
+  bot_->Stop();
+  const bool ended = bot::WaitForWorkers(workersLimit);
+  if (!ended)
+    std::fprintf(stderr, "vantrel: a worker was still waiting for the forum at the end; it ends with the program\n");
+  // The bridge holds the profile's cookie store: it goes first, then the page, then the profile.
+  bridge_.reset();
+  window_->CloseBrowser();
+  return ended;
+}
+
 void Application::Start() {
   window_->show();
   bot_->ResetSignInTask();

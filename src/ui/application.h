@@ -3,6 +3,7 @@
 #include "bot/bot.h"
 #include "ui/main_window.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,14 @@ class Application {
   // update check on a worker, its offer (which may end the program), and the
   // forum page once the check has its answer or its deadline has passed.
   void Start();
+
+  // The end of the program, after the event loop: the settings written, the
+  // bot stopped and its workers given `workersLimit` to end, then the browser
+  // closed. True when every worker has ended, so that the application may go
+  // and main() may return (the browser engine writes its cookies as the
+  // program leaves main()); false leaves the window and the bot to a worker
+  // that has not ended, and the process must end without them.
+  bool Shutdown(std::chrono::milliseconds workersLimit);
 
   MainWindow& window() { return *window_; }
   bot::Bot& bot() { return *bot_; }

@@ -645,9 +645,19 @@ void MainWindow::EndProgram(int exitCode) {
     seams_.endProgram(exitCode);
     return;
   }
-  std::fflush(nullptr);
-  // Workers end with the process; nothing waits for them.
-  ::_exit(exitCode);
+  // The event loop ends with this code, and main() ends the program the clean way.
+  QCoreApplication::exit(exitCode);
+}
+
+void MainWindow::SaveKept() {
+  if (kept_ != nullptr) kept_->Save();
+}
+
+void MainWindow::CloseBrowser() {
+  delete browser_;
+  browser_ = nullptr;
+  if (profile_ != nullptr && profile_ != QWebEngineProfile::defaultProfile()) delete profile_;
+  profile_ = nullptr;
 }
 
 void MainWindow::LoadThreadList() {

@@ -133,8 +133,13 @@ class MainWindow : public QWidget, public bot::Observer {
   void ShowMessageLater(std::string_view title, std::string_view text);
   // Shows a web address in the user's default browser.
   void OpenAddress(std::string_view address);
-  // Ends the program at once with the exit code.
+  // Ends the program with the exit code: the settings written, the tray icon
+  // gone, then the event loop ends and the program ends the clean way.
   void EndProgram(int exitCode);
+  void SaveKept();  // the kept settings and list, now
+  // The end of the program: the page, then its profile, go now, so that
+  // the browser writes its cookies to the disk. The window stays.
+  void CloseBrowser();
 
   // bot::Observer: queued to the window's thread, shown in the order they came.
   void RunningChanged(bool running) override;

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -240,6 +241,92 @@ class RestartTest : public QObject {
     QVERIFY(!First(forum.Requests(), "POST ").has_value());
     QVERIFY(!First(forum.Requests(), "GET /forum.php?mod=viewthread").has_value());
     QCOMPARE(repliesOf(), 3);
+  }
+
+  // The browser's sign-in, a few seconds before the program ends, is there at
+  // the next start: the end, by SIGTERM or by closing the window, shuts the
+  // browser down so that its cookies reach the disk, and exits with 0.
+  void aSignInSecondsBeforeTheEndIsKept_data() {
+    QTest::addColumn<bool>("bySignal");
+    QTest::newRow("SIGTERM") << true;
+    QTest::newRow("Esc closes the window") << false;
+  }
+  void aSignInSecondsBeforeTheEndIsKept() {
+    QFETCH(bool, bySignal);
+    QTemporaryDir folders;
+    QVERIFY(folders.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+      const QString folder = folders.filePath(QString::fromUtf8(name));
+      QVERIFY(QDir().mkpath(folder));
+      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      env.insert(QString::fromUtf8(name), folder);
+    }
+    const QStringList args{QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()),
+                           QStringLiteral("--maker-site"), QString::fromStdString(forum.MakerUrl())};
+    auto indexCookie = [&]() -> std::optional<std::string> {
+      const std::optional<RecordedRequest> index = First(forum.Requests(), "GET /forum.php ");
+      if (!index) return std::nullopt;
+      return index->Header("Cookie");
+    };
+
+    // The forum signs the browser in at its first page, with a cookie kept for a day.
+    forum.SetAutoSignIn(bySignal ? "end-by-signal" : "end-by-window");
+    forum.ClearRequests();
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(VANTREL_PROGRAM), args);
+    QVERIFY(program.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(indexCookie().has_value(), 30000);
+    forum.SetAutoSignIn("");
+    QTest::qWait(3000);  // a few seconds, far less than the browser's own 30 s between writes
+    QElapsedTimer ending;
+    ending.start();
+    if (bySignal) {
+      program.terminate();
+    } else {
+      quint32 window = 0;
+      QTRY_VERIFY_WITH_TIMEOUT(
+          [&] {
+            for (const auto& w : vantrel::testing::WindowTree()) {
+              if (w.name == QStringLiteral("Vantrel1.0") && w.instance == QStringLiteral("vantrel") &&
+                  vantrel::testing::PlaceOf(w.id).viewable)
+                window = w.id;
+            }
+            return window != 0;
+          }(),
+          20000);
+      // A click on the account panel's background gives the window the keyboard; then Esc.
+      vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(8 + 200, 16 + 210), 1);
+      QTest::qWait(300);
+      vantrel::testing::RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    }
+    QVERIFY(program.waitForFinished(15000));
+    qInfo("ended in %lld ms; the browser's folder holds the session: %s", static_cast<long long>(ending.elapsed()),
+          AnyFileHolds(folders.filePath(QStringLiteral("XDG_DATA_HOME/vantrel/vantrel/browser")),
+                       QByteArrayLiteral("vt_auth"))
+              ? "yes"
+              : "no");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    // The next start: its first page carries the kept session.
+    forum.ClearRequests();
+    QProcess again;
+    again.setProcessEnvironment(env);
+    again.setProcessChannelMode(QProcess::ForwardedChannels);
+    again.start(QStringLiteral(VANTREL_PROGRAM), args);
+    QVERIFY(again.waitForStarted(10000));
+    auto finish = qScopeGuard([&] {
+      again.terminate();
+      if (!again.waitForFinished(10000)) {
+        again.kill();
+        again.waitForFinished(5000);
+      }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(indexCookie().has_value(), 30000);
+    QVERIFY2(indexCookie()->find("vt_auth=") != std::string::npos, "the sign-in was lost at the end");
   }
 };
 

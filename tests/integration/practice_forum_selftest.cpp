@@ -1166,12 +1166,14 @@ TEST_F(PracticeForum, BigAnswerIsStreamedWholeAndEndsWhenTheClientLeaves) {
   // endless answer has noticed that its client left.
   forum.SetMaxConnections(1);
   CountedAnswer part;
-  for (int i = 0; i < 100 && part.bodyBytes == 0; ++i) {
+  // The slot may still be held by a connection of the checks above, which the forum answers with its busy page.
+  auto served = [&] { return part.head.rfind("HTTP/1.1 200", 0) == 0; };
+  for (int i = 0; i < 100 && !served(); ++i) {
     fd = Connect(forum.Port());
     SendAll(fd, Get("/big?bytes=999999999999"));
     part = ReadCounting(fd, 5000, 1 << 20);
     close(fd);
-    if (part.bodyBytes == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!served()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(part.head.substr(0, 15), "HTTP/1.1 200 OK");
   EXPECT_GE(part.bodyBytes, 1u << 20);
