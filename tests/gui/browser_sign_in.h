@@ -7,6 +7,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <memory>
+
 namespace vantrel::testing {
 
 // Opens the forum's sign-in form in the embedded browser, fills it in and
@@ -16,12 +18,14 @@ inline void SignInThroughTheBrowser(QWebEngineView* view, const QString& base, c
                                     bool remember = false) {
   view->setUrl(QUrl(base + QStringLiteral("/member.php?mod=logging&action=login")));
   // Wait for the sign-in form itself: an earlier page's loadFinished may arrive first.
-  bool formThere = false;
+  // The answers of the page's scripts come later, maybe after this function
+  // has returned: they write to a value they share, never to this frame.
+  auto formThere = std::make_shared<bool>(false);
   QTRY_VERIFY_WITH_TIMEOUT(
       [&] {
         view->page()->runJavaScript(QStringLiteral("!!(document.forms[0] && document.forms[0].username)"),
-                                    [&](const QVariant& v) { formThere = v.toBool(); });
-        return formThere;
+                                    [formThere](const QVariant& v) { *formThere = v.toBool(); });
+        return *formThere;
       }(),
       20000);
   view->page()->runJavaScript(QStringLiteral("var f = document.forms[0]; f.username.value = '%1';"

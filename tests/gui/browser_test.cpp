@@ -94,15 +94,19 @@ class BrowserTest : public QObject {
   }
 
   QString pageText() {
-    QString text;
-    bool done = false;
+    // The answer may come after the wait has given up: it goes to a value it shares, never to this frame.
+    struct Answer {
+      QString text;
+      bool done = false;
+    };
+    auto answer = std::make_shared<Answer>();
     browser()->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
-                                     [&](const QVariant& v) {
-                                       text = v.toString();
-                                       done = true;
+                                     [answer](const QVariant& v) {
+                                       answer->text = v.toString();
+                                       answer->done = true;
                                      });
-    if (!QTest::qWaitFor([&done] { return done; }, kWaitMs)) qWarning("the page gave no text");
-    return text;
+    if (!QTest::qWaitFor([answer] { return answer->done; }, kWaitMs)) qWarning("the page gave no text");
+    return answer->text;
   }
 
   // Requests the forum received from the browser engine (not from the program).
