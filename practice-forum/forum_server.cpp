@@ -294,7 +294,7 @@ std::string RecordedRequest::MaskedRequestLine() const {
   // The query ends at the blank before the version; a line without a version
   // is masked to its end.
   size_t end = requestLine.rfind(' ');
-  if (end < q || requestLine.compare(end + 1, 5, "HTTP/") != 0) end = requestLine.size();
+  if (end == std::string::npos || end < q || requestLine.compare(end + 1, 5, "HTTP/") != 0) end = requestLine.size();
   return requestLine.substr(0, q + 1) + MaskFormHashes(std::string_view(requestLine).substr(q + 1, end - q - 1)) +
          requestLine.substr(end);
 }

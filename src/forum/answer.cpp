@@ -151,9 +151,13 @@ std::string Plain(std::string_view t) {
   };
   for (std::size_t i = 0; i < decoded.size();) {
     const unsigned char c = static_cast<unsigned char>(decoded[i]);
-    std::size_t width = c < 0x80 ? 1 : c >= 0xF8 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    // Well-formed UTF-8 only: no overlong form, no surrogate, nothing past U+10FFFF.
+    std::size_t width = c < 0x80 ? 1 : c >= 0xF5 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    const unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
     for (std::size_t k = 1; k < width; ++k) {
-      if (i + k >= decoded.size() || (static_cast<unsigned char>(decoded[i + k]) & 0xC0) != 0x80) width = 0;
+      const unsigned char b = i + k < decoded.size() ? static_cast<unsigned char>(decoded[i + k]) : 0;
+      if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) width = 0;
     }
     if (width == 0) {
       // Bytes that are no UTF-8 character read as the replacement character.

@@ -122,8 +122,10 @@ void CookieStore::Set(const Cookie& cookie) {
 }
 
 void CookieStore::Remove(const std::string& domain, const std::string& path, const std::string& name) {
-  for (const Cookie& c : All()) {
-    if (c.name != name || c.path != (path.empty() ? "/" : path)) continue;
+  // An empty path is the root: the store keeps "path=" as written, and sends such a cookie everywhere.
+  const std::string wantPath = path.empty() ? "/" : path;
+  for (Cookie c : All()) {
+    if (c.name != name || (c.path.empty() ? "/" : c.path) != wantPath) continue;
     const std::string bare = c.domain.size() > 0 && c.domain[0] == '.' ? c.domain.substr(1) : c.domain;
     const std::string want = domain.size() > 0 && domain[0] == '.' ? domain.substr(1) : domain;
     if (bare != want) continue;
@@ -131,6 +133,8 @@ void CookieStore::Remove(const std::string& domain, const std::string& path, con
     // dropped by the store.
     EasyHandle easy = StoreHandle(share_);
     if (!easy) return;
+    // A record's empty field would vanish; "//" names the same path to the store.
+    if (c.path.empty()) c.path = "//";
     const std::string line = NetscapeLine(c, 1);
     curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str());
   }

@@ -326,6 +326,42 @@ TEST_F(Cookies, SetAndRemoveFromOutsideReachTheWire) {
   EXPECT_EQ(left[0].name, "elsewhere");
 }
 
+TEST_F(Cookies, ACookieSetWithAnEmptyPathCanBeRemoved) {
+  // A one-answer server whose cookie names no path ("path="): the store keeps it as the root's (found by fuzzing).
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::thread server([listener] {
+    const int fd = ::accept(listener, nullptr, nullptr);
+    std::string head;
+    char c = 0;
+    while (head.find("\r\n\r\n") == std::string::npos && ::read(fd, &c, 1) == 1) head += c;
+    const std::string answer =
+        "HTTP/1.1 200 OK\r\nSet-Cookie: gone=1; path=\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    (void)!::write(fd, answer.data(), answer.size());
+    ::close(fd);
+  });
+  WebRequest("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/forum.php", net::Method::kGet, "");
+  server.join();
+  ::close(listener);
+  auto has = [] {
+    for (const auto& c : net::CookieStore::Instance().All())
+      if (c.name == "gone") return true;
+    return false;
+  };
+  ASSERT_TRUE(has());
+  // The browser reports its removal with the root's path, as it lists it.
+  net::CookieStore::Instance().Remove("127.0.0.1", "/", "gone");
+  EXPECT_FALSE(has());
+  WebRequest(Base() + "/status/404", net::Method::kGet, "");
+  EXPECT_EQ(Forum().Requests().back().Header("Cookie"), "");
+}
+
 TEST_F(Cookies, ConcurrentRequestsShareOneStore) {
   SignIn("many");
   std::atomic<int> pagesWithTid{0};

@@ -1111,6 +1111,15 @@ TEST_F(PracticeForum, RecordKeepsTheStartOfABigBodyWhileTheRouteSeesItWhole) {
   }
 }
 
+TEST(RecordedRequestLine, ALineWithoutAVersionIsMaskedToItsEnd) {
+  // "HTTP/?..." with no blank once threw out of the connection's thread and ended the forum (found by fuzzing).
+  vantrel::practice::RecordedRequest r;
+  r.requestLine = "HTTP/?formhash=abc";
+  EXPECT_EQ(r.MaskedRequestLine(), "HTTP/?formhash=********");
+  r.requestLine = "GET /x?hash=1&formhash=2 HTTP/1.1";
+  EXPECT_EQ(r.MaskedRequestLine(), "GET /x?hash=********&formhash=******** HTTP/1.1");
+}
+
 TEST_F(PracticeForum, LogLinesMaskFormHashes) {
   const std::string hash = ForumServer::FormHashFor(forum.CreateSession("jo"));
   struct Case {

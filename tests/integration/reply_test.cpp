@@ -360,6 +360,11 @@ TEST(ClassifyReplyAnswer, AnAnswerWithoutThePhrasesGivesItsSituationAndTheForums
   }
   // Bytes that are no UTF-8 never reach a log cell as they came (found by fuzzing).
   EXPECT_EQ(forum::ForumWords(std::string("a\0\xED\0b", 5)), "a \uFFFD b");
+  // Nor overlong forms, surrogates, or what lies past U+10FFFF; well-formed text stays as it is.
+  EXPECT_EQ(forum::ForumWords("a\xC0\xAF b\xED\xA0\x80 c\xF4\x90\x80\x80 d\xF5\x80"),
+            "a\uFFFD\uFFFD b\uFFFD\uFFFD\uFFFD c\uFFFD\uFFFD\uFFFD\uFFFD d\uFFFD\uFFFD");
+  EXPECT_EQ(forum::ForumWords("您尚未登录\xC1\xB7"), "您尚未登录\uFFFD\uFFFD");
+  EXPECT_EQ(forum::ForumWords("ok 中 \xF0\x9F\x98\x80"), "ok 中 \xF0\x9F\x98\x80");
   // The fixed phrases keep their own rows: no situation, no words.
   const forum::ReplyOutcome fixed = forum::ClassifyReplyAnswer(Gbk("您尚未登录或完善用户资料"));
   EXPECT_EQ(fixed.situation.situation, S::kNone);
