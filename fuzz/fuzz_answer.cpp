@@ -1,8 +1,9 @@
 // The reading of a forum's answer on arbitrary bytes: no crash, and the
-// forum's words always fit a log cell: no control character, no blank at
-// either end, at most the kept number of characters.
+// forum's words always fit a log cell: UTF-8, no control character, no blank
+// at either end, at most the kept number of characters.
 #include "forum/answer.h"
 #include "forum/reply.h"
+#include "fuzz_support.h"
 #include "net/text.h"
 
 #include <cstdint>
@@ -22,6 +23,7 @@ void CheckWords(const std::string& words) {
   }
   if (characters > forum::kMaxForumWords) std::abort();
   if (!words.empty() && (words.front() == ' ' || words.back() == ' ')) std::abort();
+  if (!fuzzing::IsUtf8(words)) std::abort();
 }
 
 }  // namespace

@@ -1,0 +1,197 @@
+// Every value the program scrapes from a page, on arbitrary bytes: a loopback
+// server answers each of the program's requests with the input, so the thread
+// page, the fast reply's answer, the recommendation's answer, the credit
+// page, the sign-in task's page and the maker's update page are all read by
+// the program's own routines, through its own HTTP client.
+//
+// Nothing may crash, and the values keep the properties their callers rely
+// on: a form hash counts only as 1 to 32 ASCII letters and digits; nothing is
+// recommended without one; a scraped value never puts a blank or control
+// byte on a request line; the forum's words fit a log cell; a panel value is
+// at most kMaxPanelValue bytes of the forum's code page, cut only between
+// characters; whatever reaches a label is UTF-8.
+#include "forum/answer.h"
+#include "forum/operations.h"
+#include "forum/reply.h"
+#include "fuzz_support.h"
+#include "loopback_server.h"
+#include "net/http.h"
+#include "net/text.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace vantrel;
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "fuzz_pages: %s\n", what);
+  std::abort();
+}
+
+fuzzing::LoopbackServer& Server() {
+  static auto* server = [] {
+    net::TransferLimits limits;
+    limits.connect = std::chrono::milliseconds(5000);
+    limits.stall = std::chrono::milliseconds(5000);
+    limits.total = std::chrono::milliseconds(5000);
+    net::SetTransferLimits(limits);
+    return new fuzzing::LoopbackServer;
+  }();
+  return *server;
+}
+
+void CheckWords(const std::string& words) {
+  std::size_t characters = 0;
+  for (const char c : words) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) Fail("the forum's words hold a control character");
+    if ((b & 0xC0) != 0x80) ++characters;
+  }
+  if (characters > forum::kMaxForumWords) Fail("the forum's words are longer than a log cell keeps");
+  if (!words.empty() && (words.front() == ' ' || words.back() == ' ')) Fail("the forum's words start or end blank");
+  if (!fuzzing::IsUtf8(words)) Fail("the forum's words are not UTF-8");
+}
+
+// A request line the program sent: one line, its target without blanks or control bytes.
+void CheckRequest(const fuzzing::SeenRequest& r, std::string_view targetStart) {
+  const std::string target = r.Target();
+  if (target.rfind(targetStart, 0) != 0) Fail("a request went to another target");
+  for (const char c : target) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b == 0x7F) Fail("a request target holds a blank or a control byte");
+  }
+}
+
+bool AsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The thread page: the form's values, and what the page says when it has no form hash.
+forum::ReplyForm ThreadPage(const std::string& base) {
+  const forum::ReplyForm form = forum::ReadReplyForm(base + "/forum.php?mod=viewthread&tid=2295529");
+  const std::vector<fuzzing::SeenRequest> seen = Server().TakeRequests();
+  if (seen.size() != 1) Fail("the thread page was not asked for once");
+  CheckRequest(seen[0], "/forum.php?mod=viewthread&tid=2295529");
+  if (!form.pageRead) Fail("a page that came is taken as not read");
+
+  const std::string& hash = form.formhash;
+  bool wellFormed = !hash.empty() && hash.size() <= 32;
+  for (const char c : hash) wellFormed = wellFormed && AsciiAlnum(static_cast<unsigned char>(c));
+  if (form.HasFormHash() != wellFormed) Fail("HasFormHash disagrees with the form hash's letters");
+  if (form.HasFormHash() && (form.notice.situation != forum::ReplySituation::kNone || !form.noticeWords.empty()))
+    Fail("a page with a form hash is read for a notice");
+  if (form.notice.situation == forum::ReplySituation::kNone && !form.noticeWords.empty())
+    Fail("notice words without a notice");
+  if (form.notice.number < 0) Fail("a negative number in a notice");
+  CheckWords(form.noticeWords);
+  return form;
+}
+
+// The forum's answer to a fast reply, posted with what the page gave.
+void ReplyAnswer(const std::string& base, const forum::ReplyForm& form, const std::string& page) {
+  const forum::ReplyOutcome outcome = forum::SubmitReply(base, form, "一条练习回复 reply");
+  const std::vector<fuzzing::SeenRequest> seen = Server().TakeRequests();
+  if (seen.size() != 1) Fail("the fast reply was not posted once");
+  CheckRequest(seen[0], "/forum.php?mod=post&action=reply&fid=");
+  if (seen[0].body.find("&formhash=" + form.formhash + "&subject=") == std::string::npos)
+    Fail("the form hash did not go out as the page gave it");
+
+  const std::string answer = forum::AnswerText(page, form.gbk);
+  if (outcome.answered == answer.empty()) Fail("an answer taken as none, or none as an answer");
+  if (outcome.minGapSeconds < 0 || outcome.minGapSeconds > 86400) Fail("a posting gap out of its range");
+  if (outcome.minGapSeconds != 0 && !outcome.Has(forum::ReplyPhrase::kTooSoon))
+    Fail("a posting gap without its phrase");
+  if (outcome.phrases != 0 && (!outcome.words.empty() || outcome.situation.situation != forum::ReplySituation::kNone))
+    Fail("an answer with a phrase is read for words as well");
+  if (outcome.situation.number < 0) Fail("a negative number in an answer");
+  CheckWords(outcome.words);
+}
+
+void Recommendation(const std::string& base, const forum::ReplyForm& form) {
+  const forum::Recommendation r = forum::SendRecommendation(base, form);
+  const std::vector<fuzzing::SeenRequest> seen = Server().TakeRequests();
+  const bool sendable = form.pageRead && !form.tid.empty() && form.HasFormHash();
+  if (!sendable) {
+    if (!seen.empty() || r.outcome != forum::Recommendation::Outcome::kNotSent)
+      Fail("a recommendation went out without a thread number and a form hash");
+    return;
+  }
+  if (seen.size() != 1 || r.outcome != forum::Recommendation::Outcome::kAnswered)
+    Fail("a recommendation got no answer");
+  CheckRequest(seen[0], "/forum.php?mod=misc&action=recommend&do=add&tid=");
+  if (!fuzzing::IsUtf8(r.answer)) Fail("a recommendation's answer is not UTF-8");
+}
+
+// The page's text between the markers, as a panel value reads it.
+std::string Between(const std::string& decoded, std::string_view left, std::string_view right) {
+  return net::TextBetween(decoded, net::Cp(left), net::Cp(right));
+}
+
+// A panel value is the UTF-8 of the longest start of the text between its
+// markers that ends between two characters (a byte of 0x80 or more takes the
+// next one along) and holds at most kMaxPanelValue bytes.
+void CheckPanelValue(const std::string& value, const std::string& between) {
+  std::size_t end = 0;
+  while (end < between.size()) {
+    const std::size_t next =
+        end + (static_cast<unsigned char>(between[end]) >= 0x80 && end + 1 < between.size() ? 2 : 1);
+    if (next > forum::kMaxPanelValue) break;
+    end = next;
+  }
+  if (end > forum::kMaxPanelValue) Fail("a panel value longer than a label keeps");
+  if (value != net::Cp936ToUtf8(between.substr(0, end))) Fail("a panel value is not the start of its text");
+  if (!fuzzing::IsUtf8(value)) Fail("a panel value is not UTF-8");
+}
+
+void CreditPage(const std::string& base, const std::string& decoded) {
+  const forum::AccountPanel panel = forum::ReadAccountPanel(base);
+  const std::vector<fuzzing::SeenRequest> seen = Server().TakeRequests();
+  if (seen.size() != 1) Fail("the credit page was not asked for once");
+  CheckRequest(seen[0], "/home.php?mod=spacecp&ac=credit&showcredit=1");
+  CheckPanelValue(panel.name, Between(decoded, "访问我的空间\">", "</a></strong>"));
+  CheckPanelValue(panel.money, Between(decoded, "金钱: </em>", "  &nbsp; </li>"));
+  CheckPanelValue(panel.points, Between(decoded, "积分: </em>", " <span class="));
+  CheckPanelValue(panel.toNextLevel, Between(decoded, "一级还需 ", " 积分"));
+  CheckPanelValue(panel.level, Between(decoded, "showUpgradeinfo)\">", "</a>"));
+}
+
+void UpdatePage(const std::string& base) {
+  const std::string version = forum::PublishedVersion(base);
+  const std::vector<fuzzing::SeenRequest> seen = Server().TakeRequests();
+  if (seen.size() != 1) Fail("the update page was not asked for once");
+  CheckRequest(seen[0], "/Bypass/BYP2-3.html");
+  if (!fuzzing::IsUtf8(version)) Fail("the published version is not UTF-8");
+  if (forum::IsAnotherVersion(version) != (!version.empty() && version != forum::kVersion))
+    Fail("IsAnotherVersion disagrees with the version");
+}
+
+void TaskPage(const std::string& base) {
+  const forum::TaskResult result = forum::ApplySignInTask(base);
+  const std::vector<fuzzing::SeenRequest> seen = Server().TakeRequests();
+  if (seen.size() != 1) Fail("the task was not asked for once");
+  CheckRequest(seen[0], "/home.php?mod=task&do=apply&id=5");
+  if (result.outcome == forum::TaskResult::Outcome::kNoAnswer || !result.failure.empty())
+    Fail("a task page that came is taken as no answer");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string page(reinterpret_cast<const char*>(data), size);
+  const std::string base = Server().Base();
+  Server().SetAnswer("Content-Type: text/html\r\n", page);
+  const std::string decoded = net::PercentDecodeUtf8(net::TextFromBytes(page));
+
+  const forum::ReplyForm form = ThreadPage(base);
+  ReplyAnswer(base, form, page);
+  Recommendation(base, form);
+  CreditPage(base, decoded);
+  UpdatePage(base);
+  TaskPage(base);
+  return 0;
+}
