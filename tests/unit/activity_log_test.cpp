@@ -75,6 +75,21 @@ TEST(LogFile, OneFileADayBeginsWithTheMarkAndTheHeader) {
   ASSERT_EQ(::stat((dir + "/2024-05-01.csv").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
+  // A line torn by a kill in the middle of its write is cut before the next
+  // line goes in; a file torn inside its header starts afresh.
+  {
+    std::ofstream torn(dir + "/2024-05-01.csv", std::ios::binary | std::ios::app);
+    torn << "\"5\",\"9时5";
+  }
+  ASSERT_EQ(vantrel::ui::AppendLogLine(dir, day, "\"6\"\r\n"), "");
+  EXPECT_EQ(read("2024-05-01.csv"), header + "\"1\"\r\n\"2\"\r\n\"6\"\r\n");
+  {
+    std::ofstream torn(dir + "/2024-05-02.csv", std::ios::binary | std::ios::trunc);
+    torn << "\xEF\xBB\xBF\"ID\",\"时";
+  }
+  ASSERT_EQ(vantrel::ui::AppendLogLine(dir, next, "\"7\"\r\n"), "");
+  EXPECT_EQ(read("2024-05-02.csv"), header + "\"7\"\r\n");
+
   // A folder that is not there: the answer says why, nothing is made.
   const std::string failure = vantrel::ui::AppendLogLine(dir + "/gone", day, "\"4\"\r\n");
   EXPECT_NE(failure.find(dir + "/gone/2024-05-01.csv"), std::string::npos) << failure;

@@ -1,5 +1,7 @@
 #include "ui/files/activity_log.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,12 +55,31 @@ std::string LogCsvLine(const std::vector<std::string>& fields) {
   return line;
 }
 
+namespace {
+
+// A line that a kill tore off in the middle of its write would run into the
+// next one and be misread by a spreadsheet: the file is cut back to the end
+// of its last whole line (to nothing, header and all, when there is none).
+void CutTornLine(int fd, off_t size) {
+  char tail[2] = {};
+  if (size >= 2 && ::pread(fd, tail, 2, size - 2) == 2 && tail[0] == '\r' && tail[1] == '\n') return;
+  const off_t window = std::min<off_t>(size, 1 << 20);
+  std::string bytes(static_cast<std::size_t>(window), '\0');
+  if (::pread(fd, bytes.data(), bytes.size(), size - window) != static_cast<ssize_t>(bytes.size())) return;
+  const std::size_t end = bytes.rfind("\r\n");
+  const off_t keep = end == std::string::npos ? (window == size ? 0 : -1) : size - window + static_cast<off_t>(end) + 2;
+  if (keep >= 0) (void)!::ftruncate(fd, keep);
+}
+
+}  // namespace
+
 std::string AppendLogLine(const std::string& folder, const std::tm& t, const std::string& line) {
   const std::string path = folder + "/" + LogFileName(t);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return "cannot open " + path + ": " + std::strerror(errno);
   struct stat st {};
   std::string bytes;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) CutTornLine(fd, st.st_size);
   if (::fstat(fd, &st) == 0 && st.st_size == 0) {
     bytes = "\xEF\xBB\xBF" + LogCsvLine({"ID", "时间", "地址", "内容", "状态"});
   }
