@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFile>
 #include <QPointer>
 #include <QUrl>
@@ -67,6 +68,9 @@ bool Application::Shutdown(std::chrono::milliseconds workersLimit) {
   const bool ended = bot::WaitForWorkers(workersLimit);
   if (!ended)
     std::fprintf(stderr, "vantrel: a worker was still waiting for the forum at the end; it ends with the program\n");
+  // What the workers reported last reaches the window and the day's log file.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   // The bridge holds the profile's cookie store: it goes first, then the page, then the profile.
   bridge_.reset();
   window_->CloseBrowser();

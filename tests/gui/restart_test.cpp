@@ -21,6 +21,8 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -327,6 +329,132 @@ class RestartTest : public QObject {
     });
     QTRY_VERIFY_WITH_TIMEOUT(indexCookie().has_value(), 30000);
     QVERIFY2(indexCookie()->find("vt_auth=") != std::string::npos, "the sign-in was lost at the end");
+  }
+
+  // SIGKILL in the middle of a run: the settings are the last ones kept, the
+  // day's log holds each finished row once, in whole lines, and the next
+  // start finds both as they were.
+  void aKillInTheMiddleOfARunLosesNothingRecorded() {
+    QTemporaryDir folders;
+    QVERIFY(folders.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+      const QString folder = folders.filePath(QString::fromUtf8(name));
+      QVERIFY(QDir().mkpath(folder));
+      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      env.insert(QString::fromUtf8(name), folder);
+    }
+    const QString ini = folders.filePath(QStringLiteral("XDG_CONFIG_HOME/vantrel/vantrel/settings.ini"));
+    {
+      // Kept by an earlier run: a reply a second, no rests.
+      QSettings kept(ini, QSettings::IniFormat);
+      kept.setValue(QStringLiteral("numbers/") + ControlName(kReplyIntervalBox), QStringLiteral("1"));
+      kept.setValue(QStringLiteral("numbers/") + ControlName(kRestAfterBox), QStringLiteral("0"));
+    }
+    const QStringList args{QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()),
+                           QStringLiteral("--maker-site"), QString::fromStdString(forum.MakerUrl())};
+    const std::string user = "killed-mid-run";
+    auto accepted = [&] {
+      int n = 0;
+      for (const auto& p : forum.Posts()) n += p.user == user;
+      return n;
+    };
+    forum.SetAutoSignIn(user);
+    forum.ClearRequests();
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(VANTREL_PROGRAM), args);
+    QVERIFY(program.waitForStarted(10000));
+    auto killed = qScopeGuard([&] {
+      program.kill();
+      program.waitForFinished(5000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(First(forum.Requests(), "GET /forum.php ").has_value(), 30000);
+    forum.SetAutoSignIn("");
+    quint32 window = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          for (const auto& w : vantrel::testing::WindowTree()) {
+            if (w.name == QStringLiteral("Vantrel1.0") && w.instance == QStringLiteral("vantrel") &&
+                vantrel::testing::PlaceOf(w.id).viewable)
+              window = w.id;
+          }
+          return window != 0;
+        }(),
+        20000);
+    vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16),
+                              1);
+    QTRY_VERIFY_WITH_TIMEOUT(accepted() >= 4, 30000);
+    QTest::qWait(450);  // somewhere inside a cycle
+    program.kill();
+    QVERIFY(program.waitForFinished(5000));
+    const int replies = accepted();
+
+    // The day's log: whole lines, each finished row once; at most the last reply lacks its row.
+    QDir logs(folders.filePath(QStringLiteral("XDG_DATA_HOME/vantrel/vantrel/logs")));
+    const QStringList days = logs.entryList({QStringLiteral("*.csv")}, QDir::Files);
+    QCOMPARE(days.size(), 1);
+    QFile day(logs.filePath(days.first()));
+    QVERIFY(day.open(QIODevice::ReadOnly));
+    const QByteArray text = day.readAll();
+    day.close();
+    QList<QByteArray> lines = text.split('\n');
+    QVERIFY2(lines.last().isEmpty(), "the last line is torn");  // each line was written whole
+    lines.removeLast();
+    QSet<QByteArray> ids;
+    int replied = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+      QVERIFY(lines[i].endsWith('\r'));
+      const QByteArray id = lines[i].left(lines[i].indexOf(','));
+      QVERIFY2(!ids.contains(id), lines[i].constData());
+      ids.insert(id);
+      replied += lines[i].contains("回帖+支持成功") || lines[i].contains("回帖成功");
+    }
+    qInfo("accepted by the forum: %d; rows of them in the day's file: %d", replies, replied);
+    QVERIFY(replied == replies || replied == replies - 1);
+    {
+      QSettings kept(ini, QSettings::IniFormat);
+      QCOMPARE(kept.value(QStringLiteral("numbers/") + ControlName(kReplyIntervalBox)).toString(), QStringLiteral("1"));
+    }
+
+    // The next start with the same folders: the kept interval, and the log goes on where it was.
+    forum.SetAutoSignIn(user);
+    QProcess again;
+    again.setProcessEnvironment(env);
+    again.setProcessChannelMode(QProcess::ForwardedChannels);
+    again.start(QStringLiteral(VANTREL_PROGRAM), args);
+    QVERIFY(again.waitForStarted(10000));
+    auto finish = qScopeGuard([&] {
+      again.terminate();
+      if (!again.waitForFinished(10000)) {
+        again.kill();
+        again.waitForFinished(5000);
+      }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          window = 0;
+          for (const auto& w : vantrel::testing::WindowTree()) {
+            if (w.name == QStringLiteral("Vantrel1.0") && w.instance == QStringLiteral("vantrel") &&
+                vantrel::testing::PlaceOf(w.id).viewable)
+              window = w.id;
+          }
+          return window != 0;
+        }(),
+        20000);
+    vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16),
+                              1);
+    QTRY_VERIFY_WITH_TIMEOUT(accepted() >= replies + 2, 30000);
+    again.terminate();
+    QVERIFY(again.waitForFinished(10000));
+    forum.SetAutoSignIn("");
+    QVERIFY(day.open(QIODevice::ReadOnly));
+    const QByteArray after = day.readAll();
+    QVERIFY(after.startsWith(text));  // the rows before the kill stay as they were
+    QVERIFY(after.endsWith("\r\n"));
+    // The rows of the second run's replies are written by its clean end, the last one too.
+    QVERIFY(after.count("回帖+支持成功") + after.count("\"回帖成功\"") >= replied + 2);
   }
 };
 
