@@ -70,13 +70,19 @@ void OnEndSignal(int) {
   errno = saved;
 }
 
-QSocketNotifier* WatchEndSignals() {
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, endSignals) != 0) return nullptr;
+// From the start of main(): a signal that comes before the event loop waits in the pipe for it.
+bool CatchEndSignals() {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, endSignals) != 0) return false;
   struct sigaction action {};
   action.sa_handler = OnEndSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  return true;
+}
+
+QSocketNotifier* WatchEndSignals(bool caught) {
+  if (!caught) return nullptr;
   return new QSocketNotifier(endSignals[0], QSocketNotifier::Read, QCoreApplication::instance());
 }
 
@@ -117,6 +123,7 @@ int main(int argc, char* argv[]) {
     return ResetSettings();
   }
 
+  const bool caught = CatchEndSignals();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
@@ -137,7 +144,7 @@ int main(int argc, char* argv[]) {
   }
 
   // SIGTERM (a session that ends, kill), SIGINT and SIGHUP end the program as closing the window does.
-  QSocketNotifier* endSignal = WatchEndSignals();
+  QSocketNotifier* endSignal = WatchEndSignals(caught);
   vantrel::ui::ChooseSceneRendering();
   vantrel::ui::Application application(settings);
   QObject::connect(&instance, &vantrel::ui::SingleInstance::wakeRequested, &application.window(),

@@ -331,6 +331,46 @@ class RestartTest : public QObject {
     QVERIFY2(indexCookie()->find("vt_auth=") != std::string::npos, "the sign-in was lost at the end");
   }
 
+  // Ended at any moment once it runs (its first line, about the settings, comes as
+  // the window is made and before the thread list has loaded), the program ends
+  // the clean way with 0, under the sanitizers' build as well.
+  void endedAtAnyMomentEndsCleanly_data() {
+    QTest::addColumn<int>("afterMs");
+    for (const int ms : {0, 100, 400, 1000, 2500, 6000}) QTest::newRow(qPrintable(QString::number(ms))) << ms;
+  }
+  void endedAtAnyMomentEndsCleanly() {
+    QFETCH(int, afterMs);
+    QTemporaryDir folders;
+    QVERIFY(folders.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+      const QString folder = folders.filePath(QString::fromUtf8(name));
+      QVERIFY(QDir().mkpath(folder));
+      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      env.insert(QString::fromUtf8(name), folder);
+    }
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray said;
+    connect(&program, &QProcess::readyRead, &program, [&] { said += program.readAll(); });
+    program.start(QStringLiteral(VANTREL_PROGRAM),
+                  {QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()),
+                   QStringLiteral("--maker-site"), QString::fromStdString(forum.MakerUrl())});
+    QVERIFY(program.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(said.contains("no settings kept"), 20000);
+    if (afterMs > 0) QTest::qWait(afterMs);
+    QElapsedTimer ending;
+    ending.start();
+    program.terminate();
+    QVERIFY(program.waitForFinished(15000));
+    said += program.readAll();
+    qInfo("ended %d ms after its first line, in %lld ms", afterMs, static_cast<long long>(ending.elapsed()));
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, said.constData());
+    QVERIFY(ending.elapsed() < 6000);  // the end never waits past its limit
+    QVERIFY2(!said.contains("ERROR: AddressSanitizer") && !said.contains("runtime error"), said.constData());
+  }
+
   // SIGKILL in the middle of a run: the settings are the last ones kept, the
   // day's log holds each finished row once, in whole lines, and the next
   // start finds both as they were.
