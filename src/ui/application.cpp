@@ -65,9 +65,10 @@ Application::~Application() = default;
 bool Application::Shutdown(std::chrono::milliseconds workersLimit) {
   window_->SaveKept();
   bot_->Stop();
+  window_->CloseMessages();
   const bool ended = bot::WaitForWorkers(workersLimit);
   if (!ended)
-    std::fprintf(stderr, "vantrel: a worker was still waiting for the forum at the end; it ends with the program\n");
+    std::fprintf(stderr, "vantrel: a worker had not ended at the end (the forum is slow); it ends with the program\n");
   // What the workers reported last reaches the window and the day's log file.
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -649,6 +649,14 @@ void MainWindow::EndProgram(int exitCode) {
   QCoreApplication::exit(exitCode);
 }
 
+void MainWindow::CloseMessages() {
+  const QString name = ControlName(kMessageBox);
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->objectName() == name && box->isVisible())
+      box->done(QMessageBox::Ok);
+  }
+}
+
 void MainWindow::SaveKept() {
   if (kept_ != nullptr) kept_->Save();
 }

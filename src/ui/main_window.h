@@ -140,6 +140,9 @@ class MainWindow : public QWidget, public bot::Observer {
   // The end of the program: the page, then its profile, go now, so that
   // the browser writes its cookies to the disk. The window stays.
   void CloseBrowser();
+  // The end of the program: the message boxes still open close, so that a
+  // worker waiting for one goes on and ends.
+  void CloseMessages();
 
   // bot::Observer: queued to the window's thread, shown in the order they came.
   void RunningChanged(bool running) override;

@@ -371,6 +371,67 @@ class RestartTest : public QObject {
     QVERIFY2(!said.contains("ERROR: AddressSanitizer") && !said.contains("runtime error"), said.constData());
   }
 
+  // The forum said the user is not signed in and its message waits for OK:
+  // ended then, the program still ends the clean way, the worker that waited
+  // for the message included.
+  void endedWithAMessageOpenEndsCleanly() {
+    QTemporaryDir folders;
+    QVERIFY(folders.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+      const QString folder = folders.filePath(QString::fromUtf8(name));
+      QVERIFY(QDir().mkpath(folder));
+      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      env.insert(QString::fromUtf8(name), folder);
+    }
+    {
+      QSettings kept(folders.filePath(QStringLiteral("XDG_CONFIG_HOME/vantrel/vantrel/settings.ini")),
+                     QSettings::IniFormat);
+      kept.setValue(QStringLiteral("numbers/") + ControlName(kReplyIntervalBox), QStringLiteral("1"));
+    }
+    forum.ClearRequests();
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray said;
+    connect(&program, &QProcess::readyRead, &program, [&] { said += program.readAll(); });
+    program.start(QStringLiteral(VANTREL_PROGRAM),
+                  {QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()),
+                   QStringLiteral("--maker-site"), QString::fromStdString(forum.MakerUrl())});
+    QVERIFY(program.waitForStarted(10000));
+    quint32 window = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          for (const auto& w : vantrel::testing::WindowTree()) {
+            if (w.name == QStringLiteral("Vantrel1.0") && w.instance == QStringLiteral("vantrel") &&
+                vantrel::testing::PlaceOf(w.id).viewable)
+              window = w.id;
+          }
+          return window != 0;
+        }(),
+        20000);
+    vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16),
+                              1);
+    // A guest's reply: the forum's answer pauses the bot and its message opens.
+    QTRY_VERIFY_WITH_TIMEOUT(First(forum.Requests(), "POST /forum.php?mod=post&action=reply").has_value(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          for (const auto& w : vantrel::testing::WindowTree())
+            if (w.name == QStringLiteral("信息：") && vantrel::testing::PlaceOf(w.id).viewable) return true;
+          return false;
+        }(),
+        20000);
+    QElapsedTimer ending;
+    ending.start();
+    program.terminate();
+    QVERIFY(program.waitForFinished(15000));
+    said += program.readAll();
+    qInfo("ended with the message open in %lld ms", static_cast<long long>(ending.elapsed()));
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, said.constData());
+    QVERIFY2(!said.contains("had not ended"), said.constData());
+    QVERIFY(ending.elapsed() < 3000);
+  }
+
   // SIGKILL in the middle of a run: the settings are the last ones kept, the
   // day's log holds each finished row once, in whole lines, and the next
   // start finds both as they were.
