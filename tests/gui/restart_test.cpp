@@ -61,6 +61,28 @@ std::optional<RecordedRequest> First(const std::vector<RecordedRequest>& request
   return std::nullopt;
 }
 
+// Folders of the user's own for a run of the real program: its environment with them.
+bool PrivateFolders(const QTemporaryDir& folders, QProcessEnvironment& env) {
+  env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+    const QString folder = folders.filePath(QString::fromUtf8(name));
+    if (!QDir().mkpath(folder)) return false;
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QString::fromUtf8(name), folder);
+  }
+  return true;
+}
+
+// The real program's main window once it is shown; 0 before.
+quint32 ProgramWindow() {
+  for (const auto& w : vantrel::testing::WindowTree()) {
+    if (w.name == QStringLiteral("Vantrel1.0") && w.instance == QStringLiteral("vantrel") &&
+        vantrel::testing::PlaceOf(w.id).viewable)
+      return w.id;
+  }
+  return 0;
+}
+
 }  // namespace
 
 class RestartTest : public QObject {
@@ -257,13 +279,8 @@ class RestartTest : public QObject {
     QFETCH(bool, bySignal);
     QTemporaryDir folders;
     QVERIFY(folders.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-      const QString folder = folders.filePath(QString::fromUtf8(name));
-      QVERIFY(QDir().mkpath(folder));
-      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-      env.insert(QString::fromUtf8(name), folder);
-    }
+    QProcessEnvironment env;
+    QVERIFY(PrivateFolders(folders, env));
     const QStringList args{QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()),
                            QStringLiteral("--maker-site"), QString::fromStdString(forum.MakerUrl())};
     auto indexCookie = [&]() -> std::optional<std::string> {
@@ -289,16 +306,7 @@ class RestartTest : public QObject {
       program.terminate();
     } else {
       quint32 window = 0;
-      QTRY_VERIFY_WITH_TIMEOUT(
-          [&] {
-            for (const auto& w : vantrel::testing::WindowTree()) {
-              if (w.name == QStringLiteral("Vantrel1.0") && w.instance == QStringLiteral("vantrel") &&
-                  vantrel::testing::PlaceOf(w.id).viewable)
-                window = w.id;
-            }
-            return window != 0;
-          }(),
-          20000);
+      QTRY_VERIFY_WITH_TIMEOUT((window = ProgramWindow()) != 0, 20000);
       // A click on the account panel's background gives the window the keyboard; then Esc.
       vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(8 + 200, 16 + 210), 1);
       QTest::qWait(300);
@@ -342,13 +350,8 @@ class RestartTest : public QObject {
     QFETCH(int, afterMs);
     QTemporaryDir folders;
     QVERIFY(folders.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-      const QString folder = folders.filePath(QString::fromUtf8(name));
-      QVERIFY(QDir().mkpath(folder));
-      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-      env.insert(QString::fromUtf8(name), folder);
-    }
+    QProcessEnvironment env;
+    QVERIFY(PrivateFolders(folders, env));
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
@@ -377,13 +380,8 @@ class RestartTest : public QObject {
   void endedWithAMessageOpenEndsCleanly() {
     QTemporaryDir folders;
     QVERIFY(folders.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-      const QString folder = folders.filePath(QString::fromUtf8(name));
-      QVERIFY(QDir().mkpath(folder));
-      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-      env.insert(QString::fromUtf8(name), folder);
-    }
+    QProcessEnvironment env;
+    QVERIFY(PrivateFolders(folders, env));
     {
       QSettings kept(folders.filePath(QStringLiteral("XDG_CONFIG_HOME/vantrel/vantrel/settings.ini")),
                      QSettings::IniFormat);
@@ -400,16 +398,7 @@ class RestartTest : public QObject {
                    QStringLiteral("--maker-site"), QString::fromStdString(forum.MakerUrl())});
     QVERIFY(program.waitForStarted(10000));
     quint32 window = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-          for (const auto& w : vantrel::testing::WindowTree()) {
-            if (w.name == QStringLiteral("Vantrel1.0") && w.instance == QStringLiteral("vantrel") &&
-                vantrel::testing::PlaceOf(w.id).viewable)
-              window = w.id;
-          }
-          return window != 0;
-        }(),
-        20000);
+    QTRY_VERIFY_WITH_TIMEOUT((window = ProgramWindow()) != 0, 20000);
     vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16),
                               1);
     // A guest's reply: the forum's answer pauses the bot and its message opens.
@@ -438,13 +427,8 @@ class RestartTest : public QObject {
   void aKillInTheMiddleOfARunLosesNothingRecorded() {
     QTemporaryDir folders;
     QVERIFY(folders.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-      const QString folder = folders.filePath(QString::fromUtf8(name));
-      QVERIFY(QDir().mkpath(folder));
-      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-      env.insert(QString::fromUtf8(name), folder);
-    }
+    QProcessEnvironment env;
+    QVERIFY(PrivateFolders(folders, env));
     const QString ini = folders.filePath(QStringLiteral("XDG_CONFIG_HOME/vantrel/vantrel/settings.ini"));
     {
       // Kept by an earlier run: a reply a second, no rests.
@@ -474,16 +458,7 @@ class RestartTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(First(forum.Requests(), "GET /forum.php ").has_value(), 30000);
     forum.SetAutoSignIn("");
     quint32 window = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-          for (const auto& w : vantrel::testing::WindowTree()) {
-            if (w.name == QStringLiteral("Vantrel1.0") && w.instance == QStringLiteral("vantrel") &&
-                vantrel::testing::PlaceOf(w.id).viewable)
-              window = w.id;
-          }
-          return window != 0;
-        }(),
-        20000);
+    QTRY_VERIFY_WITH_TIMEOUT((window = ProgramWindow()) != 0, 20000);
     vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16),
                               1);
     QTRY_VERIFY_WITH_TIMEOUT(accepted() >= 4, 30000);
@@ -533,17 +508,7 @@ class RestartTest : public QObject {
         again.waitForFinished(5000);
       }
     });
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-          window = 0;
-          for (const auto& w : vantrel::testing::WindowTree()) {
-            if (w.name == QStringLiteral("Vantrel1.0") && w.instance == QStringLiteral("vantrel") &&
-                vantrel::testing::PlaceOf(w.id).viewable)
-              window = w.id;
-          }
-          return window != 0;
-        }(),
-        20000);
+    QTRY_VERIFY_WITH_TIMEOUT((window = ProgramWindow()) != 0, 20000);
     vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16),
                               1);
     QTRY_VERIFY_WITH_TIMEOUT(accepted() >= replies + 2, 30000);
