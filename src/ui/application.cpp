@@ -12,7 +12,6 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
-#include <QPointer>
 #include <QUrl>
 #include <QWebEngineProfile>
 
@@ -82,20 +81,14 @@ void Application::Start() {
   window_->show();
   bot_->ResetSignInTask();
   // The maker's site may be slow or silent: the window paints and answers while a worker asks it.
-  QPointer<MainWindow> window = window_.get();
   const std::string makerSite = makerSite_;
   const std::chrono::milliseconds deadline(updateCheckMs_);
-  bot::StartWorker([window, makerSite, deadline] {
+  bot::StartWorker([toWindow = window_->HandoverToWindow(), makerSite, deadline] {
     const std::string version = forum::PublishedVersion(makerSite, deadline);
-    // The application object lives as long as the program: the answer is handled on the window's thread.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [window, makerSite, version] {
-          if (window.isNull()) return;
-          OfferUpdate(*window, makerSite, version);  // Yes ends the program here
-          window->OpenForumPage();
-        },
-        Qt::QueuedConnection);
+    toWindow([makerSite, version](MainWindow& window) {
+      OfferUpdate(window, makerSite, version);  // Yes ends the program here
+      window.OpenForumPage();
+    });
   });
 }
 

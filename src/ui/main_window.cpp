@@ -94,6 +94,7 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   seams_.freeHeapBytes = [] { return static_cast<std::size_t>(::mallinfo2().fordblks); };
   seams_.quit = [] { QApplication::quit(); };
   makerHost_ = net::UrlHost(settings_.makerSite.toStdString(), false);
+  alive_ = new QObject(this);
   BuildControls();
   BuildMenus();
   BuildTimers();
@@ -129,6 +130,8 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
 }
 
 MainWindow::~MainWindow() {
+  delete alive_;  // what workers hand over from now on finds no window
+  alive_ = nullptr;
   if (kept_ != nullptr) kept_->Save();
   // A page must go before its profile.
   delete browser_;
@@ -353,6 +356,21 @@ void MainWindow::OnWindowThread(const std::function<void()>& f) {
     QMetaObject::invokeMethod(
         this, [&f] { f(); }, Qt::BlockingQueuedConnection);
   }
+}
+
+MainWindow::Handover MainWindow::HandoverToWindow() {
+  QPointer<QObject> alive(alive_);
+  MainWindow* window = this;
+  // The application object lives as long as the program; the check is made
+  // on the window's thread, where the window ends.
+  return [alive, window](std::function<void(MainWindow&)> work) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [alive, window, work = std::move(work)] {
+          if (!alive.isNull()) work(*window);
+        },
+        Qt::QueuedConnection);
+  };
 }
 
 void MainWindow::Later(std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); }
@@ -675,8 +693,7 @@ void MainWindow::LoadThreadList() {
   const QString keptFile = kept_ != nullptr ? kept_->ThreadListToLoad() : QString();
   const QString folder = settings_.cacheFolder.isEmpty() ? Paths::CacheFolder() : settings_.cacheFolder;
   const std::string base = settings_.forumBase.toStdString();
-  QPointer<MainWindow> window(this);
-  bot::StartWorker([window, keptFile, folder, base] {
+  bot::StartWorker([toWindow = HandoverToWindow(), keptFile, folder, base] {
     std::string text;
     std::string failure;
     if (!keptFile.isEmpty()) {
@@ -686,12 +703,9 @@ void MainWindow::LoadThreadList() {
       text = BuiltinThreadList(base);
       failure = WriteListFile(QFile::encodeName(Paths::BuiltinListFile(folder)).toStdString(), net::FileBytesOf(text));
     }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [window, text = std::move(text), fromKeptFile = !keptFile.isEmpty(), failure] {
-          if (!window.isNull()) window->ListLoaded(text, fromKeptFile, failure);
-        },
-        Qt::QueuedConnection);
+    toWindow([text = std::move(text), fromKeptFile = !keptFile.isEmpty(), failure](MainWindow& window) {
+      window.ListLoaded(text, fromKeptFile, failure);
+    });
   });
 }
 

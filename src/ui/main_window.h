@@ -133,6 +133,12 @@ class MainWindow : public QWidget, public bot::Observer {
   void ShowMessageLater(std::string_view title, std::string_view text);
   // Shows a web address in the user's default browser.
   void OpenAddress(std::string_view address);
+  // How a worker hands work to the window's thread: taken on the window's
+  // thread before the worker starts; the work runs there later, or never
+  // once the window has begun to end (a QPointer to the window itself stays
+  // set until the window is all but gone, and its end may run queued calls).
+  using Handover = std::function<void(std::function<void(MainWindow&)>)>;
+  Handover HandoverToWindow();
   // Ends the program with the exit code: the settings written, the tray icon
   // gone, then the event loop ends and the program ends the clean way.
   void EndProgram(int exitCode);
@@ -258,6 +264,7 @@ class MainWindow : public QWidget, public bot::Observer {
   Tray* tray_ = nullptr;
   QWebEngineView* browser_ = nullptr;
   QWebEngineProfile* profile_ = nullptr;
+  QObject* alive_ = nullptr;  // goes first when the window ends: see HandoverToWindow
   bool sizedToFrame_ = false;
   // Memory trimming: due after the log was cleared or the window hidden, or
   // when the free heap has grown by kTrimWorthBytes since its low point.

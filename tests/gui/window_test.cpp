@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -354,11 +355,34 @@ class WindowTest : public QObject {
 
   // A window closed while its list is loading: the worker hands its list to
   // no one (under the address sanitizer, a touch of the window gone fails here).
+  // The list may be handed over before the window is closed or after, and the
+  // window's end may itself run queued calls (a tray icon or a dialog that
+  // waits for the desktop as it goes does): a window that has begun to end
+  // takes nothing.
+  void aWindowGoneWhileItsListLoadsGetsNothing_data() {
+    QTest::addColumn<bool>("handedOverFirst");
+    QTest::addColumn<bool>("endRunsQueuedCalls");
+    QTest::newRow("closed before the list is ready") << false << false;
+    QTest::newRow("closed with the list handed over") << true << false;
+    QTest::newRow("an end that runs queued calls") << true << true;
+  }
   void aWindowGoneWhileItsListLoadsGetsNothing() {
-    QTRY_COMPARE_WITH_TIMEOUT(w->TimerPeriod(kStartupTimer), 0, 5000);  // the load has begun
+    QFETCH(bool, handedOverFirst);
+    QFETCH(bool, endRunsQueuedCalls);
+    // The loading worker's task is held here, to be run at the moment the row names.
+    std::vector<std::function<void()>> held;
+    vantrel::bot::SetWorkerStarter([&held](std::function<void()> task) { held.push_back(std::move(task)); });
+    auto realThreads = qScopeGuard([] { vantrel::bot::SetWorkerStarter({}); });
+    QTRY_COMPARE_WITH_TIMEOUT(held.size(), std::size_t{1}, 5000);  // the load has begun
     QSignalSpy loaded(w.get(), &MainWindow::threadListLoaded);
+    if (handedOverFirst) held[0]();  // its list is queued for the window
+    if (endRunsQueuedCalls) {
+      auto* lastChild = new QObject(w.get());
+      connect(lastChild, &QObject::destroyed, [] { QCoreApplication::processEvents(); });
+    }
     w.reset();
-    QTest::qWait(1500);
+    if (!handedOverFirst) held[0]();
+    QTest::qWait(100);
     QCOMPARE(loaded.count(), 0);
   }
 
