@@ -110,6 +110,7 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   if (settings_.keepUserData) {
     kept_ = new KeptSettings(*this, Paths::ConfigFolder(), Paths::DataFolder());
     logFolder_ = Paths::LogFolder();
+    MendLastLogFile(QFile::encodeName(logFolder_).toStdString());
   }
 
   SetClickHandler(ControlName(kImportButton), [this] { bot::StartWorker([this] { ImportThreadList(); }); });

@@ -90,6 +90,22 @@ TEST(LogFile, OneFileADayBeginsWithTheMarkAndTheHeader) {
   ASSERT_EQ(vantrel::ui::AppendLogLine(dir, next, "\"7\"\r\n"), "");
   EXPECT_EQ(read("2024-05-02.csv"), header + "\"7\"\r\n");
 
+  // At start the newest day's file loses its torn line, before any row is
+  // written; older days and other files are left as they are.
+  const std::string older = header + "\"1\"\r\n\"torn";
+  {
+    std::ofstream(dir + "/2024-04-30.csv", std::ios::binary) << older;
+    std::ofstream(dir + "/2024-05-02.csv", std::ios::binary | std::ios::app) << "\"8\",\"9时";
+    std::ofstream(dir + "/notes.csv", std::ios::binary) << "kept\r\nas is";
+  }
+  vantrel::ui::MendLastLogFile(dir);
+  EXPECT_EQ(read("2024-05-02.csv"), header + "\"7\"\r\n");
+  EXPECT_EQ(read("2024-04-30.csv"), older);
+  EXPECT_EQ(read("notes.csv"), "kept\r\nas is");
+  vantrel::ui::MendLastLogFile(dir);  // a whole file stays whole
+  EXPECT_EQ(read("2024-05-02.csv"), header + "\"7\"\r\n");
+  vantrel::ui::MendLastLogFile(dir + "/gone");
+
   // A folder that is not there: the answer says why, nothing is made.
   const std::string failure = vantrel::ui::AppendLogLine(dir + "/gone", day, "\"4\"\r\n");
   EXPECT_NE(failure.find(dir + "/gone/2024-05-01.csv"), std::string::npos) << failure;

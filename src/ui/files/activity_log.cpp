@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,7 +72,34 @@ void CutTornLine(int fd, off_t size) {
   if (keep >= 0) (void)!::ftruncate(fd, keep);
 }
 
+// "2024-05-01.csv": the day's files by name, which sort as their dates.
+bool IsDayFileName(const std::string& name) {
+  static const char kShape[] = "dddd-dd-dd.csv";
+  if (name.size() != sizeof kShape - 1) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (kShape[i] == 'd' ? (name[i] < '0' || name[i] > '9') : name[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void MendLastLogFile(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::string newest;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (IsDayFileName(name) && name > newest) newest = name;
+  }
+  ::closedir(dir);
+  if (newest.empty()) return;
+  const int fd = ::open((folder + "/" + newest).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) CutTornLine(fd, st.st_size);
+  ::close(fd);
+}
 
 std::string AppendLogLine(const std::string& folder, const std::tm& t, const std::string& line) {
   const std::string path = folder + "/" + LogFileName(t);

@@ -22,5 +22,9 @@ std::string LogCsvLine(const std::vector<std::string>& utf8Fields);
 // Appends the line to the day's file in `folder`; a new file begins with the
 // mark and the header. The line goes in one write. Empty on success, else why not.
 std::string AppendLogLine(const std::string& folder, const std::tm& localTime, const std::string& line);
+// At start: the newest day's file in `folder` loses a last line that a kill
+// tore, so a spreadsheet opened before the next row never reads it run into
+// another. Nothing else changes; a folder or file that is not there is left so.
+void MendLastLogFile(const std::string& folder);
 
 }  // namespace vantrel::ui
