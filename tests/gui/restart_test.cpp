@@ -7,6 +7,7 @@
 #include "net/cookie_store.h"
 #include "ui/application.h"
 #include "ui/control_name.h"
+#include "ui/files/thread_list.h"
 #include "x_display.h"
 
 #include <QCheckBox>
@@ -339,19 +340,39 @@ class RestartTest : public QObject {
     QVERIFY2(indexCookie()->find("vt_auth=") != std::string::npos, "the sign-in was lost at the end");
   }
 
-  // Ended at any moment once it runs (its first line, about the settings, comes as
-  // the window is made and before the thread list has loaded), the program ends
-  // the clean way with 0, under the sanitizers' build as well.
+  // Ended at any moment once it runs, the program ends the clean way with 0,
+  // under the sanitizers' build as well: by SIGTERM from its first line on
+  // (which comes as the window is made, before the thread list has loaded),
+  // by the window's close button from its showing on, and in the middle of a
+  // run's cycles.
   void endedAtAnyMomentEndsCleanly_data() {
+    QTest::addColumn<bool>("byWindow");
+    QTest::addColumn<bool>("running");
     QTest::addColumn<int>("afterMs");
-    for (const int ms : {0, 100, 400, 1000, 2500, 6000}) QTest::newRow(qPrintable(QString::number(ms))) << ms;
+    for (const int ms : {0, 100, 400, 1000, 2500, 6000})
+      QTest::newRow(qPrintable(QStringLiteral("SIGTERM %1 ms after the first line").arg(ms))) << false << false << ms;
+    for (const int ms : {0, 100, 400, 1000, 2500})
+      QTest::newRow(qPrintable(QStringLiteral("closed %1 ms after the window shows").arg(ms))) << true << false << ms;
+    for (const int ms : {0, 300, 700, 1500, 3200})
+      QTest::newRow(qPrintable(QStringLiteral("closed %1 ms after 启动").arg(ms))) << true << true << ms;
   }
   void endedAtAnyMomentEndsCleanly() {
+    QFETCH(bool, byWindow);
+    QFETCH(bool, running);
     QFETCH(int, afterMs);
     QTemporaryDir folders;
     QVERIFY(folders.isValid());
     QProcessEnvironment env;
     QVERIFY(PrivateFolders(folders, env));
+    if (running) {
+      QSettings kept(folders.filePath(QStringLiteral("XDG_CONFIG_HOME/vantrel/vantrel/settings.ini")),
+                     QSettings::IniFormat);
+      kept.setValue(QStringLiteral("numbers/") + ControlName(kReplyIntervalBox), QStringLiteral("1"));
+      kept.setValue(QStringLiteral("numbers/") + ControlName(kRestAfterBox), QStringLiteral("0"));
+      forum.SetAutoSignIn("ended-mid-run");
+    }
+    auto signedInNoMore = qScopeGuard([&] { forum.SetAutoSignIn(""); });
+    forum.ClearRequests();
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
@@ -361,17 +382,40 @@ class RestartTest : public QObject {
                   {QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()),
                    QStringLiteral("--maker-site"), QString::fromStdString(forum.MakerUrl())});
     QVERIFY(program.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(said.contains("no settings kept"), 20000);
+    auto stopped = qScopeGuard([&] {
+      if (program.state() == QProcess::NotRunning) return;
+      program.kill();
+      program.waitForFinished(5000);
+    });
+    quint32 window = 0;
+    if (byWindow) {
+      QTRY_VERIFY_WITH_TIMEOUT((window = ProgramWindow()) != 0, 20000);
+    } else {
+      QTRY_VERIFY_WITH_TIMEOUT(said.contains("no settings kept"), 20000);
+    }
+    if (running) {
+      // Signed in by the forum's first page, then 启动: replies a second apart.
+      QTRY_VERIFY_WITH_TIMEOUT(First(forum.Requests(), "GET /forum.php ").has_value(), 30000);
+      QTest::qWait(300);
+      vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16),
+                                1);
+      QTRY_VERIFY_WITH_TIMEOUT(First(forum.Requests(), "GET /forum.php?mod=viewthread").has_value(), 20000);
+    }
     if (afterMs > 0) QTest::qWait(afterMs);
     QElapsedTimer ending;
     ending.start();
-    program.terminate();
+    if (byWindow) {
+      QVERIFY(vantrel::testing::CloseWindow(window));
+    } else {
+      program.terminate();
+    }
     QVERIFY(program.waitForFinished(15000));
     said += program.readAll();
-    qInfo("ended %d ms after its first line, in %lld ms", afterMs, static_cast<long long>(ending.elapsed()));
+    qInfo("ended %d ms after, in %lld ms", afterMs, static_cast<long long>(ending.elapsed()));
     QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, said.constData());
     QVERIFY(ending.elapsed() < 6000);  // the end never waits past its limit
     QVERIFY2(!said.contains("ERROR: AddressSanitizer") && !said.contains("runtime error"), said.constData());
+    QVERIFY2(!said.contains("had not ended"), said.constData());
   }
 
   // The forum said the user is not signed in and its message waits for OK:
@@ -462,10 +506,25 @@ class RestartTest : public QObject {
     vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16),
                               1);
     QTRY_VERIFY_WITH_TIMEOUT(accepted() >= 4, 30000);
-    QTest::qWait(450);  // somewhere inside a cycle
+    // The user adds a thread to the list; it is kept half a second later,
+    // about when the kill comes, somewhere inside a cycle.
+    vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(8 + 8 + 100, 232 + 24 + 88), 1);
+    vantrel::testing::RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+End")});
+    vantrel::testing::RunTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("9999999")});
+    QTest::qWait(530);
     program.kill();
     QVERIFY(program.waitForFinished(5000));
     const int replies = accepted();
+
+    // The kept list is the one before the edit (none was kept) or the one after it, whole.
+    QFile list(folders.filePath(QStringLiteral("XDG_DATA_HOME/vantrel/vantrel/threads.txt")));
+    if (list.exists()) {
+      QVERIFY(list.open(QIODevice::ReadOnly));
+      const std::string builtin = vantrel::ui::BuiltinThreadList(forum.BaseUrl());
+      QVERIFY2(list.readAll().toStdString() == builtin + "9999999", "the kept list is torn");
+      list.close();
+    }
+    qInfo("the kept list after the kill: %s", list.exists() ? "the edited one" : "none, as before the edit");
 
     // The day's log: whole lines, each finished row once; at most the last reply lacks its row.
     QDir logs(folders.filePath(QStringLiteral("XDG_DATA_HOME/vantrel/vantrel/logs")));

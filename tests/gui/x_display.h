@@ -117,5 +117,8 @@ inline void ClickAt(const QPoint& p, int button, int count = 1) {
 // learn that the user minimised a window (Iconic) or that it is back (Normal).
 enum class WmState : quint32 { Normal = 1, Iconic = 3 };
 bool SetWmState(quint32 window, WmState state);
+// What a window manager's close button sends: WM_DELETE_WINDOW in a
+// WM_PROTOCOLS client message. True once the display took it.
+bool CloseWindow(quint32 window);
 
 }  // namespace vantrel::testing
