@@ -1,28 +1,21 @@
 // The kept settings file on arbitrary bytes, read as the program reads it at
-// start: settings.ini in ini form through QSettings, the program's keys, and
-// the tests its values must pass (a number box takes 1 to 9 ASCII digits, a
-// check box "true" or "false", the reply texts code page 936 bytes, a limit
-// a whole number up to its top). The reading itself sits in the window's
-// KeptSettings; this target follows it key by key.
+// start (ReadKeptSettings: settings.ini in ini form through QSettings, each
+// value checked as the window may take it) and written as it keeps the
+// window's values (WriteKeptSettings).
 //
-// Reading never crashes or hangs, and the reply texts it gives are UTF-8.
+// Reading never crashes or hangs; what it gives is usable: numbers of 1 to 9
+// ASCII digits, limits within their ranges, reply texts that read as UTF-8.
 // What the program keeps of what it read comes back at the next start: the
-// values written as the program writes them are all read back as usable and
-// the same, the reply texts' bytes unchanged. So do reply texts of any bytes
-// the user may put in the box.
+// values written are all read back as usable and the same, the reply texts'
+// bytes unchanged. So do reply texts of any bytes the user may put in the box.
 #include "fuzz_support.h"
 #include "net/text.h"
-#include "ui/control_name.h"
-#include "ui/controls.h"
+#include "ui/files/settings_file.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QSettings>
 #include <QString>
-#include <QStringList>
-#include <QVariant>
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,112 +23,12 @@
 
 using namespace vantrel;
 using namespace vantrel::controls;
-using ui::ControlName;
 
 namespace {
-
-// The tops of the two limits the program keeps (MoreSettings::kSpreadMax and kDailyCapMax).
-constexpr int kSpreadMax = 90;
-constexpr int kDailyCapMax = 100000;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "fuzz_settings: %s\n", what);
   std::abort();
-}
-
-QString NumberKey(Name box) { return QStringLiteral("numbers/") + ControlName(box); }
-QString CheckKey(Name box) { return QStringLiteral("checks/") + ControlName(box); }
-QString TextKey(Name box) { return QStringLiteral("texts/") + ControlName(box); }
-const QString kSpreadKey = QStringLiteral("more/spread_percent");
-const QString kDailyCapKey = QStringLiteral("more/daily_cap");
-
-bool IsNumberText(const QString& text) {
-  if (text.isEmpty() || text.size() > 9) return false;
-  for (const QChar c : text)
-    if (c < u'0' || c > u'9') return false;
-  return true;
-}
-
-// What the window holds after a start.
-struct Held {
-  bool damaged = false;
-  std::array<QString, std::size(kNumberDefaults)> numbers;
-  std::array<bool, std::size(kCheckDefaults)> checks{};
-  bool repliesKept = false;
-  QByteArray replyBytes;  // as kept
-  std::string replies;    // as the box shows them (UTF-8)
-  int spread = 0;
-  int dailyCap = 0;
-  QStringList unusable;
-};
-
-Held Read(const QString& path) {
-  Held held;
-  for (std::size_t i = 0; i < std::size(kNumberDefaults); ++i)
-    held.numbers[i] =
-        QString::fromUtf8(kNumberDefaults[i].text.data(), static_cast<qsizetype>(kNumberDefaults[i].text.size()));
-  for (std::size_t i = 0; i < std::size(kCheckDefaults); ++i) held.checks[i] = kCheckDefaults[i].checked;
-  QSettings kept(path, QSettings::IniFormat);
-  if (kept.status() != QSettings::NoError) {
-    held.damaged = true;
-    return held;
-  }
-  for (std::size_t i = 0; i < std::size(kNumberDefaults); ++i) {
-    const QVariant v = kept.value(NumberKey(kNumberDefaults[i].box));
-    if (v.typeId() == QMetaType::QString && IsNumberText(v.toString())) {
-      held.numbers[i] = v.toString();
-    } else {
-      held.unusable << NumberKey(kNumberDefaults[i].box);
-    }
-  }
-  for (std::size_t i = 0; i < std::size(kCheckDefaults); ++i) {
-    const QString v = kept.value(CheckKey(kCheckDefaults[i].box)).toString();
-    if (v == u"true" || v == u"false") {
-      held.checks[i] = v == u"true";
-    } else {
-      held.unusable << CheckKey(kCheckDefaults[i].box);
-    }
-  }
-  const QVariant replies = kept.value(TextKey(kReplyTextBox));
-  if (replies.typeId() == QMetaType::QByteArray) {
-    held.repliesKept = true;
-    held.replyBytes = replies.toByteArray();
-    held.replies = net::TextOfFile(
-        std::string_view(held.replyBytes.constData(), static_cast<std::size_t>(held.replyBytes.size())));
-  } else {
-    held.unusable << TextKey(kReplyTextBox);
-  }
-  const struct {
-    QString key;
-    int max;
-    int& value;
-  } limits[] = {{kSpreadKey, kSpreadMax, held.spread}, {kDailyCapKey, kDailyCapMax, held.dailyCap}};
-  for (const auto& limit : limits) {
-    if (!kept.contains(limit.key)) continue;
-    const QVariant v = kept.value(limit.key);
-    if (v.typeId() == QMetaType::QString && IsNumberText(v.toString()) && v.toString().toInt() <= limit.max) {
-      limit.value = v.toString().toInt();
-    } else {
-      held.unusable << limit.key;
-    }
-  }
-  return held;
-}
-
-// As the program keeps the window's values: the whole file anew.
-void Write(const QString& path, const Held& held) {
-  QSettings kept(path, QSettings::IniFormat);
-  kept.clear();
-  for (std::size_t i = 0; i < std::size(kNumberDefaults); ++i)
-    kept.setValue(NumberKey(kNumberDefaults[i].box), held.numbers[i]);
-  for (std::size_t i = 0; i < std::size(kCheckDefaults); ++i)
-    kept.setValue(CheckKey(kCheckDefaults[i].box), held.checks[i]);
-  kept.setValue(kSpreadKey, QString::number(held.spread));
-  kept.setValue(kDailyCapKey, QString::number(held.dailyCap));
-  const std::string replies = net::FileBytesOf(held.replies);
-  kept.setValue(TextKey(kReplyTextBox), QByteArray(replies.data(), static_cast<qsizetype>(replies.size())));
-  kept.sync();
-  if (kept.status() != QSettings::NoError) Fail("the settings could not be written");
 }
 
 QString NextPath() {
@@ -143,21 +36,50 @@ QString NextPath() {
   return QString::fromStdString(fuzzing::TemporaryFolder() + "/settings-" + std::to_string(++n) + ".ini");
 }
 
-// What the window held is kept, and the next start shows the same.
-void CheckKeptComesBack(const Held& held) {
+std::string RepliesOf(const QByteArray& bytes) {
+  return net::TextOfFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+// What a start takes from the file is usable as the window's values.
+void CheckUsable(const ui::KeptValues& read) {
+  for (const auto& number : read.numbers) {
+    if (!number) continue;
+    if (number->isEmpty() || number->size() > 9) Fail("a number box's value of the wrong length");
+    for (const QChar c : *number)
+      if (c < u'0' || c > u'9') Fail("a number box's value that is not digits");
+  }
+  if (read.more.spreadPercent < 0 || read.more.spreadPercent > ui::MoreSettings::kSpreadMax || read.more.dailyCap < 0 ||
+      read.more.dailyCap > ui::MoreSettings::kDailyCapMax)
+    Fail("a limit out of its range");
+  if (read.replyBytes && !fuzzing::IsUtf8(RepliesOf(*read.replyBytes))) Fail("the kept reply texts are not UTF-8");
+}
+
+// The window's values, every one set, as the program keeps them: the next start shows the same.
+void CheckKeptComesBack(ui::KeptValues held) {
+  for (std::size_t i = 0; i < held.numbers.size(); ++i) {
+    if (!held.numbers[i]) {
+      const std::string_view text = kNumberDefaults[i].text;
+      held.numbers[i] = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+  }
+  for (std::size_t i = 0; i < held.checks.size(); ++i) {
+    if (!held.checks[i]) held.checks[i] = kCheckDefaults[i].checked;
+  }
+  if (!held.replyBytes) held.replyBytes = QByteArray();
+  held.unusable.clear();
   const QString path = NextPath();
-  Write(path, held);
-  const Held again = Read(path);
+  if (!ui::WriteKeptSettings(path, held)) Fail("the settings could not be written");
+  ui::KeptValues again;
+  const bool read = ui::ReadKeptSettings(path, &again);
   QFile::remove(path);
-  if (again.damaged) Fail("a file the program wrote reads as damaged");
+  if (!read) Fail("a file the program wrote reads as damaged");
   if (!again.unusable.isEmpty()) Fail("a value the program wrote reads back as unusable");
   if (again.numbers != held.numbers) Fail("a number box's value did not come back");
   if (again.checks != held.checks) Fail("a check box's value did not come back");
-  if (again.spread != held.spread || again.dailyCap != held.dailyCap) Fail("a limit did not come back");
-  const std::string bytes = net::FileBytesOf(held.replies);
-  if (again.replyBytes != QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())))
-    Fail("the reply texts' bytes did not come back");
-  if (net::FileBytesOf(again.replies) != bytes) Fail("keeping the reply texts again changes their bytes");
+  if (!(again.more == held.more)) Fail("a limit did not come back");
+  if (again.replyBytes != held.replyBytes) Fail("the reply texts' bytes did not come back");
+  if (net::FileBytesOf(RepliesOf(*again.replyBytes)) != held.replyBytes->toStdString())
+    Fail("keeping the reply texts again changes their bytes");
 }
 
 }  // namespace
@@ -170,16 +92,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size))
       Fail("cannot write the settings file");
   }
-  const Held held = Read(path);
+  ui::KeptValues read;
+  const bool readable = ui::ReadKeptSettings(path, &read);
   QFile::remove(path);
-  if (held.repliesKept && !fuzzing::IsUtf8(held.replies)) Fail("the kept reply texts are not UTF-8");
-  if (held.spread < 0 || held.spread > kSpreadMax || held.dailyCap < 0 || held.dailyCap > kDailyCapMax)
-    Fail("a limit out of its range");
+  CheckUsable(read);
+  if (!readable) return 0;  // damaged: the first-start values, and the file is set aside
+  // What the window then holds: the usable values, with the texts as the box shows them.
+  ui::KeptValues held = read;
+  if (held.replyBytes) {
+    const std::string bytes = net::FileBytesOf(RepliesOf(*held.replyBytes));
+    held.replyBytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  }
   CheckKeptComesBack(held);
 
   // Reply texts of whatever the user put in the box.
-  Held typed = held;
-  typed.replies = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)).toStdString();
-  CheckKeptComesBack(typed);
+  const std::string typed = net::FileBytesOf(
+      QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)).toStdString());
+  held.replyBytes = QByteArray(typed.data(), static_cast<qsizetype>(typed.size()));
+  CheckKeptComesBack(held);
   return 0;
 }

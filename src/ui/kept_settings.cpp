@@ -4,6 +4,7 @@
 #include "ui/control_name.h"
 #include "ui/controls.h"
 #include "ui/files/list_file.h"
+#include "ui/files/settings_file.h"
 #include "ui/main_window.h"
 #include "ui/system_text_edit.h"
 
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTimer>
 
 #include <cstdio>
@@ -24,22 +24,6 @@ using namespace controls;
 namespace {
 
 constexpr int kSaveDelayMs = 500;
-
-QString NumberKey(Name box) { return QStringLiteral("numbers/") + ControlName(box); }
-QString CheckKey(Name box) { return QStringLiteral("checks/") + ControlName(box); }
-QString TextKey(Name box) { return QStringLiteral("texts/") + ControlName(box); }
-// The limits of 更多设置, which no control of the window shows.
-QString SpreadKey() { return QStringLiteral("more/spread_percent"); }
-QString DailyCapKey() { return QStringLiteral("more/daily_cap"); }
-
-// What a numeric box may be given back: the digits of a whole number, as the
-// boxes and their adjusters make them.
-bool IsNumberText(const QString& text) {
-  if (text.isEmpty() || text.size() > 9) return false;
-  for (const QChar c : text)
-    if (c < u'0' || c > u'9') return false;
-  return true;
-}
 
 void Say(const QString& line) { std::fprintf(stderr, "vantrel: %s\n", qPrintable(line)); }
 
@@ -114,58 +98,28 @@ void KeptSettings::Restore() {
     Say(QStringLiteral("cannot read the settings in %1: the first-start values are used").arg(path));
     return;
   }
-  QSettings kept(path, QSettings::IniFormat);
-  if (kept.status() != QSettings::NoError) {
+  KeptValues kept;
+  if (!ReadKeptSettings(path, &kept)) {
     Say(QStringLiteral("the settings in %1 are damaged: the first-start values are used").arg(path));
     damaged_ = true;
     return;
   }
-  QStringList unusable;
-  for (const TextDefault& d : kNumberDefaults) {
-    const QVariant v = kept.value(NumberKey(d.box));
-    auto* box = window_.findChild<QLineEdit*>(ControlName(d.box));
-    if (v.typeId() == QMetaType::QString && IsNumberText(v.toString())) {
-      if (box != nullptr) box->setText(v.toString());
-    } else {
-      unusable << ControlName(d.box);
-    }
+  for (std::size_t i = 0; i < std::size(kNumberDefaults); ++i) {
+    auto* box = window_.findChild<QLineEdit*>(ControlName(kNumberDefaults[i].box));
+    if (kept.numbers[i] && box != nullptr) box->setText(*kept.numbers[i]);
   }
-  for (const CheckDefault& d : kCheckDefaults) {
-    const QString v = kept.value(CheckKey(d.box)).toString();
-    auto* check = window_.findChild<QCheckBox*>(ControlName(d.box));
-    if (v == u"true" || v == u"false") {
-      if (check != nullptr) check->setChecked(v == u"true");
-    } else {
-      unusable << ControlName(d.box);
-    }
+  for (std::size_t i = 0; i < std::size(kCheckDefaults); ++i) {
+    auto* check = window_.findChild<QCheckBox*>(ControlName(kCheckDefaults[i].box));
+    if (kept.checks[i] && check != nullptr) check->setChecked(*kept.checks[i]);
   }
-  const QVariant replies = kept.value(TextKey(kReplyTextBox));
-  if (replies.typeId() == QMetaType::QByteArray) {
+  if (kept.replyBytes) {
     // Kept as the files users hold are: code page 936 bytes.
-    const QByteArray bytes = replies.toByteArray();
+    const QByteArray& bytes = *kept.replyBytes;
     window_.SetText(kReplyTextBox,
                     net::TextOfFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
-  } else {
-    unusable << ControlName(kReplyTextBox);
   }
-  // Files kept before these limits existed lack them: they are off, as at a first start, and nothing is said.
-  MoreSettings more;
-  const struct {
-    QString key;
-    int max;
-    int& value;
-  } limits[] = {{SpreadKey(), MoreSettings::kSpreadMax, more.spreadPercent},
-                {DailyCapKey(), MoreSettings::kDailyCapMax, more.dailyCap}};
-  for (const auto& limit : limits) {
-    if (!kept.contains(limit.key)) continue;
-    const QVariant v = kept.value(limit.key);
-    if (v.typeId() == QMetaType::QString && IsNumberText(v.toString()) && v.toString().toInt() <= limit.max) {
-      limit.value = v.toString().toInt();
-    } else {
-      unusable << limit.key;
-    }
-  }
-  window_.SetMoreSettings(more);
+  const QStringList& unusable = kept.unusable;
+  window_.SetMoreSettings(kept.more);
   if (!unusable.isEmpty()) {
     Say(QStringLiteral("%1 holds no usable value for %2: their first-start values are used")
             .arg(path, unusable.join(QStringLiteral(", "))));
@@ -213,21 +167,18 @@ void KeptSettings::Save() {
       QFile::remove(aside);
       if (!QFile::rename(path, aside)) QFile::remove(path);
     }
-    QSettings kept(path, QSettings::IniFormat);
-    kept.clear();  // whatever a damaged file held goes
-    for (const TextDefault& d : kNumberDefaults) {
-      if (auto* box = window_.findChild<QLineEdit*>(ControlName(d.box))) kept.setValue(NumberKey(d.box), box->text());
+    KeptValues kept;
+    for (std::size_t i = 0; i < std::size(kNumberDefaults); ++i) {
+      if (auto* box = window_.findChild<QLineEdit*>(ControlName(kNumberDefaults[i].box))) kept.numbers[i] = box->text();
     }
-    for (const CheckDefault& d : kCheckDefaults) {
-      if (auto* check = window_.findChild<QCheckBox*>(ControlName(d.box)))
-        kept.setValue(CheckKey(d.box), check->isChecked());
+    for (std::size_t i = 0; i < std::size(kCheckDefaults); ++i) {
+      if (auto* check = window_.findChild<QCheckBox*>(ControlName(kCheckDefaults[i].box)))
+        kept.checks[i] = check->isChecked();
     }
-    kept.setValue(SpreadKey(), QString::number(window_.moreSettings().spreadPercent));
-    kept.setValue(DailyCapKey(), QString::number(window_.moreSettings().dailyCap));
+    kept.more = window_.moreSettings();
     const std::string replies = net::FileBytesOf(window_.ReadText(kReplyTextBox));
-    kept.setValue(TextKey(kReplyTextBox), QByteArray(replies.data(), static_cast<qsizetype>(replies.size())));
-    kept.sync();
-    if (kept.status() != QSettings::NoError) Say(QStringLiteral("cannot write the settings to %1").arg(path));
+    kept.replyBytes = QByteArray(replies.data(), static_cast<qsizetype>(replies.size()));
+    if (!WriteKeptSettings(path, kept)) Say(QStringLiteral("cannot write the settings to %1").arg(path));
   }
   if (listDirty_) {
     listDirty_ = false;

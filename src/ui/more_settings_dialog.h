@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/files/settings_file.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -12,15 +14,6 @@ class QPushButton;
 class QSpinBox;
 
 namespace vantrel::ui {
-
-// The user's own limits, off by default; published with the other settings.
-struct MoreSettings {
-  static constexpr int kSpreadMax = 90;
-  static constexpr int kDailyCapMax = 100000;
-  int spreadPercent = 0;  // each wait between replies drawn from the interval ± this percentage
-  int dailyCap = 0;       // replies the forum takes a day; 0: no cap
-  bool operator==(const MoreSettings&) const = default;
-};
 
 // What the window may do with the kept reply record, without knowing who
 // keeps it. Both are called on the window's thread; an empty function is a
