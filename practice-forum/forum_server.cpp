@@ -33,6 +33,7 @@ using text::FormValue;
 constexpr size_t kMaxHead = 64 * 1024;
 constexpr size_t kMaxBody = 16 * 1024 * 1024;
 constexpr int kIdleMs = 15000;          // a client that sends nothing for this long is dropped
+constexpr int kKeptIdleMs = 5000;       // a kept connection with no next request for this long is closed
 constexpr int kSliceMs = 100;           // every wait wakes this often to notice Stop
 constexpr int kDrainMs = 2000;          // after answering, wait this long at most for the client to close
 constexpr int kRefusedLingerMs = 1000;  // a connection refused for the cap is read this long at most
@@ -152,14 +153,16 @@ Response NotFound() {
   return r;
 }
 
-std::string Serialize(const Response& r, bool headOnly) {
+// `keepAlive`: the connection stays open for the client's next request, as
+// HTTP/1.1 has it by default; else the answer says that it closes.
+std::string Serialize(const Response& r, bool headOnly, bool keepAlive = false) {
   std::string s = "HTTP/1.1 " + std::to_string(r.status) + " " + Reason(r.status) + "\r\n";
   s += "Server: vantrel-practice-forum\r\n";
   s += "Content-Type: " + r.contentType + "\r\n";
   s += "Content-Length: " + std::to_string(r.body.size() + r.fillBytes) + "\r\n";
   s += "Cache-Control: no-cache\r\n";
   for (const std::string& h : r.headers) s += h + "\r\n";
-  s += "Connection: close\r\n\r\n";
+  s += keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
   if (!headOnly) s += r.body;
   return s;
 }
@@ -231,10 +234,19 @@ bool FaultExempt(Site site, const SplitTarget& t) {
 
 // What ReadRequest got off the wire.
 struct ReadResult {
-  bool record = false;  // the head arrived: the request goes into the record
-  int refuse = 0;       // status to answer instead of routing (0 = route it)
-  bool cut = false;     // the request never came whole (hang-up, idle, deadline): close at once
+  bool record = false;   // the head arrived: the request goes into the record
+  int refuse = 0;        // status to answer instead of routing (0 = route it)
+  bool cut = false;      // the request never came whole (hang-up, idle, deadline): close at once
+  bool between = false;  // nothing of a next request came on a kept connection: it ends in order
 };
+
+// An HTTP/1.1 client that did not ask for the close may send its next request on the same connection.
+bool KeepsConnection(const RecordedRequest& req) {
+  const std::string& line = req.requestLine;
+  constexpr std::string_view kVersion = " HTTP/1.1";
+  return line.size() > kVersion.size() && line.compare(line.size() - kVersion.size(), kVersion.size(), kVersion) == 0 &&
+         !EqualsNoCase(Trim(req.Header("Connection")), "close");
+}
 
 bool BreaksLine(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
@@ -357,8 +369,10 @@ struct ForumServer::Impl {
   };
   struct Conn {
     int fd = -1;
+    int number = 0;  // RecordedRequest::connection
     std::thread thread;
     std::atomic<bool> done{false};
+    std::atomic<bool> between{false};  // kept open, waiting for the client's next request
   };
   struct StoredReply {
     std::string tid;
@@ -394,6 +408,8 @@ struct ForumServer::Impl {
   size_t requestLimit = 0;
   size_t maxConns = 64;
   int deadlineMs = 10000;
+  bool keepAlive = true;
+  int connections = 0;  // accepted so far, for RecordedRequest::connection
   std::function<void(const RecordedRequest&)> observer;
 
   std::deque<RecordedRequest> requests;
@@ -414,7 +430,8 @@ struct ForumServer::Impl {
   void Reap();
   void Serve(Conn* c, Site site);
   ssize_t RecvSome(int fd, std::string& buf, Clock::time_point deadline) const;
-  ReadResult ReadRequest(int fd, RecordedRequest& req, Clock::time_point deadline) const;
+  // Reads one request from `buf` and the connection; what came beyond it stays in `buf`.
+  ReadResult ReadRequest(int fd, std::string& buf, bool kept, RecordedRequest& req, Clock::time_point deadline) const;
   bool Hold(int fd, int ms) const;
   bool SendPatiently(int fd, std::string_view data) const;
   bool SendFill(int fd, uint64_t n, int gapMs) const;
@@ -504,7 +521,9 @@ void ForumServer::Impl::AcceptLoop(Listener* l, Site site) {
           close(fd);
           break;
         }
-        const auto serving = std::count_if(conns.begin(), conns.end(), [](const auto& c) { return !c->done; });
+        // A kept connection that waits for its client's next request holds no place.
+        const auto serving =
+            std::count_if(conns.begin(), conns.end(), [](const auto& c) { return !c->done && !c->between; });
         if (static_cast<size_t>(serving) >= maxConns) {
           send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
           shutdown(fd, SHUT_WR);
@@ -516,6 +535,7 @@ void ForumServer::Impl::AcceptLoop(Listener* l, Site site) {
         } else {
           auto conn = std::make_unique<Conn>();
           conn->fd = fd;
+          conn->number = ++connections;
           Conn* raw = conn.get();
           conns.push_back(std::move(conn));
           raw->thread = std::thread(&Impl::Serve, this, raw, site);
@@ -557,18 +577,22 @@ ssize_t ForumServer::Impl::RecvSome(int fd, std::string& buf, Clock::time_point 
   return -1;
 }
 
-ReadResult ForumServer::Impl::ReadRequest(int fd, RecordedRequest& req, Clock::time_point deadline) const {
+ReadResult ForumServer::Impl::ReadRequest(int fd, std::string& buf, bool kept, RecordedRequest& req,
+                                          Clock::time_point deadline) const {
   ReadResult result;
   const auto until = [&] { return std::min(Clock::now() + std::chrono::milliseconds(kIdleMs), deadline); };
-  std::string buf;
   size_t headEnd;
   while ((headEnd = buf.find("\r\n\r\n")) == std::string::npos) {
     if (buf.size() > kMaxHead) {
       result.refuse = 431;
       return result;
     }
-    if (RecvSome(fd, buf, until()) <= 0) {
-      result.cut = true;
+    // On a kept connection the client may take its time for the next request, or close.
+    const bool waiting = kept && buf.empty();
+    if (RecvSome(fd, buf,
+                 waiting ? std::min(Clock::now() + std::chrono::milliseconds(kKeptIdleMs), deadline) : until()) <= 0) {
+      result.cut = !waiting || !buf.empty();
+      result.between = !result.cut;
       return result;
     }
   }
@@ -619,6 +643,7 @@ ReadResult ForumServer::Impl::ReadRequest(int fd, RecordedRequest& req, Clock::t
   }
   req.body = buf.substr(bodyStart, length);
   req.bodyLength = length;
+  buf.erase(0, bodyStart + length);
   return result;
 }
 
@@ -676,8 +701,8 @@ bool ForumServer::Impl::SendFill(int fd, uint64_t n, int gapMs) const {
 
 void ForumServer::Impl::Record(const RecordedRequest& req) {
   const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-  const RecordedRequest kept{req.requestLine, req.headerLines, req.body.substr(0, kRecordedBodyBytes), req.bodyLength,
-                             now};
+  const RecordedRequest kept{
+      req.requestLine, req.headerLines, req.body.substr(0, kRecordedBodyBytes), req.bodyLength, now, req.connection};
   std::function<void(const RecordedRequest&)> notify;
   {
     std::lock_guard lock(mu);
@@ -693,57 +718,75 @@ void ForumServer::Impl::Record(const RecordedRequest& req) {
 void ForumServer::Impl::Serve(Conn* c, Site site) {
   const int fd = c->fd;
   bool orderlyClose = true;  // false for the reset fault and a request that never came whole
-  Clock::time_point deadline = Clock::time_point::max();
-  {
-    std::lock_guard lock(mu);
-    if (deadlineMs > 0) deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
-  }
-  RecordedRequest req;
-  const ReadResult read = ReadRequest(fd, req, deadline);
-  if (read.record) Record(req);
-  if (read.cut) {
-    orderlyClose = false;
-  } else if (read.refuse != 0) {
-    SendAll(fd, Serialize(Plain(read.refuse), false));
-  } else if (read.record) {
-    Fault f;
-    int slow;
-    int hang;
+  std::string pending;       // what came beyond the last request: the start of the next
+  for (bool kept = false; !stopping;) {
+    Clock::time_point deadline = Clock::time_point::max();
+    bool keepOpen;
     {
       std::lock_guard lock(mu);
-      f = FaultExempt(site, SplitTarget(req.Target())) ? Fault::None : fault;
-      slow = slowMs;
-      hang = hangMs;
+      if (deadlineMs > 0) deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+      keepOpen = keepAlive;
     }
-    // Under a fault the request is not acted on (no reply is accepted), except
-    // that a slow forum acts on it once the delay is over.
-    std::optional<Response> response;
-    switch (f) {
-      case Fault::None:
-        response = Route(req, site);
-        break;
-      case Fault::Slow:
-        if (Hold(fd, slow)) response = Route(req, site);
-        break;
-      case Fault::Hang:
-        Hold(fd, hang);
-        break;
-      case Fault::Reset: {
-        const linger hard{1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-        orderlyClose = false;
-        break;
+    RecordedRequest req;
+    req.connection = c->number;
+    c->between = kept && pending.empty();
+    const ReadResult read = ReadRequest(fd, pending, kept, req, deadline);
+    c->between = false;
+    if (read.between) break;
+    if (read.record) Record(req);
+    keepOpen = keepOpen && read.record && read.refuse == 0 && !read.cut && KeepsConnection(req);
+    if (read.cut) {
+      orderlyClose = false;
+    } else if (read.refuse != 0) {
+      SendAll(fd, Serialize(Plain(read.refuse), false));
+    } else if (read.record) {
+      Fault f;
+      int slow;
+      int hang;
+      {
+        std::lock_guard lock(mu);
+        f = FaultExempt(site, SplitTarget(req.Target())) ? Fault::None : fault;
+        slow = slowMs;
+        hang = hangMs;
       }
-      case Fault::ServerError:
-        response = Busy();
-        break;
-    }
-    if (response) {
-      const bool headOnly = req.Method() == "HEAD";
-      if (SendAll(fd, Serialize(*response, headOnly)) && !headOnly) {
-        SendFill(fd, response->fillBytes, response->fillGapMs);
+      // Under a fault the request is not acted on (no reply is accepted), except
+      // that a slow forum acts on it once the delay is over. A fault ends the connection.
+      keepOpen = keepOpen && f == Fault::None;
+      std::optional<Response> response;
+      switch (f) {
+        case Fault::None:
+          response = Route(req, site);
+          break;
+        case Fault::Slow:
+          if (Hold(fd, slow)) response = Route(req, site);
+          break;
+        case Fault::Hang:
+          Hold(fd, hang);
+          break;
+        case Fault::Reset: {
+          const linger hard{1, 0};
+          setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+          orderlyClose = false;
+          break;
+        }
+        case Fault::ServerError:
+          response = Busy();
+          break;
+      }
+      // An answer streamed in pieces (fillBytes) is sent whole before the next request is read.
+      if (response) {
+        const bool headOnly = req.Method() == "HEAD";
+        if (SendAll(fd, Serialize(*response, headOnly, keepOpen)) && !headOnly) {
+          keepOpen = SendFill(fd, response->fillBytes, response->fillGapMs) && keepOpen;
+        } else if (!headOnly) {
+          keepOpen = false;
+        }
+      } else {
+        keepOpen = false;
       }
     }
+    if (!keepOpen) break;
+    kept = true;
   }
   if (orderlyClose && !stopping) {
     // Half-close and let the client read the answer and close first, so that
@@ -1162,6 +1205,11 @@ void ForumServer::SetRequestObserver(std::function<void(const RecordedRequest&)>
 void ForumServer::SetMaxConnections(int n) {
   std::lock_guard lock(impl_->mu);
   impl_->maxConns = static_cast<size_t>(std::max(n, 1));
+}
+
+void ForumServer::SetKeepAlive(bool on) {
+  std::lock_guard lock(impl_->mu);
+  impl_->keepAlive = on;
 }
 
 void ForumServer::SetRequestDeadlineMs(int ms) {

@@ -24,6 +24,7 @@ struct RecordedRequest {
   std::string body;                      // body bytes as sent, the first kRecordedBodyBytes of them
   std::size_t bodyLength = 0;            // length of the body as sent; more than body.size() when cut
   int64_t receivedMs = 0;                // when its last byte came: milliseconds of the steady clock
+  int connection = 0;                    // the connection it came on: 1 for the server's first, then counting up
   std::string Header(
       const std::string& name) const;  // value of the first header of that name (case-insensitive), "" if none
   std::string Method() const;
@@ -96,8 +97,13 @@ class ForumServer {
   // as it is read, before it is answered, on the connection's thread. Set it
   // before Start.
   void SetRequestObserver(std::function<void(const RecordedRequest&)> observer);
-  // Connections of both sites served at once (default 64, at least 1).
+  // Connections of both sites served at once (default 64, at least 1); a kept
+  // connection waiting for its client's next request does not count.
   void SetMaxConnections(int n);
+  // Whether an HTTP/1.1 client's connection stays open for its next request
+  // (default on, as a forum's server does; closed after 5 s without one).
+  // Off, every answer says "Connection: close" and the connection ends.
+  void SetKeepAlive(bool on);
   // Time from connecting to the last byte of the request (default 10000;
   // 0 = none, only the 15 s idle limit).
   void SetRequestDeadlineMs(int ms);

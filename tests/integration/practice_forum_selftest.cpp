@@ -283,6 +283,9 @@ const std::string kBannedPhrase = "抱歉，您的 IP 地址不在允许范围�
 class PracticeForum : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The exchanges here read an answer to the connection's close; the kept
+    // connection has tests of its own.
+    forum.SetKeepAlive(false);
     ASSERT_TRUE(forum.Start());
     ASSERT_TRUE(forum.StartMakerSite());
   }
@@ -982,6 +985,83 @@ TEST_F(PracticeForum, ConnectionsPastTheCapGet503AndAreClosed) {
   holders.pop_back();
   EXPECT_EQ(StatusOnceServed(Get("/zero")), 200);
   for (const int fd : holders) close(fd);
+}
+
+// One answer read by its Content-Length from a connection that stays open.
+Answer ReadOneAnswer(int fd, int timeoutMs) {
+  Answer a;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  char buf[8192];
+  for (;;) {
+    const size_t headEnd = a.raw.find("\r\n\r\n");
+    if (headEnd != std::string::npos && a.raw.size() >= headEnd + 4 + std::stoul("0" + a.Header("Content-Length")))
+      return a;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) == 0) {
+      a.timedOut = true;
+      return a;
+    }
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return a;
+    a.raw.append(buf, static_cast<size_t>(n));
+  }
+}
+
+// An HTTP/1.1 client's connection stays open for its next requests, each
+// recorded with the connection's number, and sent together they are answered
+// in order; HTTP/1.0 and "Connection: close" end it after the answer, and a
+// fault ends it too.
+TEST_F(PracticeForum, KeptConnectionServesTheClientsNextRequests) {
+  forum.SetKeepAlive(true);
+  const int fd = Connect(forum.Port());
+  ASSERT_GE(fd, 0);
+  SendAll(fd, Get("/zero"));
+  const Answer first = ReadOneAnswer(fd, 3000);
+  EXPECT_EQ(first.Status(), 200);
+  EXPECT_EQ(first.Header("Connection"), "");
+  SendAll(fd, Get("/forum.php") + Get("/zero"));  // two at once
+  const Answer second = ReadOneAnswer(fd, 3000);
+  EXPECT_EQ(second.Status(), 200);
+  const Answer third = ReadOneAnswer(fd, 3000);
+  EXPECT_EQ(third.Status(), 200);
+  EXPECT_EQ(third.Body(), std::string("abc\0def", 7));
+  SendAll(fd, "GET /zero HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const Answer last = ReadAll(fd, 3000);  // to the close
+  EXPECT_FALSE(last.timedOut);
+  EXPECT_EQ(last.Header("Connection"), "close");
+  close(fd);
+  const std::vector<RecordedRequest> requests = forum.Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  for (const RecordedRequest& r : requests) EXPECT_EQ(r.connection, requests.front().connection) << r.requestLine;
+  EXPECT_EQ(requests[1].Target(), "/forum.php");
+
+  // HTTP/1.0, and a faulty forum: the answer says close, and the connection ends.
+  const Answer old = Exchange(forum.Port(), "GET /zero HTTP/1.0\r\n\r\n", 3000);
+  EXPECT_FALSE(old.timedOut);
+  EXPECT_EQ(old.Header("Connection"), "close");
+  forum.SetFault(Fault::ServerError);
+  const Answer faulty = Exchange(forum.Port(), Get(ThreadTarget("1")), 3000);
+  EXPECT_FALSE(faulty.timedOut);
+  EXPECT_EQ(faulty.Status(), 503);
+  EXPECT_GT(forum.Requests().back().connection, requests.front().connection);
+}
+
+// A kept connection waiting for its client's next request holds no place
+// under the cap, and ends when Stop comes.
+TEST_F(PracticeForum, KeptConnectionsWaitingHoldNoPlace) {
+  forum.SetKeepAlive(true);
+  forum.SetMaxConnections(1);
+  const int kept = Connect(forum.Port());
+  SendAll(kept, Get("/zero"));
+  ASSERT_EQ(ReadOneAnswer(kept, 3000).Status(), 200);
+  EXPECT_EQ(StatusOnceServed("GET /zero HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"), 200);
+  const auto start = Clock::now();
+  forum.Stop();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+  const Answer after = ReadAll(kept, 1000);
+  EXPECT_FALSE(after.timedOut);
+  close(kept);
 }
 
 TEST_F(PracticeForum, ClientTooSlowWithItsRequestIsDropped) {
