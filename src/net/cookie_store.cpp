@@ -68,6 +68,9 @@ CookieStore::CookieStore() {
   curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, LockShare);
   curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, UnlockShare);
   curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  // The forum's address and its TLS session, once learnt, serve every request.
+  curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
 }
 
 std::vector<Cookie> CookieStore::All() const {

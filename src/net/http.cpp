@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace vantrel::net {
@@ -24,6 +25,56 @@ std::atomic<long> gMaxRedirects{10};
 
 // Set-Cookie lines kept from one answer; a server sending more is not heard beyond them.
 constexpr std::size_t kMaxSetCookies = 64;
+
+// Handles that carry the session, each keeping its connections for the next
+// request as a browser does: a request borrows one and gives it back. A
+// handle serves one request at a time, so its connection cache is never
+// touched by two threads (libcurl's shared connection cache is not safe
+// across threads). libcurl matches a kept connection by scheme, host and
+// port, so a request to another site never rides the forum's.
+class SessionHandles {
+ public:
+  static SessionHandles& Instance() {
+    static auto* pool = new SessionHandles;  // never destroyed: a worker may end after main()
+    return *pool;
+  }
+  EasyHandle Take() {
+    {
+      std::lock_guard lock(mu_);
+      if (!idle_.empty()) {
+        EasyHandle handle = std::move(idle_.back());  // the one used last: its connection is the freshest
+        idle_.pop_back();
+        return handle;
+      }
+    }
+    return NewEasyHandle();
+  }
+  void Give(EasyHandle handle) {
+    if (!handle) return;
+    // Back to the defaults, its connections, TLS sessions and share kept: no
+    // pointer into the request that ended stays in it.
+    curl_easy_reset(handle.get());
+    std::lock_guard lock(mu_);
+    if (idle_.size() < kMaxIdle) idle_.push_back(std::move(handle));  // beyond: closed with its connections
+  }
+
+ private:
+  static constexpr std::size_t kMaxIdle = 4;
+  std::mutex mu_;
+  std::vector<EasyHandle> idle_;
+};
+
+// A request's handle: a session handle goes back to its pool on every path.
+struct Borrowed {
+  EasyHandle handle;
+  bool session = false;
+  Borrowed(EasyHandle h, bool fromSession) : handle(std::move(h)), session(fromSession) {}
+  Borrowed(const Borrowed&) = delete;
+  Borrowed& operator=(const Borrowed&) = delete;
+  ~Borrowed() {
+    if (session) SessionHandles::Instance().Give(std::move(handle));
+  }
+};
 
 // One answer of a request: a request that follows a redirect has several.
 struct Transfer {
@@ -148,7 +199,9 @@ Response Request(std::string url, bool post, std::string_view body, const char* 
     ReportFailure(firstMethod, firstUrl, r, std::chrono::steady_clock::now() - start);
     return r;
   };
-  EasyHandle easy = NewEasyHandle();
+  // A request without the session never gets a handle that had it.
+  Borrowed borrowed{options.sharedCookies ? SessionHandles::Instance().Take() : NewEasyHandle(), options.sharedCookies};
+  EasyHandle& easy = borrowed.handle;
   if (!easy) {
     Response r;
     r.transport = static_cast<int>(CURLE_OUT_OF_MEMORY);

@@ -90,6 +90,31 @@ TEST_F(HttpWire, TrailingBlankOfTheObjectNameTravelsEscaped) {
             (std::vector<std::string>{"POST /status/404?inajax=1%20 HTTP/1.1", "GET /status/404?a%20b HTTP/1.0"}));
 }
 
+// The program's HTTP/1.1 calls to the forum ride the connection the first
+// one made, with the same bytes on the wire; a call to another site makes a
+// connection of its own and leaves the forum's alone; the HTTP/1.0 page
+// fetch stays HTTP/1.0, and its connection ends with its answer.
+TEST_F(HttpWire, CallsToTheForumKeepTheirConnection) {
+  for (int i = 0; i < 5; ++i) WebRequest(Base() + "/status/404", net::Method::kPost, "a=" + std::to_string(i));
+  WebRequest(Forum().MakerUrl() + "/status/404", net::Method::kGet, "");
+  WebRequest(Base() + "/status/404", net::Method::kGet, "");
+  FetchPage(Base() + "/status/404");
+  FetchPage(Base() + "/status/404");
+  const auto requests = Forum().Requests();
+  ASSERT_EQ(requests.size(), 9u);
+  const int forum = requests[0].connection;
+  for (int i = 1; i < 5; ++i) {
+    EXPECT_EQ(requests[i].connection, forum) << i;
+    EXPECT_EQ(requests[i].requestLine, requests[0].requestLine);
+    EXPECT_EQ(requests[i].headerLines, requests[0].headerLines);  // the same bytes on a kept connection
+  }
+  EXPECT_EQ(requests[5].Header("Host"), Forum().MakerUrl().substr(7));
+  EXPECT_NE(requests[5].connection, forum);
+  EXPECT_EQ(requests[6].connection, forum);
+  EXPECT_EQ(requests[7].requestLine, "GET /status/404 HTTP/1.0");
+  EXPECT_NE(requests[7].connection, requests[8].connection);  // each ended after its answer
+}
+
 TEST_F(HttpWire, EmptyAddressSendsNothing) {
   EXPECT_EQ(FetchPage(""), "");
   EXPECT_TRUE(Forum().Requests().empty());
