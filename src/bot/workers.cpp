@@ -1,6 +1,7 @@
 #include "bot/workers.h"
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -14,16 +15,40 @@ WorkerStarter& Starter() {
   static WorkerStarter starter;
   return starter;
 }
-// The worker threads running a task now.
-struct Live {
+// The workers: tasks handed over and not yet taken, workers waiting for one,
+// and tasks not yet ended (taken or not).
+struct Pool {
   std::mutex mu;
+  std::condition_variable work;
   std::condition_variable none;
-  int count = 0;
+  std::deque<std::function<void()>> tasks;
+  int waiting = 0;
+  int unfinished = 0;
 };
-Live& Workers() {
-  static Live* live = new Live;  // never destroyed: a worker may end after main()
-  return *live;
+Pool& Workers() {
+  static Pool* pool = new Pool;  // never destroyed: a worker may end after main()
+  return *pool;
 }
+
+constexpr std::chrono::seconds kIdleEnd{60};
+
+void WorkerLoop(Pool& pool) {
+  std::unique_lock lock(pool.mu);
+  for (;;) {
+    ++pool.waiting;
+    const bool handed = pool.work.wait_for(lock, kIdleEnd, [&] { return !pool.tasks.empty(); });
+    --pool.waiting;
+    if (!handed) return;  // a minute without a task
+    std::function<void()> task = std::move(pool.tasks.front());
+    pool.tasks.pop_front();
+    lock.unlock();
+    task();
+    task = nullptr;  // what it holds goes before the task counts as ended
+    lock.lock();
+    if (--pool.unfinished == 0) pool.none.notify_all();
+  }
+}
+
 }  // namespace
 
 void StartWorker(std::function<void()> task) {
@@ -36,22 +61,26 @@ void StartWorker(std::function<void()> task) {
     starter(std::move(task));
     return;
   }
-  Live& live = Workers();
+  Pool& pool = Workers();
+  bool another;
   {
-    std::lock_guard lock(live.mu);
-    ++live.count;
+    std::lock_guard lock(pool.mu);
+    ++pool.unfinished;
+    pool.tasks.push_back(std::move(task));
+    // Each task handed over and not yet taken has a waiting worker of its own, or a new one.
+    another = static_cast<int>(pool.tasks.size()) > pool.waiting;
   }
-  std::thread([task = std::move(task), &live] {
-    task();
-    std::lock_guard lock(live.mu);
-    if (--live.count == 0) live.none.notify_all();
-  }).detach();
+  if (another) {
+    std::thread([&pool] { WorkerLoop(pool); }).detach();
+  } else {
+    pool.work.notify_one();
+  }
 }
 
 bool WaitForWorkers(std::chrono::milliseconds limit) {
-  Live& live = Workers();
-  std::unique_lock lock(live.mu);
-  return live.none.wait_for(lock, limit, [&] { return live.count == 0; });
+  Pool& pool = Workers();
+  std::unique_lock lock(pool.mu);
+  return pool.none.wait_for(lock, limit, [&] { return pool.unfinished == 0; });
 }
 
 void SetWorkerStarter(WorkerStarter starter) {
