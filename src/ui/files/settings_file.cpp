@@ -30,7 +30,11 @@ bool IsNumberText(const QString& text) {
 }  // namespace
 
 bool ReadKeptSettings(const QString& path, KeptValues* values) {
-  *values = KeptValues();
+  values->numbers.fill(std::nullopt);
+  values->checks.fill(std::nullopt);
+  values->replyBytes.reset();
+  values->more = MoreSettings();
+  values->unusable.clear();
   QSettings kept(path, QSettings::IniFormat);
   if (kept.status() != QSettings::NoError) return false;
   for (std::size_t i = 0; i < std::size(kNumberDefaults); ++i) {
