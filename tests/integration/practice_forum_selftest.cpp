@@ -98,12 +98,24 @@ void SendAll(int fd, const std::string& data) {
   }
 }
 
-// Reads until the forum closes the connection, resets it, or timeoutMs passes.
+// True once `raw` holds an answer whose head names its length and whose body has all come.
+bool WholeAnswer(const std::string& raw) {
+  const size_t headEnd = raw.find("\r\n\r\n");
+  if (headEnd == std::string::npos) return false;
+  const std::string head = raw.substr(0, headEnd + 2);
+  const size_t at = head.find("\r\nContent-Length: ");
+  if (at == std::string::npos) return false;
+  const size_t start = at + 18;
+  return raw.size() - headEnd - 4 >= std::stoull(head.substr(start, head.find("\r\n", start) - start));
+}
+
+// Reads until the forum closes the connection, resets it, or timeoutMs
+// passes; on a connection the forum keeps open, until the answer is whole.
 Answer ReadAll(int fd, int timeoutMs) {
   Answer a;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   char buf[8192];
-  while (true) {
+  while (!WholeAnswer(a.raw) || a.Header("Connection") == "close") {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd p{fd, POLLIN, 0};
     if (left <= 0 || poll(&p, 1, static_cast<int>(left)) == 0) {
@@ -987,27 +999,6 @@ TEST_F(PracticeForum, ConnectionsPastTheCapGet503AndAreClosed) {
   for (const int fd : holders) close(fd);
 }
 
-// One answer read by its Content-Length from a connection that stays open.
-Answer ReadOneAnswer(int fd, int timeoutMs) {
-  Answer a;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  char buf[8192];
-  for (;;) {
-    const size_t headEnd = a.raw.find("\r\n\r\n");
-    if (headEnd != std::string::npos && a.raw.size() >= headEnd + 4 + std::stoul("0" + a.Header("Content-Length")))
-      return a;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd p{fd, POLLIN, 0};
-    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) == 0) {
-      a.timedOut = true;
-      return a;
-    }
-    const ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) return a;
-    a.raw.append(buf, static_cast<size_t>(n));
-  }
-}
-
 // An HTTP/1.1 client's connection stays open for its next requests, each
 // recorded with the connection's number, and sent together they are answered
 // in order; HTTP/1.0 and "Connection: close" end it after the answer, and a
@@ -1017,17 +1008,17 @@ TEST_F(PracticeForum, KeptConnectionServesTheClientsNextRequests) {
   const int fd = Connect(forum.Port());
   ASSERT_GE(fd, 0);
   SendAll(fd, Get("/zero"));
-  const Answer first = ReadOneAnswer(fd, 3000);
+  const Answer first = ReadAll(fd, 3000);
   EXPECT_EQ(first.Status(), 200);
   EXPECT_EQ(first.Header("Connection"), "");
   SendAll(fd, Get("/forum.php") + Get("/zero"));  // two at once
-  const Answer second = ReadOneAnswer(fd, 3000);
+  const Answer second = ReadAll(fd, 3000);
   EXPECT_EQ(second.Status(), 200);
-  const Answer third = ReadOneAnswer(fd, 3000);
+  const Answer third = ReadAll(fd, 3000);
   EXPECT_EQ(third.Status(), 200);
   EXPECT_EQ(third.Body(), std::string("abc\0def", 7));
   SendAll(fd, "GET /zero HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-  const Answer last = ReadAll(fd, 3000);  // to the close
+  const Answer last = ReadAll(fd, 3000);  // says close: read to the close
   EXPECT_FALSE(last.timedOut);
   EXPECT_EQ(last.Header("Connection"), "close");
   close(fd);
@@ -1054,7 +1045,7 @@ TEST_F(PracticeForum, KeptConnectionsWaitingHoldNoPlace) {
   forum.SetMaxConnections(1);
   const int kept = Connect(forum.Port());
   SendAll(kept, Get("/zero"));
-  ASSERT_EQ(ReadOneAnswer(kept, 3000).Status(), 200);
+  ASSERT_EQ(ReadAll(kept, 3000).Status(), 200);
   EXPECT_EQ(StatusOnceServed("GET /zero HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"), 200);
   const auto start = Clock::now();
   forum.Stop();

@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <future>
 #include <map>
 #include <memory>
@@ -54,12 +53,6 @@ constexpr auto kTotal = 1000ms;   // the whole-request limit
 constexpr auto kGrace = kTotal + 1000ms;
 
 long long Ms(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
-
-int ThreadsInProcess() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
 
 std::string ThreadAddress(const std::string& base, int i) {
   return base + "/forum.php?mod=viewthread&tid=" + std::to_string(3100001 + i) + "&extra=page%3D1";
@@ -110,12 +103,6 @@ TEST(BotStress, RealWorkersKeepTheBotsPromisesWhateverTheTiming) {
   std::printf("stress run: %d s, seed %llu (--seed=%llu repeats the driver's choices)\n", gSeconds,
               static_cast<unsigned long long>(gSeed), static_cast<unsigned long long>(gSeed));
   std::fflush(stdout);
-  // Threads that live for the whole process (a sanitizer's own) exist once one thread has been started.
-  std::thread([] {}).join();
-  // The process's own threads, and the bot's clock: what is left once the
-  // forum has stopped and every worker has ended.
-  const int baseline = ThreadsInProcess() + 1;
-
   std::mutex arrivalsMu;
   std::vector<std::pair<Clock::time_point, std::string>> arrivals;
   practice::ForumServer forum;
@@ -303,14 +290,9 @@ TEST(BotStress, RealWorkersKeepTheBotsPromisesWhateverTheTiming) {
   forum.SetFault(practice::Fault::None);
   forum.Stop();  // hung connections end, so workers still waiting on one return
 
-  // Every worker has finished once the process is back to the threads it had before.
-  const Clock::time_point quietBy = Clock::now() + 20s;
-  int threadsLeft = ThreadsInProcess();
-  while (threadsLeft > baseline && Clock::now() < quietBy) {
-    std::this_thread::sleep_for(20ms);
-    threadsLeft = ThreadsInProcess();
-  }
-  EXPECT_EQ(threadsLeft, baseline) << "threads still running after the end";
+  // Every worker's task has ended (the workers themselves stay, waiting for the next).
+  const bool allEnded = bot::WaitForWorkers(20s);
+  EXPECT_TRUE(allEnded) << "a worker still ran a task after the end";
   sample();
 
   std::vector<std::pair<Clock::time_point, std::string>> seen;
@@ -363,7 +345,7 @@ TEST(BotStress, RealWorkersKeepTheBotsPromisesWhateverTheTiming) {
 
   net::SetTransferLimits(net::TransferLimits{});
   net::CookieStore::Instance().Clear();
-  if (threadsLeft > baseline) {
+  if (!allEnded) {
     // Workers may still use them: left alone rather than destroyed under a running thread.
     (void)b.release();
     (void)window.release();
