@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace vantrel::net {
@@ -32,28 +34,39 @@ constexpr std::size_t kMaxSetCookies = 64;
 // touched by two threads (libcurl's shared connection cache is not safe
 // across threads). libcurl matches a kept connection by scheme, host and
 // port, so a request to another site never rides the forum's.
+//
+// A handle is not reset between requests: curl_easy_reset drops the list
+// that CURLOPT_COOKIEFILE adds to without freeing it, a leak a request. The
+// share and the cookie engine are set once, on a new handle; every other
+// option a request uses is set by each request.
 class SessionHandles {
  public:
   static SessionHandles& Instance() {
     static auto* pool = new SessionHandles;  // never destroyed: a worker may end after main()
     return *pool;
   }
-  EasyHandle Take() {
+  // A handle and whether it is new.
+  std::pair<EasyHandle, bool> Take() {
     {
       std::lock_guard lock(mu_);
       if (!idle_.empty()) {
         EasyHandle handle = std::move(idle_.back());  // the one used last: its connection is the freshest
         idle_.pop_back();
-        return handle;
+        return {std::move(handle), false};
       }
     }
-    return NewEasyHandle();
+    return {NewEasyHandle(), true};
   }
   void Give(EasyHandle handle) {
     if (!handle) return;
-    // Back to the defaults, its connections, TLS sessions and share kept: no
-    // pointer into the request that ended stays in it.
-    curl_easy_reset(handle.get());
+    // Nothing of the request that ended stays pointed at.
+    CURL* easy = handle.get();
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);  // no body of the ended request
     std::lock_guard lock(mu_);
     if (idle_.size() < kMaxIdle) idle_.push_back(std::move(handle));  // beyond: closed with its connections
   }
@@ -67,8 +80,15 @@ class SessionHandles {
 // A request's handle: a session handle goes back to its pool on every path.
 struct Borrowed {
   EasyHandle handle;
+  bool fresh = true;
   bool session = false;
-  Borrowed(EasyHandle h, bool fromSession) : handle(std::move(h)), session(fromSession) {}
+  explicit Borrowed(bool fromSession) : session(fromSession) {
+    if (session) {
+      std::tie(handle, fresh) = SessionHandles::Instance().Take();
+    } else {
+      handle = NewEasyHandle();  // a request without the session never gets a handle that had it
+    }
+  }
   Borrowed(const Borrowed&) = delete;
   Borrowed& operator=(const Borrowed&) = delete;
   ~Borrowed() {
@@ -153,9 +173,10 @@ std::string EscapeObject(std::string_view object) {
   return out;
 }
 
-void CommonOptions(CURL* easy, bool sharedCookies) {
+// `freshHandle`: the share and the cookie engine are set on a new handle only.
+void CommonOptions(CURL* easy, bool sharedCookies, bool freshHandle) {
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  if (sharedCookies) {
+  if (sharedCookies && freshHandle) {
     curl_easy_setopt(easy, CURLOPT_SHARE, CookieStore::Instance().Share());
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
   }
@@ -199,8 +220,7 @@ Response Request(std::string url, bool post, std::string_view body, const char* 
     ReportFailure(firstMethod, firstUrl, r, std::chrono::steady_clock::now() - start);
     return r;
   };
-  // A request without the session never gets a handle that had it.
-  Borrowed borrowed{options.sharedCookies ? SessionHandles::Instance().Take() : NewEasyHandle(), options.sharedCookies};
+  Borrowed borrowed(options.sharedCookies);
   EasyHandle& easy = borrowed.handle;
   if (!easy) {
     Response r;
@@ -208,7 +228,7 @@ Response Request(std::string url, bool post, std::string_view body, const char* 
     r.error = "no request handle";
     return fail(r);
   }
-  CommonOptions(easy.get(), options.sharedCookies);
+  CommonOptions(easy.get(), options.sharedCookies, borrowed.fresh);
   curl_easy_setopt(easy.get(), CURLOPT_USERAGENT, agent);
   curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, httpVersion);
   curl_slist* raw = nullptr;
