@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -218,6 +219,59 @@ Exchange Send(uint16_t port, const std::string& request) {
   return x;
 }
 
+// One answer at the start of `a`: its head checked. Returns the bytes after
+// it, or nullopt when it has not come whole (then nothing after it is looked
+// at). `bodiless`: the answer to HEAD, whose length is not followed by a body.
+std::optional<std::string_view> CheckOneAnswer(std::string_view a, bool bodiless, bool ended, bool* closes) {
+  if (a.size() < 13 || a.substr(0, 9) != "HTTP/1.1 " || !std::isdigit(static_cast<unsigned char>(a[9])) ||
+      !std::isdigit(static_cast<unsigned char>(a[10])) || !std::isdigit(static_cast<unsigned char>(a[11])) ||
+      a[12] != ' ')
+    Fail("an answer without a status line");
+  const std::size_t end = a.find("\r\n\r\n");
+  if (end == std::string_view::npos) {
+    if (ended) Fail("an answer whose head never ends");
+    return std::nullopt;
+  }
+  std::string_view head = a.substr(0, end);
+  const std::string_view body = a.substr(end + 4);
+  head.remove_prefix(
+      std::min(head.size(), head.find("\r\n") == std::string_view::npos ? head.size() : head.find("\r\n") + 2));
+  static const std::vector<std::string> kNames = {"server",   "content-type", "content-length", "cache-control",
+                                                  "location", "set-cookie",   "connection"};
+  long long length = -1;
+  int cookies = 0;
+  *closes = false;
+  while (!head.empty()) {
+    const std::size_t e = head.find("\r\n");
+    const std::string_view line = head.substr(0, e);
+    head.remove_prefix(e == std::string_view::npos ? head.size() : e + 2);
+    if (line.find_first_of("\r\n") != std::string_view::npos) Fail("an answer's header line holds a bare line end");
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) Fail("an answer's header line without a name");
+    const std::string name = Lower(line.substr(0, colon));
+    if (std::find(kNames.begin(), kNames.end(), name) == kNames.end())
+      Fail("an answer holds a header the forum does not write");
+    if (name == "set-cookie" && ++cookies > 1) Fail("an answer sets more than one cookie");
+    if (name == "connection") *closes = true;  // the forum writes it only as "Connection: close"
+    if (name == "content-length") {
+      const std::string value(line.substr(colon + 1));
+      if (length != -1) Fail("an answer with two lengths");
+      length = std::atoll(value.c_str());
+    }
+  }
+  if (length < 0) Fail("an answer without a length");
+  // The answer to a HEAD request further on is known by the next answer right after its head.
+  if (bodiless || (length > 0 && body.substr(0, 9) == "HTTP/1.1 ")) return body;
+  if (body.size() < static_cast<std::size_t>(length)) {
+    if (ended) Fail("an answer's body is shorter than it says");
+    return std::nullopt;
+  }
+  return body.substr(static_cast<std::size_t>(length));
+}
+
+// What came back: one answer, then on a connection the forum keeps, one to
+// each further request it read, each whole; nothing after an answer that
+// says the connection closes.
 void CheckAnswer(const std::string& request, const Exchange& x) {
   std::string_view a = x.answer;
   if (a.substr(0, kContinue.size()) == kContinue) a.remove_prefix(kContinue.size());
@@ -230,45 +284,12 @@ void CheckAnswer(const std::string& request, const Exchange& x) {
     if (mustAnswer && !x.ended) Fail("a whole request got no answer in time");
     return;
   }
-  if (a.size() < 13 || a.substr(0, 9) != "HTTP/1.1 " || !std::isdigit(static_cast<unsigned char>(a[9])) ||
-      !std::isdigit(static_cast<unsigned char>(a[10])) || !std::isdigit(static_cast<unsigned char>(a[11])) ||
-      a[12] != ' ')
-    Fail("an answer without a status line");
-  const std::size_t end = a.find("\r\n\r\n");
-  if (end == std::string_view::npos) {
-    if (x.ended) Fail("an answer whose head never ends");
-    return;
-  }
-  std::string_view head = a.substr(0, end);
-  const std::string_view body = a.substr(end + 4);
-  head.remove_prefix(
-      std::min(head.size(), head.find("\r\n") == std::string_view::npos ? head.size() : head.find("\r\n") + 2));
-  static const std::vector<std::string> kNames = {"server",   "content-type", "content-length", "cache-control",
-                                                  "location", "set-cookie",   "connection"};
-  long long length = -1;
-  int cookies = 0;
-  while (!head.empty()) {
-    const std::size_t e = head.find("\r\n");
-    const std::string_view line = head.substr(0, e);
-    head.remove_prefix(e == std::string_view::npos ? head.size() : e + 2);
-    if (line.find_first_of("\r\n") != std::string_view::npos) Fail("an answer's header line holds a bare line end");
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) Fail("an answer's header line without a name");
-    const std::string name = Lower(line.substr(0, colon));
-    if (std::find(kNames.begin(), kNames.end(), name) == kNames.end())
-      Fail("an answer holds a header the forum does not write");
-    if (name == "set-cookie" && ++cookies > 1) Fail("an answer sets more than one cookie");
-    if (name == "content-length") {
-      const std::string value(line.substr(colon + 1));
-      if (length != -1) Fail("an answer with two lengths");
-      length = std::atoll(value.c_str());
-    }
-  }
-  if (length < 0) Fail("an answer without a length");
-  const bool head_request = request.rfind("HEAD ", 0) == 0;
-  if (x.ended && x.answer.size() < kAnswerBytes) {
-    if (head_request ? body.size() > static_cast<std::size_t>(length) : body.size() != static_cast<std::size_t>(length))
-      Fail("an answer's body is not as long as it says");
+  const bool ended = x.ended && x.answer.size() < kAnswerBytes;
+  bool bodiless = request.rfind("HEAD ", 0) == 0;
+  for (std::optional<std::string_view> rest = a; rest && !rest->empty(); bodiless = false) {
+    bool closes = false;
+    rest = CheckOneAnswer(*rest, bodiless, ended, &closes);
+    if (rest && !rest->empty() && closes) Fail("bytes after an answer that closes the connection");
   }
 }
 
