@@ -40,17 +40,7 @@ constexpr int64_t kEpochOffsetSeconds = 11644473600LL;
   std::abort();
 }
 
-fuzzing::LoopbackServer& Server() {
-  static auto* server = [] {
-    net::TransferLimits limits;
-    limits.connect = std::chrono::milliseconds(5000);
-    limits.stall = std::chrono::milliseconds(5000);
-    limits.total = std::chrono::milliseconds(5000);
-    net::SetTransferLimits(limits);
-    return new fuzzing::LoopbackServer;
-  }();
-  return *server;
-}
+fuzzing::LoopbackServer& Server() { return fuzzing::TargetServer(); }
 
 bool HasControl(const std::string& s) {
   return std::any_of(s.begin(), s.end(), [](char c) {

@@ -35,17 +35,7 @@ namespace {
   std::abort();
 }
 
-fuzzing::LoopbackServer& Server() {
-  static auto* server = [] {
-    net::TransferLimits limits;
-    limits.connect = std::chrono::milliseconds(5000);
-    limits.stall = std::chrono::milliseconds(5000);
-    limits.total = std::chrono::milliseconds(5000);
-    net::SetTransferLimits(limits);
-    return new fuzzing::LoopbackServer;
-  }();
-  return *server;
-}
+fuzzing::LoopbackServer& Server() { return fuzzing::TargetServer(); }
 
 void CheckWords(const std::string& words) {
   std::size_t characters = 0;

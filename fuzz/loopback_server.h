@@ -4,6 +4,8 @@
 // to look at. One connection at a time, each answer "Connection: close".
 #pragma once
 
+#include "net/http.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -155,5 +158,19 @@ class LoopbackServer {
   std::string body_;
   std::vector<SeenRequest> seen_;
 };
+
+// The one server of a fuzz target, made at its first use, with the program's
+// transfer limits cut to 5 s so that a stuck exchange ends the input soon.
+inline LoopbackServer& TargetServer() {
+  static auto* server = [] {
+    net::TransferLimits limits;
+    limits.connect = std::chrono::milliseconds(5000);
+    limits.stall = std::chrono::milliseconds(5000);
+    limits.total = std::chrono::milliseconds(5000);
+    net::SetTransferLimits(limits);
+    return new LoopbackServer;
+  }();
+  return *server;
+}
 
 }  // namespace vantrel::fuzzing
