@@ -74,6 +74,23 @@ bool PrivateFolders(const QTemporaryDir& folders, QProcessEnvironment& env) {
   return true;
 }
 
+// Starts the real program against `forum` in the environment `env`; what it
+// prints, out and error together, gathers in `said`.
+bool StartHeard(QProcess& program, const QProcessEnvironment& env, const ForumServer& forum, QByteArray& said) {
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  QObject::connect(&program, &QProcess::readyRead, &program, [&] { said += program.readAll(); });
+  program.start(QStringLiteral(VANTREL_PROGRAM),
+                {QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()),
+                 QStringLiteral("--maker-site"), QString::fromStdString(forum.MakerUrl())});
+  return program.waitForStarted(10000);
+}
+
+// A click on 启动 of the real program's window.
+void ClickStart(quint32 window) {
+  vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16), 1);
+}
+
 // The real program's main window once it is shown; 0 before.
 quint32 ProgramWindow() {
   for (const auto& w : vantrel::testing::WindowTree()) {
@@ -374,14 +391,8 @@ class RestartTest : public QObject {
     auto signedInNoMore = qScopeGuard([&] { forum.SetAutoSignIn(""); });
     forum.ClearRequests();
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::MergedChannels);
     QByteArray said;
-    connect(&program, &QProcess::readyRead, &program, [&] { said += program.readAll(); });
-    program.start(QStringLiteral(VANTREL_PROGRAM),
-                  {QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()),
-                   QStringLiteral("--maker-site"), QString::fromStdString(forum.MakerUrl())});
-    QVERIFY(program.waitForStarted(10000));
+    QVERIFY(StartHeard(program, env, forum, said));
     auto stopped = qScopeGuard([&] {
       if (program.state() == QProcess::NotRunning) return;
       program.kill();
@@ -397,8 +408,7 @@ class RestartTest : public QObject {
       // Signed in by the forum's first page, then 启动: replies a second apart.
       QTRY_VERIFY_WITH_TIMEOUT(First(forum.Requests(), "GET /forum.php ").has_value(), 30000);
       QTest::qWait(300);
-      vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16),
-                                1);
+      ClickStart(window);
       QTRY_VERIFY_WITH_TIMEOUT(First(forum.Requests(), "GET /forum.php?mod=viewthread").has_value(), 20000);
     }
     if (afterMs > 0) QTest::qWait(afterMs);
@@ -433,18 +443,11 @@ class RestartTest : public QObject {
     }
     forum.ClearRequests();
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::MergedChannels);
     QByteArray said;
-    connect(&program, &QProcess::readyRead, &program, [&] { said += program.readAll(); });
-    program.start(QStringLiteral(VANTREL_PROGRAM),
-                  {QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()),
-                   QStringLiteral("--maker-site"), QString::fromStdString(forum.MakerUrl())});
-    QVERIFY(program.waitForStarted(10000));
+    QVERIFY(StartHeard(program, env, forum, said));
     quint32 window = 0;
     QTRY_VERIFY_WITH_TIMEOUT((window = ProgramWindow()) != 0, 20000);
-    vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16),
-                              1);
+    ClickStart(window);
     // A guest's reply: the forum's answer pauses the bot and its message opens.
     QTRY_VERIFY_WITH_TIMEOUT(First(forum.Requests(), "POST /forum.php?mod=post&action=reply").has_value(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -503,8 +506,7 @@ class RestartTest : public QObject {
     forum.SetAutoSignIn("");
     quint32 window = 0;
     QTRY_VERIFY_WITH_TIMEOUT((window = ProgramWindow()) != 0, 20000);
-    vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16),
-                              1);
+    ClickStart(window);
     QTRY_VERIFY_WITH_TIMEOUT(accepted() >= 4, 30000);
     // The user adds a thread to the list; it is kept half a second later,
     // about when the kill comes, somewhere inside a cycle.
@@ -568,8 +570,7 @@ class RestartTest : public QObject {
       }
     });
     QTRY_VERIFY_WITH_TIMEOUT((window = ProgramWindow()) != 0, 20000);
-    vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16),
-                              1);
+    ClickStart(window);
     QTRY_VERIFY_WITH_TIMEOUT(accepted() >= replies + 2, 30000);
     again.terminate();
     QVERIFY(again.waitForFinished(10000));
