@@ -240,14 +240,6 @@ struct ReadResult {
   bool between = false;  // nothing of a next request came on a kept connection: it ends in order
 };
 
-// An HTTP/1.1 client that did not ask for the close may send its next request on the same connection.
-bool KeepsConnection(const RecordedRequest& req) {
-  const std::string& line = req.requestLine;
-  constexpr std::string_view kVersion = " HTTP/1.1";
-  return line.size() > kVersion.size() && line.compare(line.size() - kVersion.size(), kVersion.size(), kVersion) == 0 &&
-         !EqualsNoCase(Trim(req.Header("Connection")), "close");
-}
-
 bool BreaksLine(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 // /redirect?to=TARGET[&code=301|302|303|307|308][&cookie=NAME=VALUE]. A CR or
@@ -333,6 +325,14 @@ std::string MaskFormHashes(std::string_view form) {
 }
 
 std::string RecordedRequest::Method() const { return requestLine.substr(0, requestLine.find(' ')); }
+
+// An HTTP/1.1 client that did not ask for the close may send its next request on the same connection.
+bool RecordedRequest::KeepsConnection() const {
+  constexpr std::string_view kVersion = " HTTP/1.1";
+  return requestLine.size() > kVersion.size() &&
+         requestLine.compare(requestLine.size() - kVersion.size(), kVersion.size(), kVersion) == 0 &&
+         !EqualsNoCase(Trim(Header("Connection")), "close");
+}
 
 std::string RecordedRequest::Target() const {
   // The target runs from the first blank to the last one, so a raw blank
@@ -734,7 +734,7 @@ void ForumServer::Impl::Serve(Conn* c, Site site) {
     c->between = false;
     if (read.between) break;
     if (read.record) Record(req);
-    keepOpen = keepOpen && read.record && read.refuse == 0 && !read.cut && KeepsConnection(req);
+    keepOpen = keepOpen && read.record && read.refuse == 0 && !read.cut && req.KeepsConnection();
     if (read.cut) {
       orderlyClose = false;
     } else if (read.refuse != 0) {

@@ -29,6 +29,8 @@ struct RecordedRequest {
       const std::string& name) const;  // value of the first header of that name (case-insensitive), "" if none
   std::string Method() const;
   std::string Target() const;  // request target as sent (path and query)
+  // HTTP/1.1 without "Connection: close": the connection stays open for the client's next request.
+  bool KeepsConnection() const;
   // The request line with its query masked as MaskFormHashes does, for logs.
   std::string MaskedRequestLine() const;
 };
