@@ -1,7 +1,7 @@
 #include "soak/soak_common.h"
 
-#include "ui/files/thread_list.h"
 #include "practice-forum/forum_server.h"
+#include "ui/files/thread_list.h"
 
 #include <dirent.h>
 #include <poll.h>
@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -46,6 +48,13 @@ std::set<std::string> AllBuiltinTids(const std::string& base) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   std::mutex mu;
   ForumCounts counts;
+  // Each request's connection, by its number in arrival order, and how many requests each connection carried.
+  struct Arrival {
+    int connection;
+    bool kept;
+  };
+  std::vector<Arrival> arrivals;
+  std::map<int, long> perConnection;
   ForumServer forum;
   forum.SetRequestLimit(200);  // a long run keeps only the newest requests
   forum.SetSlowDelayMs(8000);  // longer than the bot's 6-second guard
@@ -53,6 +62,8 @@ std::set<std::string> AllBuiltinTids(const std::string& base) {
     const std::string t = r.Target();
     std::lock_guard lock(mu);
     ++counts.total;
+    arrivals.push_back({r.connection, r.KeepsConnection()});
+    ++perConnection[r.connection];
     if (t.find("mod=post&action=reply") != std::string::npos)
       ++counts.reply;
     else if (t.find("mod=viewthread") != std::string::npos)
@@ -112,6 +123,34 @@ std::set<std::string> AllBuiltinTids(const std::string& base) {
       std::ostringstream out;
       out << c.total << ' ' << c.reply << ' ' << c.page << ' ' << c.recommend << ' ' << c.credit << ' ' << c.task << ' '
           << c.other << ' ' << c.accepted;
+      WriteLine(fd, out.str());
+    } else if (verb == "connections") {
+      long to = 0;
+      in >> to;
+      const long from = std::atol(arg.c_str());
+      ConnectionCounts c;
+      std::set<int> all, kept;
+      {
+        std::lock_guard lock(mu);
+        to = std::min(to, static_cast<long>(arrivals.size()));
+        for (long i = std::max(0L, from); i < to; ++i) {
+          const Arrival& a = arrivals[static_cast<std::size_t>(i)];
+          ++c.requests;
+          all.insert(a.connection);
+          if (a.kept) {
+            ++c.kept;
+            kept.insert(a.connection);
+          } else {
+            ++c.closing;
+            c.closingAlone += perConnection[a.connection] == 1;
+          }
+        }
+      }
+      c.connections = static_cast<long>(all.size());
+      c.keptConnections = static_cast<long>(kept.size());
+      std::ostringstream out;
+      out << c.requests << ' ' << c.connections << ' ' << c.kept << ' ' << c.keptConnections << ' ' << c.closing << ' '
+          << c.closingAlone;
       WriteLine(fd, out.str());
     } else if (verb == "user") {
       UserCounts u;
@@ -193,6 +232,13 @@ ForumCounts ForumProcess::Counts() {
   return c;
 }
 
+ConnectionCounts ForumProcess::Connections(const ForumCounts& from, const ForumCounts& to) {
+  ConnectionCounts c;
+  std::istringstream in(Ask("connections " + std::to_string(from.total) + " " + std::to_string(to.total)));
+  in >> c.requests >> c.connections >> c.kept >> c.keptConnections >> c.closing >> c.closingAlone;
+  return c;
+}
+
 UserCounts ForumProcess::User(const std::string& user) {
   UserCounts u;
   std::istringstream in(Ask("user " + user));
@@ -240,14 +286,15 @@ std::vector<std::string> DirEntries(const std::string& path) {
   return out;
 }
 
-void Descendants(pid_t pid, std::vector<pid_t>& out) {
+void Descendants(pid_t pid, std::vector<pid_t>& out, const std::set<pid_t>& leaveOut) {
   const std::string task = "/proc/" + std::to_string(pid) + "/task/";
   for (const std::string& tid : DirEntries(task)) {
     std::ifstream in(task + tid + "/children");
     pid_t child;
     while (in >> child) {
+      if (leaveOut.count(child) != 0) continue;
       out.push_back(child);
-      Descendants(child, out);
+      Descendants(child, out, leaveOut);
     }
   }
 }
