@@ -4,7 +4,12 @@
 //
 // The program runs in this process as it does on its own (window, browser,
 // cookie bridge, bot, the scene rendering chosen as main() chooses it); the
-// practice forum runs in a forked child so that its CPU is apart. The run:
+// practice forum runs in a forked child so that its CPU is apart. With
+// --tls-cert and --tls-key a TLS front (socat, a child of its own, and the
+// process it forks for each connection) stands before the forum with that
+// certificate, and the program's forum address and the yardstick's are
+// https://127.0.0.1:PORT of the front; whoever starts the run makes both trust
+// the certificate (scripts/measure.sh --tls). The run:
 //   1. start-up, then a sign-in on the forum's page inside the browser;
 //   2. --settle-seconds of quiet, then --idle-seconds measured before 启动;
 //   3. 回复速度 1 s, 每帖点[支持] on, 操作 = CYCLES and 休息 = --rest-seconds,
@@ -14,15 +19,26 @@
 // CPU is user + system time: of this process (the window's thread, the bot's
 // workers and the browser's own threads in the program's process) from
 // getrusage, the same figure as utime + stime in /proc/self/stat but finer;
-// of its descendants (the browser's processes; the forum child and the
-// yardstick left out) and of the X server when it is ours (a sibling started
-// by scripts/gui-session.sh) from /proc/PID/stat, in clock ticks. Each figure
-// is the difference between snapshots at the edges of a window; nothing
-// samples in between. PSS is the sum of Pss in /proc/PID/smaps_rollup over
-// this process and the browser's processes.
+// of its descendants (the browser's processes; the forum child, the yardstick
+// and the TLS front left out, each with what it forks), of the TLS front and
+// of the X server when it is ours (a sibling started by scripts/gui-session.sh)
+// from /proc/PID/stat, in clock ticks. Each figure is the difference between
+// snapshots at the edges of a window; nothing samples in between. PSS is the
+// sum of Pss in /proc/PID/smaps_rollup over this process and the browser's
+// processes.
+//
+// The main process's CPU per accepted cycle is printed gross and net: net is
+// gross less what the process spends only waiting, its rate while idle before
+// 启动 (ms per second) times a cycle's length (the cycles' seconds over the
+// accepted cycles). For the cycles and for the yardstick the forum's record
+// gives the requests and the distinct connections they came on; HTTP/1.0
+// requests and those with "Connection: close" end theirs, so the requests per
+// connection are printed in all and for the HTTP/1.1 requests that keep theirs
+// open.
 //
 //   vantrel-measure --cycles N --yardstick PATH [--settle-seconds 10]
 //                   [--idle-seconds 20] [--rest-seconds 30]
+//                   [--tls-cert PEM --tls-key PEM]
 #include "net/cookie_store.h"
 #include "soak/soak_common.h"
 #include "ui/application.h"
@@ -39,17 +55,22 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -78,6 +99,7 @@ struct Options {
   int idleSeconds = 20;
   int restSeconds = 30;
   std::string yardstick;
+  std::string tlsCert, tlsKey;  // both set: the run goes over TLS, through a front with this certificate
 };
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -95,9 +117,14 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.restSeconds = std::atoi(v);
     else if (a == "--yardstick")
       o.yardstick = v;
+    else if (a == "--tls-cert")
+      o.tlsCert = v;
+    else if (a == "--tls-key")
+      o.tlsKey = v;
     else
       return false;
   }
+  if (o.tlsCert.empty() != o.tlsKey.empty()) return false;
   // 操作 takes up to 100; a rest under 5 s leaves nothing to measure between its edges.
   return o.cycles >= 1 && o.cycles <= 100 && o.settleSeconds >= 0 && o.idleSeconds >= 1 && o.restSeconds >= 5 &&
          o.restSeconds <= 400 && !o.yardstick.empty();
@@ -188,22 +215,36 @@ struct Snapshot {
   std::map<pid_t, std::string> threadName;
   long long windowRuns = 0;  // how often the window's thread got a core: its wake-ups
   long x = 0, forum = 0;
+  long front = 0;  // the TLS front and the processes it forked for connections, in ticks
   long machineBusy = 0, machineAll = 0;
 };
 
+// Every process below this one is the browser's, except the forum, the
+// yardstick and the TLS front, each left out with whatever it forks.
 class Meter {
  public:
-  Meter(pid_t forum, pid_t x) : forum_(forum), x_(x) {}
+  Meter(pid_t forum, pid_t x) : forum_(forum), x_(x) { excluded_.insert(forum); }
   void Exclude(pid_t pid) { excluded_.insert(pid); }
+  void SetFront(pid_t pid) {
+    front_ = pid;
+    Exclude(pid);
+  }
   pid_t x() const { return x_; }
 
   std::vector<pid_t> BrowserProcesses() const {
-    std::vector<pid_t> all, out;
-    Descendants(getpid(), all);
-    for (pid_t p : all) {
-      if (p != forum_ && excluded_.count(p) == 0) out.push_back(p);
-    }
+    std::vector<pid_t> out;
+    Descendants(getpid(), out, excluded_);
     return out;
+  }
+
+  // The front with what its ended processes used, and each of its live processes with theirs.
+  long FrontTicks() const {
+    if (front_ <= 0) return 0;
+    std::vector<pid_t> pids{front_};
+    Descendants(front_, pids);
+    long sum = 0;
+    for (pid_t p : pids) sum += std::max(0L, StatTicks("/proc/" + std::to_string(p) + "/stat", true));
+    return sum;
   }
 
   Snapshot Take() const {
@@ -228,19 +269,21 @@ class Meter {
     }
     if (x_ > 0) s.x = StatTicks("/proc/" + std::to_string(x_) + "/stat", false);
     s.forum = StatTicks("/proc/" + std::to_string(forum_) + "/stat", false);
+    s.front = FrontTicks();
     std::tie(s.machineBusy, s.machineAll) = MachineTicks();
     return s;
   }
 
  private:
   pid_t forum_, x_;
+  pid_t front_ = -1;
   std::set<pid_t> excluded_;
 };
 
 // CPU between two snapshots, in milliseconds.
 struct Usage {
   double seconds = 0;
-  double main = 0, browser = 0, x = 0, forum = 0;
+  double main = 0, browser = 0, x = 0, forum = 0, front = 0;
   double machineBusy = 0;  // every process on the machine, all cores
   int browserEnded = 0;    // browser processes seen at the start and gone at the end: their last part is missing
   std::vector<std::pair<std::string, double>> byThread;  // this process by thread name, heaviest first
@@ -263,6 +306,7 @@ Usage Between(const Snapshot& a, const Snapshot& b) {
   u.browser = TicksToMs(browser) + (b.mainChildrenMs - a.mainChildrenMs);
   u.x = TicksToMs(b.x - a.x);
   u.forum = TicksToMs(b.forum - a.forum);
+  u.front = TicksToMs(b.front - a.front);
   u.machineBusy = TicksToMs(b.machineBusy - a.machineBusy);
   std::map<std::string, double> byName;
   double live = 0;
@@ -400,6 +444,101 @@ void EndBrowserProcesses(const Meter& meter) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// The TLS front: socat, which forks a process for each client connection that
+// opens a connection of its own to the forum, so that the forum sees one
+// connection for each TLS connection of the client.
+
+// Whether something listens on 127.0.0.1:port, from /proc/net/tcp.
+bool Listening(uint16_t port) {
+  std::ifstream in("/proc/net/tcp");
+  std::string line;
+  std::getline(in, line);  // the column names
+  char want[16];
+  std::snprintf(want, sizeof want, "0100007F:%04X", port);  // the address as the kernel prints it on this machine
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (local == want && state == "0A") return true;  // 0A: listening
+  }
+  return false;
+}
+
+// A port of 127.0.0.1 that nothing uses now, or 0.
+uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  uint16_t port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+class TlsFront {
+ public:
+  // Starts socat on a free port before the forum at forumBase and waits until
+  // it listens. Call it before any thread exists: it forks.
+  bool Start(const std::string& forumBase, const std::string& cert, const std::string& key) {
+    const uint16_t port = FreePort();
+    if (port == 0) return false;
+    const std::string listen = "OPENSSL-LISTEN:" + std::to_string(port) +
+                               ",bind=127.0.0.1,reuseaddr,fork,cert=" + cert + ",key=" + key + ",verify=0";
+    const std::string to = "TCP:127.0.0.1:" + forumBase.substr(forumBase.rfind(':') + 1);
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      // It ends with this process, however that ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(1);
+      execlp("socat", "socat", listen.c_str(), to.c_str(), static_cast<char*>(nullptr));
+      std::fprintf(stderr, "measure: socat: %s\n", std::strerror(errno));
+      _exit(127);
+    }
+    for (int i = 0; i < 100; ++i) {
+      if (Listening(port)) {
+        base_ = "https://127.0.0.1:" + std::to_string(port);
+        return true;
+      }
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    Stop();
+    return false;
+  }
+
+  // The processes it forked for connections end with their connections.
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    bool reaped = false;
+    for (int i = 0; i < 50 && !(reaped = waitpid(pid_, nullptr, WNOHANG) == pid_); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!reaped) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
+  pid_t pid() const { return pid_; }
+  const std::string& base() const { return base_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string base_;
+};
+
 double Share(double ms, double seconds) { return seconds > 0 ? ms / (seconds * 10) : 0; }  // % of one core
 
 [[noreturn]] void Fail(ForumProcess& forum, const Meter& meter, const char* what) {
@@ -417,7 +556,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, opt)) {
     std::fprintf(stderr,
                  "usage: vantrel-measure --cycles N(1-100) --yardstick PATH [--settle-seconds 10] "
-                 "[--idle-seconds 20] [--rest-seconds 30(5-400)]\n");
+                 "[--idle-seconds 20] [--rest-seconds 30(5-400)] [--tls-cert PEM --tls-key PEM]\n");
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -433,7 +572,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Over TLS the program and the yardstick reach the forum through the front only.
+  TlsFront front;
+  const bool tls = !opt.tlsCert.empty();
+  if (tls && !front.Start(forum.base(), opt.tlsCert, opt.tlsKey)) {
+    std::fprintf(stderr, "measure: the TLS front (socat) did not start\n");
+    forum.Stop();
+    return 1;
+  }
+  const std::string base = tls ? front.base() : forum.base();
+
   Meter meter(forum.pid(), OwnXServer());
+  if (tls) meter.SetFront(front.pid());
 
   // Bounded whatever happens: start-up, every wait below with its own limit, and the yardstick.
   const int limitSeconds =
@@ -460,7 +610,7 @@ int main(int argc, char** argv) {
 
   const bool softwareScene = vantrel::ui::ChooseSceneRendering();
   vantrel::ui::Settings settings;
-  settings.forumBase = QString::fromStdString(forum.base());
+  settings.forumBase = QString::fromStdString(base);
   settings.makerSite = QString::fromStdString(forum.maker());
   vantrel::ui::Application app(settings);
   vantrel::ui::MainWindow& window = app.window();
@@ -476,12 +626,15 @@ int main(int argc, char** argv) {
     Fail(forum, meter, "the window lacks 按钮1, 按钮2, 选择框3 or its browser");
 
   std::printf("measure: %d reply cycles against %s, program pid %d, forum pid %d, X server %s\n", opt.cycles,
-              forum.base().c_str(), static_cast<int>(getpid()), static_cast<int>(forum.pid()),
+              base.c_str(), static_cast<int>(getpid()), static_cast<int>(forum.pid()),
               meter.x() > 0 ? ("pid " + std::to_string(meter.x())).c_str() : "not ours (not measured)");
+  if (tls)
+    std::printf("measure: over TLS: socat (pid %d) before the forum at %s\n", static_cast<int>(front.pid()),
+                forum.base().c_str());
   std::printf("measure: browser scene drawn %s\n", softwareScene ? "in software" : "by OpenGL");
 
   if (!WaitUntil([&] { return listLoaded; }, 60000)) Fail(forum, meter, "the built-in thread list did not load");
-  if (!SignInThroughTheBrowser(window.browser(), forum.base(), kProgramUser))
+  if (!SignInThroughTheBrowser(window.browser(), base, kProgramUser))
     Fail(forum, meter, "the sign-in through the browser did not give a session");
   std::printf("measure: list loaded and signed in through the browser after %.1f s; %d s to settle, then %d s idle\n",
               std::chrono::duration<double>(Clock::now() - started).count(), opt.settleSeconds, opt.idleSeconds);
@@ -540,8 +693,8 @@ int main(int argc, char** argv) {
   yard.setProcessChannelMode(QProcess::SeparateChannels);
   yard.start(
       QString::fromStdString(opt.yardstick),
-      {QStringLiteral("--base"), QString::fromStdString(forum.base()), QStringLiteral("--cycles"),
-       QString::number(opt.cycles), QStringLiteral("--interval-ms"), QStringLiteral("1000"), QStringLiteral("--user"),
+      {QStringLiteral("--base"), QString::fromStdString(base), QStringLiteral("--cycles"), QString::number(opt.cycles),
+       QStringLiteral("--interval-ms"), QStringLiteral("1000"), QStringLiteral("--user"),
        QString::fromUtf8(kYardstickUser), QStringLiteral("--first-tid"), QString::fromUtf8(kYardstickFirstTid)});
   if (!yard.waitForStarted(10000)) Fail(forum, meter, "the yardstick did not start");
   meter.Exclude(static_cast<pid_t>(yard.processId()));
@@ -561,6 +714,8 @@ int main(int argc, char** argv) {
   std::fputs(yardErr.c_str(), stderr);
   const ForumCounts countsYardAfter = forum.Counts();
   const UserCounts yardUser = forum.User(kYardstickUser);
+  const ConnectionCounts connCycles = forum.Connections(countsBefore, countsAfter);
+  const ConnectionCounts connYard = forum.Connections(countsYardBefore, countsYardAfter);
   const std::map<std::string, double> yardResult = ParseResult(yardOut);
   const std::string loadAfter = LoadAverage();
 
@@ -575,15 +730,20 @@ int main(int argc, char** argv) {
   const double yardAccepted = yardResult.count("accepted") ? yardResult.at("accepted") : 0;
   const double yardMs = yardAccepted > 0 ? yardResult.at("cpu_ms") / yardAccepted : 0;
   const double mainMs = cycles.main * perCycle;
+  // Net: what the main process spends at rest (its rate while idle before 启动)
+  // over the length of a cycle, taken off the gross figure.
+  const double idleMsPerSecond = idle.seconds > 0 ? idle.main / idle.seconds : 0;
+  const double cycleSeconds = cycles.seconds * perCycle;
+  const double netMainMs = mainMs - idleMsPerSecond * cycleSeconds;
   const double browserMs = cycles.browser * perCycle;
   const int cores = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
   auto others = [&](const Usage& u) {
     // Everything else on the machine (other users' builds, say), as % of one core.
-    return Share(u.machineBusy - u.main - u.browser - u.x - u.forum, u.seconds);
+    return Share(u.machineBusy - u.main - u.browser - u.x - u.forum - u.front, u.seconds);
   };
 
-  std::printf("\nmeasure summary: %d reply cycles at a 1 s interval, 每帖点[支持] on, then a %d s rest\n", opt.cycles,
-              opt.restSeconds);
+  std::printf("\nmeasure summary: %d reply cycles at a 1 s interval over %s, 每帖点[支持] on, then a %d s rest\n",
+              opt.cycles, tls ? "TLS" : "plain HTTP", opt.restSeconds);
   std::printf("  load average before: %s; after: %s (%d cores)\n", loadBefore.c_str(), loadAfter.c_str(), cores);
   std::printf(
       "  accepted by the forum: program %ld replies (%ld recommendations), yardstick %ld replies (%ld "
@@ -593,19 +753,27 @@ int main(int argc, char** argv) {
 
   std::printf("\nCPU per accepted reply cycle (over %.1f s of cycles for the program, %.1f s for the yardstick):\n",
               cycles.seconds, yardResult.count("wall_s") ? yardResult.at("wall_s") : 0.0);
-  std::printf("  program, main process      %8.2f ms\n", mainMs);
-  std::printf("  program, browser processes %8.2f ms\n", browserMs);
-  std::printf("  program, both              %8.2f ms\n", mainMs + browserMs);
-  std::printf("  yardstick                  %8.2f ms  (user %.2f, system %.2f)\n", yardMs,
+  // Gross first, under the label that tools read.
+  std::printf("  program, main process        %8.2f ms  (gross)\n", mainMs);
+  std::printf("  program, main process, net   %8.2f ms  (gross less its idle %.2f ms/s times %.2f s a cycle)\n",
+              netMainMs, idleMsPerSecond, cycleSeconds);
+  std::printf("  program, browser processes   %8.2f ms\n", browserMs);
+  std::printf("  program, main and browser    %8.2f ms\n", mainMs + browserMs);
+  std::printf("  yardstick                    %8.2f ms  (user %.2f, system %.2f)\n", yardMs,
               yardResult.count("user_ms") ? yardResult.at("user_ms") / yardAccepted : 0.0,
               yardResult.count("sys_ms") ? yardResult.at("sys_ms") / yardAccepted : 0.0);
-  std::printf("  ratio program/yardstick: main process %.1fx, main and browser %.1fx\n",
-              yardMs > 0 ? mainMs / yardMs : 0, yardMs > 0 ? (mainMs + browserMs) / yardMs : 0);
+  std::printf("  ratio program/yardstick: main process gross %.1fx, net %.1fx; main and browser %.1fx\n",
+              yardMs > 0 ? mainMs / yardMs : 0, yardMs > 0 ? netMainMs / yardMs : 0,
+              yardMs > 0 ? (mainMs + browserMs) / yardMs : 0);
   if (meter.x() > 0) std::printf("  X server (Xvfb), per cycle  %8.2f ms\n", cycles.x * perCycle);
   std::printf("  (browser processes, X server and forum in clock ticks: steps of %.2f ms per cycle)\n",
               TicksToMs(1) * perCycle);
   std::printf("  practice forum, per cycle: serving the program %.2f ms, serving the yardstick %.2f ms\n",
               cycles.forum * perCycle, yardRun.forum / yardAccepted);
+  if (tls)
+    std::printf(
+        "  TLS front (socat, not counted above), per cycle: for the program %.2f ms, for the yardstick %.2f ms\n",
+        cycles.front * perCycle, yardRun.front / yardAccepted);
   std::printf(
       "  requests per accepted cycle, program: %.2f pages, %.2f replies, %.2f recommendations, %.2f credit, "
       "%.2f task, %.2f other\n",
@@ -624,6 +792,18 @@ int main(int argc, char** argv) {
       static_cast<double>(countsYardAfter.other - countsYardBefore.other + countsYardAfter.credit -
                           countsYardBefore.credit + countsYardAfter.task - countsYardBefore.task) /
           yardAccepted);
+  auto connectionRow = [](const char* who, const ConnectionCounts& c) {
+    auto each = [](long requests, long connections) {
+      return connections > 0 ? static_cast<double>(requests) / static_cast<double>(connections) : 0.0;
+    };
+    std::printf(
+        "  connections, %s: %ld requests over %ld connections (%.2f each); HTTP/1.1 kept open: %ld over %ld (%.2f "
+        "each); HTTP/1.0 or Connection: close: %ld, %ld of them alone on their connection\n",
+        who, c.requests, c.connections, each(c.requests, c.connections), c.kept, c.keptConnections,
+        each(c.kept, c.keptConnections), c.closing, c.closingAlone);
+  };
+  connectionRow("program", connCycles);
+  connectionRow("yardstick", connYard);
   std::printf("  main process by thread, ms per cycle:");
   int shown = 0;
   for (const auto& [name, ms] : cycles.byThread) {
@@ -681,6 +861,7 @@ int main(int argc, char** argv) {
     done = true;
   }
   doneCv.notify_all();
+  front.Stop();
   forum.Stop();
   EndBrowserProcesses(meter);
   // Workers may still wait on the window: like the program, end without unwinding.
