@@ -23,6 +23,7 @@
 // from the browser's.
 #include "net/cookie_store.h"
 #include "soak/soak_common.h"
+#include "tests/gui/log_rows.h"
 #include "ui/application.h"
 #include "ui/control_name.h"
 #include "ui/rendering.h"
@@ -37,7 +38,6 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -62,6 +62,7 @@ extern char** environ;
 
 namespace {
 
+using namespace vantrel::testing;
 using Clock = std::chrono::steady_clock;
 using namespace vantrel::soak;
 using vantrel::ui::ControlName;
@@ -145,8 +146,7 @@ class TimedApplication : public QApplication {
     const double ms = MsSince(t0);
     if (ms >= 5) {
       const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
-      const std::string key =
-          (name != nullptr ? std::string(name) : std::to_string(type)) + " " + receiverClass;
+      const std::string key = (name != nullptr ? std::string(name) : std::to_string(type)) + " " + receiverClass;
       Slow& s = slow_[key];
       ++s.count;
       s.totalMs += ms;
@@ -368,7 +368,7 @@ int main(int argc, char** argv) {
 
   auto* startButton = window.findChild<QPushButton*>(ControlName(kStartButton));
   auto* checkBox = window.findChild<QCheckBox*>(ControlName(kNoRepeatCheck));
-  auto* log = window.findChild<QTreeWidget*>(ControlName(kLog));
+  auto* log = window.findChild<QAbstractItemView*>(ControlName(kLog));
   if (startButton == nullptr || checkBox == nullptr || log == nullptr) {
     std::fprintf(stderr, "soak: the window lacks 按钮1, 选择框1 or 超级列表框1\n");
     forum.Stop();
@@ -560,7 +560,7 @@ int main(int argc, char** argv) {
     r.repliesPerMin = static_cast<double>(now.reply - lastCounts.reply) / minutes;
     r.accepted = now.accepted;
     r.errors = app.bot().state().errorCount.load();
-    r.logRows = log->topLevelItemCount();
+    r.logRows = LogRowCount(log);
     r.q = queued.TakeWindow();
     r.c = serverClicks.TakeWindow();
     clicks.TakeWindow();

@@ -12,6 +12,8 @@
 #include "ui/files/list_file.h"
 #include "ui/files/thread_list.h"
 #include "ui/kept_settings.h"
+#include "ui/log_model.h"
+#include "ui/log_view.h"
 #include "ui/paths.h"
 #include "ui/system_text_edit.h"
 #include "ui/tray.h"
@@ -37,7 +39,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -285,22 +286,16 @@ void MainWindow::BuildControls() {
     browser_->setGeometry(8, 16, 456, 432);
   }
 
-  log_ = new QTreeWidget(this);
+  log_ = new LogView(this);
   log_->setObjectName(ControlName(kLog));
   log_->setGeometry(8, 464, 968, 152);
-  log_->setColumnCount(5);
-  log_->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("时间"), QStringLiteral("地址"), QStringLiteral("内容"),
-                         QStringLiteral("状态")});
+  logRows_ = new LogModel(kLogRowLimit,
+                          {QStringLiteral("ID"), QStringLiteral("时间"), QStringLiteral("地址"), QStringLiteral("内容"),
+                           QStringLiteral("状态")},
+                          log_);
+  log_->setModel(logRows_);
   const int widths[] = {40, 100, 400, 240, 180};
-  for (int i = 0; i < 5; ++i) log_->setColumnWidth(i, widths[i]);
-  log_->setRootIsDecorated(false);
-  log_->setItemsExpandable(false);
-  log_->setUniformRowHeights(true);
-  log_->setSelectionMode(QAbstractItemView::SingleSelection);
-  log_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  log_->setSortingEnabled(false);
-  log_->header()->setSectionsClickable(true);
-  log_->header()->setStretchLastSection(false);
+  for (int i = 0; i < LogModel::kColumns; ++i) log_->setColumnWidth(i, widths[i]);
   log_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(log_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { ShowLogMenu(log_->viewport()->mapToGlobal(pos)); });
@@ -529,35 +524,23 @@ void MainWindow::SetTimerPeriod(std::string_view timer, int ms) {
 int MainWindow::AddLogRow(std::string_view address, std::string_view content, std::string_view status) {
   int handle = -1;
   OnWindowThread([&] {
-    if (log_->topLevelItemCount() >= kLogRowLimit) {
-      QTreeWidgetItem* oldest = log_->takeTopLevelItem(0);
-      logRows_.remove(oldest->data(0, Qt::UserRole).toInt());
-      delete oldest;
-      ++droppedLogRows_;
-    }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    // The row is filled before it joins the view, which then lays it out once.
-    auto* item = new QTreeWidgetItem();
-    item->setText(0, QString::number(log_->topLevelItemCount() + 1 + droppedLogRows_));
-    item->setText(1, FromUtf8(LogTimeText(local)));
-    item->setText(2, FromUtf8(address));
-    item->setText(3, FromUtf8(content));
-    item->setText(4, FromUtf8(status));
-    log_->addTopLevelItem(item);
     handle = ++lastLogRow_;
-    item->setData(0, Qt::UserRole, handle);
-    logRows_.insert(handle, item);
+    LogModel::Cells cells{QString::number(logRows_->rowCount() + 1 + droppedLogRows_), FromUtf8(LogTimeText(local)),
+                          FromUtf8(address), FromUtf8(content), FromUtf8(status)};
+    if (logRows_->rowCount() >= kLogRowLimit) ++droppedLogRows_;
     if (!logFolder_.isEmpty()) {
       UnfinishedRow& kept = unfinishedRows_[handle];
       kept.time = local;
-      kept.cells[0] = item->text(0);
+      kept.cells[0] = cells[0];
       kept.cells[1] = QString::fromUtf8(LogFileTime(local));
-      for (int column = 2; column < 5; ++column) kept.cells[column] = item->text(column);
-      // A row that comes with its status is finished.
-      if (!status.empty()) KeepLogRow(handle);
+      for (int column = 2; column < LogModel::kColumns; ++column) kept.cells[column] = cells[column];
     }
+    logRows_->Append(handle, std::move(cells));
+    // A row that comes with its status is finished.
+    if (!logFolder_.isEmpty() && !status.empty()) KeepLogRow(handle);
   });
   return handle;
 }
@@ -566,7 +549,7 @@ void MainWindow::SetLogCell(int row, int column, std::string_view text) {
   OnWindowThread([&] {
     if (column < 0 || column > 4) return;
     const QString cell = FromUtf8(text);
-    if (QTreeWidgetItem* item = logRows_.value(row)) item->setText(column, cell);
+    logRows_->SetCell(row, column, cell);
     auto unfinished = unfinishedRows_.find(row);
     if (unfinished == unfinishedRows_.end() || column < 2) return;
     unfinished->cells[column] = cell;
@@ -763,23 +746,25 @@ void MainWindow::Adjust(const QString& box, bool up) {
 
 void MainWindow::ShowLogMenu(const QPoint& globalPos) { logMenu_->popup(globalPos + QPoint(3, 3)); }
 
+int MainWindow::SelectedLogRow() const {
+  const QModelIndexList selected = log_->selectionModel()->selectedRows();
+  return selected.isEmpty() ? -1 : selected.first().row();
+}
+
 void MainWindow::OpenSelectedAddress() {
-  const QList<QTreeWidgetItem*> selected = log_->selectedItems();
-  if (selected.isEmpty()) return;
-  OpenAddress(ToUtf8(selected.first()->text(2)));
+  const int row = SelectedLogRow();
+  if (row < 0) return;
+  OpenAddress(ToUtf8(logRows_->Cell(row, 2)));
 }
 
 void MainWindow::DeleteSelectedRow() {
-  const QList<QTreeWidgetItem*> selected = log_->selectedItems();
-  if (selected.isEmpty()) return;
-  logRows_.remove(selected.first()->data(0, Qt::UserRole).toInt());
-  delete selected.first();
+  const int row = SelectedLogRow();
+  if (row >= 0) logRows_->Remove(row);
 }
 
 void MainWindow::ClearLog() {
   trimDue_ = true;
-  logRows_.clear();
-  log_->clear();
+  logRows_->Clear();
   droppedLogRows_ = 0;
 }
 

@@ -22,8 +22,6 @@ class QLineEdit;
 class QCheckBox;
 class QPushButton;
 class QTimer;
-class QTreeWidget;
-class QTreeWidgetItem;
 class QMenu;
 class QWebEngineView;
 class QWebEngineProfile;
@@ -31,6 +29,8 @@ class QWebEngineProfile;
 namespace vantrel::ui {
 
 class KeptSettings;
+class LogModel;
+class LogView;
 class SystemTextEdit;
 class Tray;
 
@@ -223,6 +223,7 @@ class MainWindow : public QWidget, public bot::Observer {
   void PublishSettings();
   QWidget* Control(std::string_view name) const;
   void ShowLogMenu(const QPoint& globalPos);
+  int SelectedLogRow() const;  // -1 when none is selected
   void ListLoaded(const std::string& text, bool fromKeptFile, const std::string& failure);
   void KeepLogRow(int row);
 
@@ -241,8 +242,8 @@ class MainWindow : public QWidget, public bot::Observer {
   SystemTextEdit* threadBox_ = nullptr;
   SystemTextEdit* replyBox_ = nullptr;
   QGroupBox* threadGroup_ = nullptr;
-  QTreeWidget* log_ = nullptr;
-  QHash<int, QTreeWidgetItem*> logRows_;  // by the handle AddLogRow gave
+  LogView* log_ = nullptr;
+  LogModel* logRows_ = nullptr;  // each row with the handle AddLogRow gave it
   int lastLogRow_ = 0;
   int droppedLogRows_ = 0;  // the oldest rows gone for the limit since the last 清空
   // Rows on their way to the log file: what the bot wrote into them, kept

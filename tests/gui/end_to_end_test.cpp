@@ -3,6 +3,7 @@
 // itself; the forum's request record shows exactly what it sent.
 #include "browser_sign_in.h"
 #include "forum_server.h"
+#include "log_rows.h"
 #include "net/cookie_store.h"
 #include "net/text.h"
 #include "ui/application.h"
@@ -18,12 +19,12 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <ctime>
 #include <memory>
 
+using namespace vantrel::testing;
 using vantrel::practice::ForumServer;
 using vantrel::ui::ControlName;
 namespace controls = vantrel::controls;
@@ -148,16 +149,16 @@ class EndToEndTest : public QObject {
       QVERIFY(requests[i - 1].requestLine.ends_with(" HTTP/1.0"));
     }
     QCOMPARE(Count(requests, "GET /home.php?mod=task&do=draw&id=5 HTTP/1.1"), 1);
-    auto* log = w().findChild<QTreeWidget*>(ControlName(kLog));
+    auto* log = w().findChild<QAbstractItemView*>(ControlName(kLog));
     // The application, the reward drawn after the first success (its row before that reply's), three replies.
-    QCOMPARE(log->topLevelItemCount(), 5);
-    QCOMPARE(log->topLevelItem(0)->text(4), QStringLiteral("申请成功"));
-    QCOMPARE(log->topLevelItem(1)->text(3), QStringLiteral("领取每日签到任务"));
-    QCOMPARE(log->topLevelItem(1)->text(4), QStringLiteral("领取成功"));
+    QCOMPARE(LogRowCount(log), 5);
+    QCOMPARE(LogCell(log, 0, 4), QStringLiteral("申请成功"));
+    QCOMPARE(LogCell(log, 1, 3), QStringLiteral("领取每日签到任务"));
+    QCOMPARE(LogCell(log, 1, 4), QStringLiteral("领取成功"));
     for (int i = 2; i < 5; ++i) {
-      QCOMPARE(log->topLevelItem(i)->text(4), QStringLiteral("回帖+支持成功"));
-      QVERIFY(log->topLevelItem(i)->text(2).startsWith(QString::fromStdString(forum.BaseUrl())));
-      QCOMPARE(log->topLevelItem(i)->text(3), QStringLiteral("这是端到端测试的一条回复内容"));
+      QCOMPARE(LogCell(log, i, 4), QStringLiteral("回帖+支持成功"));
+      QVERIFY(LogCell(log, i, 2).startsWith(QString::fromStdString(forum.BaseUrl())));
+      QCOMPARE(LogCell(log, i, 3), QStringLiteral("这是端到端测试的一条回复内容"));
     }
     const auto posts = forum.Posts();
     QCOMPARE(posts.size(), std::size_t(3));
@@ -240,9 +241,8 @@ class EndToEndTest : public QObject {
         QStringLiteral("检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料"));
     QVERIFY(button(kStartButton)->isEnabled());
     QCOMPARE(label(kWaitLabel), QStringLiteral("等待时间：0"));
-    auto* log = w().findChild<QTreeWidget*>(ControlName(kLog));
-    QCOMPARE(log->topLevelItem(log->topLevelItemCount() - 1)->text(4),
-             QStringLiteral("抱歉，您尚未登录，没有权限在该版块回帖"));
+    auto* log = w().findChild<QAbstractItemView*>(ControlName(kLog));
+    QCOMPARE(LogCell(log, LogRowCount(log) - 1, 4), QStringLiteral("抱歉，您尚未登录，没有权限在该版块回帖"));
     const std::size_t before = forum.Requests().size();
     QTest::qWait(3000);  // three reply intervals
     QCOMPARE(forum.Requests().size(), before);
@@ -351,10 +351,10 @@ class EndToEndTest : public QObject {
   void PrintRecord(const char* what) {
     qInfo("%s: the forum's record of requests since the start", what);
     for (const auto& r : forum.Requests()) qInfo("  %s", r.MaskedRequestLine().c_str());
-    auto* log = w().findChild<QTreeWidget*>(ControlName(kLog));
+    auto* log = w().findChild<QAbstractItemView*>(ControlName(kLog));
     qInfo("%s: the last log rows", what);
-    for (int i = std::max(0, log->topLevelItemCount() - 4); i < log->topLevelItemCount(); ++i)
-      qInfo("  %s | %s", qPrintable(log->topLevelItem(i)->text(2)), qPrintable(log->topLevelItem(i)->text(4)));
+    for (int i = std::max(0, LogRowCount(log) - 4); i < LogRowCount(log); ++i)
+      qInfo("  %s | %s", qPrintable(LogCell(log, i, 2)), qPrintable(LogCell(log, i, 4)));
   }
 };
 

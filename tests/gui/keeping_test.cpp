@@ -2,6 +2,7 @@
 // files in private XDG folders: the boxes, check boxes, reply texts and an
 // edited thread list, the limits of 更多设置; unusable kept files; --reset-settings of the real
 // program; the log's daily files and the window's row limit.
+#include "log_rows.h"
 #include "net/text.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
@@ -29,7 +30,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,6 +40,7 @@
 #include <memory>
 #include <thread>
 
+using namespace vantrel::testing;
 using vantrel::ui::ControlName;
 using vantrel::ui::KeptSettings;
 using vantrel::ui::MainWindow;
@@ -121,7 +122,7 @@ class KeepingTest : public QObject {
   T* find(controls::Name name) {
     return w->findChild<T*>(ControlName(name));
   }
-  QTreeWidget* log() { return find<QTreeWidget>(kLog); }
+  QAbstractItemView* log() { return find<QAbstractItemView>(kLog); }
   QString listTitle() { return find<QGroupBox>(kThreadGroup)->title(); }
 
   void expectFirstStartValues() {
@@ -515,7 +516,7 @@ class KeepingTest : public QObject {
     };
     for (const Row& r : rows) botRow(r.address, r.content, r.status);
     // A row whose status is written again is not kept twice.
-    w->SetLogCell(log()->topLevelItem(3)->data(0, Qt::UserRole).toInt(), 4, std::string("再写一次"));
+    w->SetLogCell(LogHandle(log(), 3), 4, std::string("再写一次"));
 
     const QList<QByteArray> lines = logLines();
     QCOMPARE(lines.size(), 5);
@@ -537,48 +538,73 @@ class KeepingTest : public QObject {
       t.tm_hour = at.time().hour();
       t.tm_min = at.time().minute();
       t.tm_sec = at.time().second();
-      QTreeWidgetItem* item = log()->topLevelItem(i);
-      QCOMPARE(item->text(1), QString::fromStdString(vantrel::ui::LogTimeText(t)));
+      QCOMPARE(LogCell(log(), i, 1), QString::fromStdString(vantrel::ui::LogTimeText(t)));
       QCOMPARE(line, expected[i].arg(time));
-      QCOMPARE(item->text(0), QString::number(i + 1));
-      QCOMPARE(item->text(3), QString::fromStdString(rows[i].content));
+      QCOMPARE(LogCell(log(), i, 0), QString::number(i + 1));
+      QCOMPARE(LogCell(log(), i, 3), QString::fromStdString(rows[i].content));
     }
 
     // A row the user deletes before the bot has finished it is kept whole all the same.
     const int handle = w->AddLogRow("http://a/5", "", "");
-    log()->setCurrentItem(log()->topLevelItem(4));
+    SelectLogRow(log(), 4);
     w->DeleteSelectedRow();
     w->SetLogCell(handle, 3, std::string("内容"));
     w->SetLogCell(handle, 4, std::string("回帖成功"));
-    QCOMPARE(log()->topLevelItemCount(), 4);
+    QCOMPARE(LogRowCount(log()), 4);
     QCOMPARE(logLines().size(), 6);
     QVERIFY(logLines().last().endsWith(",\"http://a/5\",\"内容\",\"回帖成功\""));
 
     // "清空" empties the window, not the file.
     w->logMenu()->actions()[2]->trigger();
-    QCOMPARE(log()->topLevelItemCount(), 0);
+    QCOMPARE(LogRowCount(log()), 0);
     QCOMPARE(logLines().size(), 6);
     botRow("http://a/6", "y", std::string("回帖成功"));
-    QCOMPARE(log()->topLevelItem(0)->text(0), QStringLiteral("1"));
+    QCOMPARE(LogCell(log(), 0, 0), QStringLiteral("1"));
     QCOMPARE(logLines().size(), 7);
   }
 
   void theWindowKeepsTheNewestRowsAndCountsOn() {
     open();
     constexpr int kOver = 25;
+    std::vector<int> handles;
     for (int i = 1; i <= MainWindow::kLogRowLimit + kOver; ++i) {
-      w->AddLogRow("http://a/" + std::to_string(i), "", "ok");
+      handles.push_back(w->AddLogRow("http://a/" + std::to_string(i), "", "ok"));
     }
-    QCOMPARE(log()->topLevelItemCount(), MainWindow::kLogRowLimit);
-    QCOMPARE(log()->topLevelItem(0)->text(0), QString::number(kOver + 1));
-    QCOMPARE(log()->topLevelItem(0)->text(2), QStringLiteral("http://a/%1").arg(kOver + 1));
-    const QTreeWidgetItem* last = log()->topLevelItem(MainWindow::kLogRowLimit - 1);
-    QCOMPARE(last->text(0), QString::number(MainWindow::kLogRowLimit + kOver));
+    QCOMPARE(LogRowCount(log()), MainWindow::kLogRowLimit);
+    QCOMPARE(LogCell(log(), 0, 0), QString::number(kOver + 1));
+    QCOMPARE(LogCell(log(), 0, 2), QStringLiteral("http://a/%1").arg(kOver + 1));
+    QCOMPARE(LogCell(log(), MainWindow::kLogRowLimit - 1, 0), QString::number(MainWindow::kLogRowLimit + kOver));
     // Every row is in the file, the ones the window let go too.
     const QList<QByteArray> lines = logLines();
     QCOMPARE(lines.size(), MainWindow::kLogRowLimit + kOver + 1);
     QVERIFY(lines[1].startsWith("\"1\","));
     QVERIFY(lines.last().startsWith(QByteArray::number(MainWindow::kLogRowLimit + kOver).prepend('"') + "\","));
+
+    // A later status finds its row however far the window has turned, and
+    // none for a row it let go.
+    w->SetLogCell(handles[kOver - 1], 4, std::string("gone"));
+    w->SetLogCell(handles[kOver], 4, std::string("oldest kept"));
+    w->SetLogCell(handles.back(), 4, std::string("newest"));
+    QCOMPARE(LogCell(log(), 0, 4), QStringLiteral("oldest kept"));
+    QCOMPARE(LogCell(log(), MainWindow::kLogRowLimit - 1, 4), QStringLiteral("newest"));
+    QCOMPARE(LogCell(log(), 1, 4), QStringLiteral("ok"));
+    // A row deleted after the turn: the ones after it move up, in order, and keep their handles.
+    SelectLogRow(log(), 7);
+    w->DeleteSelectedRow();
+    QCOMPARE(LogRowCount(log()), MainWindow::kLogRowLimit - 1);
+    QCOMPARE(LogCell(log(), 7, 2), QStringLiteral("http://a/%1").arg(kOver + 9));
+    QCOMPARE(LogHandle(log(), MainWindow::kLogRowLimit - 2), handles.back());
+    w->SetLogCell(handles[kOver + 7], 4, std::string("deleted"));
+    w->SetLogCell(handles[kOver + 8], 4, std::string("moved up"));
+    QCOMPARE(LogCell(log(), 7, 4), QStringLiteral("moved up"));
+    const int next = w->AddLogRow("http://a/next", "", "");
+    QCOMPARE(LogRowCount(log()), MainWindow::kLogRowLimit);
+    QCOMPARE(LogCell(log(), MainWindow::kLogRowLimit - 1, 2), QStringLiteral("http://a/next"));
+    w->SetLogCell(next, 4, std::string("next"));
+    QCOMPARE(LogCell(log(), MainWindow::kLogRowLimit - 1, 4), QStringLiteral("next"));
+    w->AddLogRow("http://a/after", "", "ok");  // full again: the oldest goes
+    QCOMPARE(LogCell(log(), 0, 2), QStringLiteral("http://a/%1").arg(kOver + 2));
+    QCOMPARE(LogCell(log(), MainWindow::kLogRowLimit - 2, 4), QStringLiteral("next"));
   }
 
   void aLogFileThatCannotBeWrittenIsSaidOnceAndTheRowsStay() {
@@ -589,8 +615,8 @@ class KeepingTest : public QObject {
     open();
     StderrLines err(home.filePath(QStringLiteral("log.err")));
     for (int i = 0; i < 3; ++i) botRow("http://a/" + std::to_string(i), "x", std::string("回帖成功"));
-    QCOMPARE(log()->topLevelItemCount(), 3);
-    QCOMPARE(log()->topLevelItem(2)->text(4), QStringLiteral("回帖成功"));
+    QCOMPARE(LogRowCount(log()), 3);
+    QCOMPARE(LogCell(log(), 2, 4), QStringLiteral("回帖成功"));
     const QStringList lines = err.Lines();
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines[0].contains(dataFolder() + QStringLiteral("/logs")), qPrintable(lines[0]));

@@ -5,6 +5,7 @@
 #include "bot/events.h"
 #include "bot/settings.h"
 #include "bot/workers.h"
+#include "log_rows.h"
 #include "net/text.h"
 #include "ui/application.h"
 #include "ui/box_text.h"
@@ -27,8 +28,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -38,13 +41,13 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 
 #include <atomic>
 #include <fstream>
 #include <memory>
 #include <thread>
 
+using namespace vantrel::testing;
 using vantrel::ui::ControlName;
 using vantrel::ui::MainWindow;
 using vantrel::ui::MoreSettingsDialog;
@@ -198,14 +201,17 @@ class WindowTest : public QObject {
     QCOMPARE(w->ReadText(kThreadListBox), std::string());
     QCOMPARE(w->ReadText(kReplyTextBox), vantrel::ui::DefaultReplyTexts());
 
-    auto* log = find<QTreeWidget>(kLog);
+    auto* log = find<QAbstractItemView>(kLog);
     QCOMPARE(log->geometry(), QRect(8, 464, 968, 152));
-    QCOMPARE(log->topLevelItemCount(), 0);
+    QCOMPARE(LogRowCount(log), 0);
     const QStringList titles = {"ID", "时间", "地址", "内容", "状态"};
     const int widths[] = {40, 100, 400, 240, 180};
+    QHeaderView* header = LogHeader(log);
+    QVERIFY(header != nullptr && header->isVisible());
+    QCOMPARE(header->count(), 5);
     for (int i = 0; i < 5; ++i) {
-      QCOMPARE(log->headerItem()->text(i), titles[i]);
-      QCOMPARE(log->columnWidth(i), widths[i]);
+      QCOMPARE(header->model()->headerData(i, Qt::Horizontal).toString(), titles[i]);
+      QCOMPARE(header->sectionSize(i), widths[i]);
     }
 
     QCOMPARE(w->TimerPeriod(kStartupTimer), 1000);
@@ -387,16 +393,16 @@ class WindowTest : public QObject {
   }
 
   void logRowsAndMenu() {
-    auto* log = find<QTreeWidget>(kLog);
+    auto* log = find<QAbstractItemView>(kLog);
     int rows[3];
     for (int& row : rows) row = w->AddLogRow("", "", "");
-    QCOMPARE(log->topLevelItem(2)->text(0), QStringLiteral("3"));
+    QCOMPARE(LogCell(log, 2, 0), QStringLiteral("3"));
     w->SetLogCell(rows[0], 2, (kBase + "/forum.php?mod=viewthread&tid=2295529").toStdString());
     w->SetLogCell(rows[1], 2, "file:///etc/passwd");
     w->SetLogCell(rows[2], 2, "javascript:alert(1)");
     w->SetLogCell(rows[2] + 7, 2, "nowhere");  // a row that does not exist: nothing happens
     w->SetLogCell(rows[0], 4, std::string("回帖成功"));
-    QCOMPARE(log->topLevelItem(0)->text(4), QStringLiteral("回帖成功"));
+    QCOMPARE(LogCell(log, 0, 4), QStringLiteral("回帖成功"));
 
     const QStringList items = {"打开回帖地址", "删除", "清空"};
     QCOMPARE(w->logMenu()->title(), ControlName(kLogMenu));
@@ -406,46 +412,115 @@ class WindowTest : public QObject {
     w->logMenu()->actions()[0]->trigger();  // nothing selected
     QVERIFY(opened.isEmpty());
     for (int row : {1, 2}) {
-      log->setCurrentItem(log->topLevelItem(row));
+      SelectLogRow(log, row);
       w->logMenu()->actions()[0]->trigger();
     }
     QVERIFY(opened.isEmpty());  // only web addresses are opened
-    log->setCurrentItem(log->topLevelItem(0));
+    SelectLogRow(log, 0);
     w->logMenu()->actions()[0]->trigger();
     QCOMPARE(opened, QStringList{kBase + "/forum.php?mod=viewthread&tid=2295529"});
 
-    log->setCurrentItem(log->topLevelItem(1));
+    SelectLogRow(log, 1);
     w->logMenu()->actions()[1]->trigger();  // delete the row numbered 2
-    QCOMPARE(log->topLevelItemCount(), 2);
+    QCOMPARE(LogRowCount(log), 2);
     const int added = w->AddLogRow("", "", "");
-    QCOMPARE(log->topLevelItem(1)->text(0), QStringLiteral("3"));
-    QCOMPARE(log->topLevelItem(2)->text(0), QStringLiteral("3"));
+    QCOMPARE(LogCell(log, 1, 0), QStringLiteral("3"));
+    QCOMPARE(LogCell(log, 2, 0), QStringLiteral("3"));
     // A cycle writes into its own row, or nowhere once the user deleted it.
     w->SetLogCell(rows[1], 4, std::string("回帖成功"));
     w->SetLogCell(rows[2], 4, std::string("本主题已关闭"));
-    QCOMPARE(log->topLevelItem(1)->text(4), QStringLiteral("本主题已关闭"));
-    QCOMPARE(log->topLevelItem(2)->text(4), QString());
+    QCOMPARE(LogCell(log, 1, 4), QStringLiteral("本主题已关闭"));
+    QCOMPARE(LogCell(log, 2, 4), QString());
     w->logMenu()->actions()[2]->trigger();
-    QCOMPARE(log->topLevelItemCount(), 0);
+    QCOMPARE(LogRowCount(log), 0);
     w->SetLogCell(added, 4, std::string("回帖成功"));  // cleared: nowhere
-    QCOMPARE(log->topLevelItemCount(), 0);
+    QCOMPARE(LogRowCount(log), 0);
     w->AddLogRow("", "", "");
-    QCOMPARE(log->topLevelItem(0)->text(0), QStringLiteral("1"));
-    QVERIFY(!log->topLevelItem(0)->text(1).isNull());
+    QCOMPARE(LogCell(log, 0, 0), QStringLiteral("1"));
+    QVERIFY(!LogCell(log, 0, 1).isNull());
   }
 
   void rightClickOpensLogMenuBesideThePointer() {
-    auto* log = find<QTreeWidget>(kLog);
+    auto* log = find<QAbstractItemView>(kLog);
     w->AddLogRow("", "", "");
     w->AddLogRow("", "", "");
-    const QPoint at = log->visualItemRect(log->topLevelItem(1)).center();
+    const QPoint at =
+        log->visualRect(log->model()->index(1, 0)).united(log->visualRect(log->model()->index(1, 4))).center();
     QTest::mouseClick(log->viewport(), Qt::RightButton, {}, at);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, log->viewport()->mapToGlobal(at));
     QApplication::sendEvent(log->viewport(), &event);
     QTRY_VERIFY(w->logMenu()->isVisible());
     QCOMPARE(w->logMenu()->pos(), log->viewport()->mapToGlobal(at) + QPoint(3, 3));
-    QCOMPARE(log->currentItem(), log->topLevelItem(1));
+    QCOMPARE(log->currentIndex().row(), 1);
     w->logMenu()->close();
+  }
+
+  // What the log's viewport paints as rows come: a row added or finished
+  // among the rows shown paints that row only; below them, nothing, while the
+  // scroll bar still reaches it.
+  void aLogRowPaintsOnlyWhereItShows() {
+    auto* log = find<QAbstractItemView>(kLog);
+    struct Paints : QObject {
+      QRegion region;
+      int count = 0;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+          ++count;
+          region += static_cast<QPaintEvent*>(e)->region();
+        }
+        return false;
+      }
+      void Reset() {
+        region = {};
+        count = 0;
+      }
+    } paints;
+    log->viewport()->installEventFilter(&paints);
+    auto settle = [] {
+      QCoreApplication::processEvents();
+      QTest::qWait(20);
+      QCoreApplication::processEvents();
+    };
+    const int first = w->AddLogRow("http://a/1", "", "");
+    settle();
+    const QRect firstRow =
+        log->visualRect(log->model()->index(0, 0)).united(log->visualRect(log->model()->index(0, 4)));
+    const int rowHeight = firstRow.height();
+    QVERIFY(rowHeight > 0 && rowHeight < log->viewport()->height() / 3);
+
+    paints.Reset();
+    w->AddLogRow("http://a/2", "", "");
+    settle();
+    QVERIFY(paints.count > 0);
+    QCOMPARE(paints.region.boundingRect().top(), firstRow.bottom() + 1);
+    QCOMPARE(paints.region.boundingRect().height(), rowHeight);
+
+    paints.Reset();
+    w->SetLogCell(first, 4, std::string("回帖成功"));
+    settle();
+    QVERIFY(paints.count > 0);
+    QVERIFY(firstRow.contains(paints.region.boundingRect()));
+
+    const int shown = log->viewport()->height() / rowHeight + 2;
+    for (int i = 3; i <= shown; ++i) w->AddLogRow("http://a/" + std::to_string(i), "", "");
+    settle();
+    QScrollBar* bar = log->verticalScrollBar();
+    const int reach = bar->maximum();
+    QVERIFY(reach > 0);
+
+    paints.Reset();
+    int below = 0;
+    for (int i = 0; i < 5; ++i) below = w->AddLogRow("http://a/below", "", "");
+    settle();
+    w->SetLogCell(below, 4, std::string("回帖成功"));
+    settle();
+    QCOMPARE(paints.count, 0);
+    QCOMPARE(bar->maximum(), reach + 5);
+    bar->setValue(bar->maximum());
+    settle();
+    QCOMPARE(log->indexAt(QPoint(1, log->viewport()->height() - rowHeight / 2)).row(), LogRowCount(log) - 1);
+    QCOMPARE(LogCell(log, LogRowCount(log) - 1, 4), QStringLiteral("回帖成功"));
+    log->viewport()->removeEventFilter(&paints);
   }
 
   void operationsFromAnotherThreadTakeEffectBeforeReturning() {
@@ -474,7 +549,7 @@ class WindowTest : public QObject {
     QCOMPARE(period, 6000);
     QVERIFY(find<QPushButton>(kPauseButton)->isEnabled());
     QVERIFY(!checked);
-    QCOMPARE(find<QTreeWidget>(kLog)->topLevelItem(0)->text(3), QStringLiteral("内容"));
+    QCOMPARE(LogCell(find<QAbstractItemView>(kLog), 0, 3), QStringLiteral("内容"));
   }
 
   // What the user sets goes to the bot as plain settings: once after each
@@ -536,8 +611,8 @@ class WindowTest : public QObject {
   void botEventsShowTheirTexts() {
     using namespace vantrel::bot;
     auto label = [&](controls::Name name) { return find<QLabel>(name)->text(); };
-    auto* log = find<QTreeWidget>(kLog);
-    auto cell = [&](int row, int column) { return log->topLevelItem(row)->text(column); };
+    auto* log = find<QAbstractItemView>(kLog);
+    auto cell = [&](int row, int column) { return LogCell(log, row, column); };
 
     w->RunningChanged(true);
     QTRY_VERIFY(!find<QPushButton>(kStartButton)->isEnabled());
@@ -608,7 +683,7 @@ class WindowTest : public QObject {
     };
     RowId id = 0;
     for (const auto& e : rows) w->RowAdded(++id, e.row);
-    QTRY_COMPARE(log->topLevelItemCount(), static_cast<int>(std::size(rows)));
+    QTRY_COMPARE(LogRowCount(log), static_cast<int>(std::size(rows)));
     for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
       QCOMPARE(cell(i, 2), QString::fromStdString(rows[i].row.address));
       QCOMPARE(cell(i, 3), QString::fromUtf8(rows[i].content));
@@ -617,8 +692,8 @@ class WindowTest : public QObject {
     // A reply whose recommendation is on its way: no status until its outcome comes.
     w->RowAdded(100, {thread, "等待支持", RowOutcome::kPending});
     w->RowAdded(101, {thread, "等待支持", RowOutcome::kPending});
-    QTRY_COMPARE(log->topLevelItemCount(), static_cast<int>(std::size(rows)) + 2);
-    const int pending = log->topLevelItemCount() - 2;
+    QTRY_COMPARE(LogRowCount(log), static_cast<int>(std::size(rows)) + 2);
+    const int pending = LogRowCount(log) - 2;
     QCOMPARE(cell(pending, 4), QString());
     w->RowFinished(101, RowOutcome::kReplied);
     w->RowFinished(100, RowOutcome::kRepliedAndRecommended);
