@@ -4,14 +4,16 @@
 // alone, the line count on bytes and on the box's document, beside a plain
 // memchr/std::count scan of the same bytes. Also what a worker pays to read
 // the whole box and what it costs to set the whole list.
-#include "ui/files/thread_list.h"
 #include "net/text.h"
 #include "ui/control_name.h"
+#include "ui/files/thread_list.h"
 #include "ui/main_window.h"
 #include "ui/system_text_edit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QGroupBox>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
 
@@ -241,12 +243,20 @@ void BM_ReadTextFromWorker(benchmark::State& state) {
 // window's layout and paint of it, with `range(0)` rows already in the log.
 // At the limit each new row drops the oldest, as in a program that has run
 // for days.
+// With a second argument of 1 the log is scrolled to its middle, away from
+// the oldest rows, as a user reading back leaves it.
 void BM_AddLogRow(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
+  const bool scrolled = state.range(1) != 0;
   auto fill = [&] {
     Window().ClearLog();
     for (int i = 0; i < rows; ++i) Window().AddLogRow("http://bbs.test.cn12/t", "content", "ok");
     QCoreApplication::processEvents();
+    if (scrolled) {
+      QScrollBar* bar = Window().findChild<QAbstractItemView*>(ControlName(kLog))->verticalScrollBar();
+      bar->setValue(bar->maximum() / 2);
+      QCoreApplication::processEvents();
+    }
   };
   fill();
   const std::string address = std::string(kBase) + "/forum.php?mod=viewthread&tid=2295529";
@@ -281,7 +291,12 @@ BENCHMARK(BM_CursorEditAtEnd_NoHandler)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadTextFromWorker)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetTextWholeList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddLogRow)->Arg(0)->Arg(1000)->Arg(MainWindow::kLogRowLimit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddLogRow)
+    ->Args({0, 0})
+    ->Args({1000, 0})
+    ->Args({MainWindow::kLogRowLimit, 0})
+    ->Args({MainWindow::kLogRowLimit, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   // No display is needed; an explicit platform from the caller stands.

@@ -12,6 +12,8 @@
 #include "ui/control_name.h"
 #include "ui/files/default_replies.h"
 #include "ui/files/thread_list.h"
+#include "ui/log_model.h"
+#include "ui/log_view.h"
 #include "ui/main_window.h"
 #include "ui/more_settings_dialog.h"
 #include "ui/paths.h"
@@ -58,6 +60,41 @@ using vantrel::ui::Settings;
 namespace {
 
 const QString kBase = QStringLiteral("http://bbs.example.cn");
+
+// Counts what a widget's tree paints: the paint events of one widget with
+// their region, and the names of the others that painted.
+struct Paints : QObject {
+  QWidget* rows = nullptr;
+  QRegion region;
+  int count = 0;
+  QStringList elsewhere;
+  QRect elsewhereArea;  // where they painted, in their window
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Paint) return false;
+    if (o == rows) {
+      ++count;
+      region += static_cast<QPaintEvent*>(e)->region();
+    } else {
+      elsewhere << QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(' ') + o->objectName();
+      if (auto* widget = qobject_cast<QWidget*>(o))
+        elsewhereArea |= static_cast<QPaintEvent*>(e)->rect().translated(widget->mapTo(widget->window(), QPoint()));
+    }
+    return false;
+  }
+  void Reset() {
+    region = {};
+    count = 0;
+    elsewhere.clear();
+    elsewhereArea = {};
+  }
+};
+
+// Lets queued layouts and paints run.
+void Settle() {
+  QCoreApplication::processEvents();
+  QTest::qWait(20);
+  QCoreApplication::processEvents();
+}
 
 }  // namespace
 
@@ -455,34 +492,18 @@ class WindowTest : public QObject {
     w->logMenu()->close();
   }
 
-  // What the log's viewport paints as rows come: a row added or finished
-  // among the rows shown paints that row only; below them, nothing, while the
+  // What the window paints as log rows come: a row added or finished among
+  // the rows shown paints that row only; one below them paints nothing at
+  // all, once the scroll bar's handle is as short as it gets, while the
   // scroll bar still reaches it.
   void aLogRowPaintsOnlyWhereItShows() {
     auto* log = find<QAbstractItemView>(kLog);
-    struct Paints : QObject {
-      QRegion region;
-      int count = 0;
-      bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-          ++count;
-          region += static_cast<QPaintEvent*>(e)->region();
-        }
-        return false;
-      }
-      void Reset() {
-        region = {};
-        count = 0;
-      }
-    } paints;
-    log->viewport()->installEventFilter(&paints);
-    auto settle = [] {
-      QCoreApplication::processEvents();
-      QTest::qWait(20);
-      QCoreApplication::processEvents();
-    };
+    Paints paints;
+    paints.rows = log->viewport();
+    qApp->installEventFilter(&paints);
+
     const int first = w->AddLogRow("http://a/1", "", "");
-    settle();
+    Settle();
     const QRect firstRow =
         log->visualRect(log->model()->index(0, 0)).united(log->visualRect(log->model()->index(0, 4)));
     const int rowHeight = firstRow.height();
@@ -490,37 +511,97 @@ class WindowTest : public QObject {
 
     paints.Reset();
     w->AddLogRow("http://a/2", "", "");
-    settle();
+    Settle();
     QVERIFY(paints.count > 0);
     QCOMPARE(paints.region.boundingRect().top(), firstRow.bottom() + 1);
     QCOMPARE(paints.region.boundingRect().height(), rowHeight);
 
     paints.Reset();
     w->SetLogCell(first, 4, std::string("回帖成功"));
-    settle();
+    Settle();
     QVERIFY(paints.count > 0);
     QVERIFY(firstRow.contains(paints.region.boundingRect()));
 
-    const int shown = log->viewport()->height() / rowHeight + 2;
-    for (int i = 3; i <= shown; ++i) w->AddLogRow("http://a/" + std::to_string(i), "", "");
-    settle();
+    for (int i = 3; i <= 300; ++i) w->AddLogRow("http://a/" + std::to_string(i), "", "");
+    Settle();
     QScrollBar* bar = log->verticalScrollBar();
     const int reach = bar->maximum();
     QVERIFY(reach > 0);
 
     paints.Reset();
     int below = 0;
-    for (int i = 0; i < 5; ++i) below = w->AddLogRow("http://a/below", "", "");
-    settle();
+    for (int i = 0; i < 5; ++i) {
+      below = w->AddLogRow("http://a/below", "", "");
+      Settle();
+    }
     w->SetLogCell(below, 4, std::string("回帖成功"));
-    settle();
+    Settle();
     QCOMPARE(paints.count, 0);
+    QVERIFY2(paints.elsewhere.isEmpty(), qPrintable(paints.elsewhere.join(QStringLiteral(", "))));
     QCOMPARE(bar->maximum(), reach + 5);
     bar->setValue(bar->maximum());
-    settle();
+    Settle();
     QCOMPARE(log->indexAt(QPoint(1, log->viewport()->height() - rowHeight / 2)).row(), LogRowCount(log) - 1);
     QCOMPARE(LogCell(log, LogRowCount(log) - 1, 4), QStringLiteral("回帖成功"));
-    log->viewport()->removeEventFilter(&paints);
+    qApp->removeEventFilter(&paints);
+  }
+
+  // A full log drops its oldest row for each new one: the rows in view stay
+  // in view and paint nothing, and nothing else paints but the scroll bar
+  // when its handle moves a pixel; when the oldest were in view, the rows
+  // shown move up one place and are painted again.
+  void aFullLogDroppingItsOldestKeepsTheRowsInView() {
+    QWidget frame;
+    auto* view = new vantrel::ui::LogView(&frame);
+    auto* model = new vantrel::ui::LogModel(400, {"ID", "时间", "地址", "内容", "状态"}, view);
+    view->setModel(model);
+    view->setGeometry(8, 8, 968, 152);
+    frame.resize(984, 168);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    int handle = 0;
+    auto add = [&] {
+      ++handle;
+      model->Append(handle, {QString::number(handle), "", QStringLiteral("http://a/%1").arg(handle), "", ""});
+    };
+    for (int i = 0; i < 400; ++i) add();
+    Settle();
+    auto firstInView = [&] { return LogCell(view, view->indexAt(QPoint(1, 1)).row(), 2); };
+    QCOMPARE(firstInView(), QStringLiteral("http://a/1"));
+
+    Paints paints;
+    paints.rows = view->viewport();
+    qApp->installEventFilter(&paints);
+    view->verticalScrollBar()->setValue(100);
+    Settle();
+    const QString shown = firstInView();
+    QCOMPARE(shown, QStringLiteral("http://a/101"));
+    paints.Reset();
+    for (int i = 0; i < 3; ++i) {
+      add();
+      Settle();
+    }
+    QCOMPARE(LogRowCount(view), 400);
+    QCOMPARE(LogCell(view, 0, 2), QStringLiteral("http://a/4"));
+    QCOMPARE(firstInView(), shown);
+    QCOMPARE(paints.count, 0);
+    QScrollBar* bar = view->verticalScrollBar();
+    const QRect barArea(bar->mapTo(&frame, QPoint()), bar->size());
+    QVERIFY2(barArea.contains(paints.elsewhereArea) || paints.elsewhere.isEmpty(),
+             qPrintable(paints.elsewhere.join(QStringLiteral(", "))));
+
+    view->verticalScrollBar()->setValue(0);
+    Settle();
+    paints.Reset();
+    add();
+    Settle();
+    QCOMPARE(firstInView(), QStringLiteral("http://a/5"));
+    QVERIFY(paints.count > 0);
+    // The last row is still reached by the scroll bar.
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    Settle();
+    QCOMPARE(view->indexAt(QPoint(1, view->viewport()->height() - 2)).row(), 399);
+    qApp->removeEventFilter(&paints);
   }
 
   void operationsFromAnotherThreadTakeEffectBeforeReturning() {
