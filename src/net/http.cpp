@@ -231,6 +231,11 @@ Response Request(std::string url, bool post, std::string_view body, const char* 
   CommonOptions(easy.get(), options.sharedCookies, borrowed.fresh);
   curl_easy_setopt(easy.get(), CURLOPT_USERAGENT, agent);
   curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, httpVersion);
+  // An HTTP/1.0 request ends its connection: it takes one of its own, and the
+  // forum's kept connection stays open for the next HTTP/1.1 request.
+  const long ownConnection = httpVersion == static_cast<long>(CURL_HTTP_VERSION_1_0) ? 1L : 0L;
+  curl_easy_setopt(easy.get(), CURLOPT_FRESH_CONNECT, ownConnection);
+  curl_easy_setopt(easy.get(), CURLOPT_FORBID_REUSE, ownConnection);
   curl_slist* raw = nullptr;
   for (const char* line : headerLines) raw = curl_slist_append(raw, line);
   HeaderList headers(raw);

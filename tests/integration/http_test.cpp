@@ -93,15 +93,17 @@ TEST_F(HttpWire, TrailingBlankOfTheObjectNameTravelsEscaped) {
 // The program's HTTP/1.1 calls to the forum ride the connection the first
 // one made, with the same bytes on the wire; a call to another site makes a
 // connection of its own and leaves the forum's alone; the HTTP/1.0 page
-// fetch stays HTTP/1.0, and its connection ends with its answer.
+// fetch stays HTTP/1.0 on a connection of its own that ends with its answer,
+// and the forum's kept connection is there for the call after it.
 TEST_F(HttpWire, CallsToTheForumKeepTheirConnection) {
   for (int i = 0; i < 5; ++i) WebRequest(Base() + "/status/404", net::Method::kPost, "a=" + std::to_string(i));
   WebRequest(Forum().MakerUrl() + "/status/404", net::Method::kGet, "");
   WebRequest(Base() + "/status/404", net::Method::kGet, "");
   FetchPage(Base() + "/status/404");
   FetchPage(Base() + "/status/404");
+  WebRequest(Base() + "/status/404", net::Method::kPost, "a=9");
   const auto requests = Forum().Requests();
-  ASSERT_EQ(requests.size(), 9u);
+  ASSERT_EQ(requests.size(), 10u);
   const int forum = requests[0].connection;
   for (int i = 1; i < 5; ++i) {
     EXPECT_EQ(requests[i].connection, forum) << i;
@@ -112,7 +114,11 @@ TEST_F(HttpWire, CallsToTheForumKeepTheirConnection) {
   EXPECT_NE(requests[5].connection, forum);
   EXPECT_EQ(requests[6].connection, forum);
   EXPECT_EQ(requests[7].requestLine, "GET /status/404 HTTP/1.0");
+  EXPECT_NE(requests[7].connection, forum);
   EXPECT_NE(requests[7].connection, requests[8].connection);  // each ended after its answer
+  EXPECT_NE(requests[8].connection, forum);
+  EXPECT_EQ(requests[9].connection, forum);
+  EXPECT_EQ(requests[9].headerLines, requests[0].headerLines);
 }
 
 TEST_F(HttpWire, EmptyAddressSendsNothing) {
