@@ -118,6 +118,10 @@ class Client {
     curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, "");  // the handle's own cookie engine
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, kAgent);
     curl_easy_setopt(easy_, CURLOPT_PROXY, "");
+    // Trust from the system's bundle alone, as the program takes it: with the
+    // folder named as well, libcurl reads the bundle again for each new TLS
+    // connection, a cost that belongs to neither side.
+    curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, 10000L);
     curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, 30000L);
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
