@@ -19,7 +19,11 @@ namespace {
 // the front, changes the range and the value but not the picture.
 class LogScrollBar : public QScrollBar {
  public:
-  LogScrollBar() : QScrollBar(Qt::Vertical) {}
+  LogScrollBar() : QScrollBar(Qt::Vertical) {
+    // Filled from its own palette, the bar is opaque: a repaint of it paints
+    // nothing of the window and the view beneath it.
+    setAutoFillBackground(true);
+  }
 
  protected:
   void sliderChange(SliderChange change) override {
