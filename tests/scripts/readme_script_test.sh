@@ -3,7 +3,7 @@
 # as the README gives it, and a check of what it made or printed: a path or a
 # target that moves breaks this test, not a user.
 #
-#   readme_script_test.sh SOURCE_DIR package|measure|soak|fuzz|bench
+#   readme_script_test.sh SOURCE_DIR package|measure|measure-tls|soak|fuzz|bench
 #
 # measure, soak and bench's window benchmark share one release build folder
 # (build/soak: the release preset with the benchmarks, which is what the
@@ -46,6 +46,12 @@ case "$what" in
     expect '^measure summary: 2 reply cycles' '^  program, main process +[0-9.]+ ms' \
       '^  yardstick +[0-9.]+ ms' '^  window thread, wake-ups per cycle: [0-9.]+' '^PSS of the program'
     ;;
+  measure-tls)
+    run scripts/measure.sh 2 --tls --settle-seconds 0 --idle-seconds 1 --rest-seconds 5
+    expect '^measure summary: 2 reply cycles at a 1 s interval over TLS' '^  program, main process +[0-9.]+ ms' \
+      '^  program, main process, net +-?[0-9.]+ ms' '^  yardstick +[0-9.]+ ms' '^  TLS front \(socat' \
+      '^  connections, program: [0-9]+ requests over [0-9]+ connections'
+    ;;
   soak)
     run scripts/soak.sh 1 --report-seconds 10 --fault-seconds 10
     expect '^soak: 1 min against http://127\.0\.0\.1:' '^soak summary over [0-9.]+ min'
@@ -63,7 +69,7 @@ case "$what" in
     [ "$(grep -c '^Benchmark  *Time' "$out")" -ge 2 ] || fail "not every benchmark program ran"
     ;;
   *)
-    echo "usage: $0 SOURCE_DIR package|measure|soak|fuzz|bench" >&2
+    echo "usage: $0 SOURCE_DIR package|measure|measure-tls|soak|fuzz|bench" >&2
     exit 2
     ;;
 esac
