@@ -8,7 +8,8 @@
 #
 # CYCLES (default 30, at most 100) reply cycles with 每帖点[支持] on, then a
 # rest (30 s; --rest-seconds N). Before 启动, --idle-seconds (20) of the
-# signed-in program at rest after --settle-seconds (10). It prints CPU ms per
+# signed-in program at rest after --settle-seconds (10); --log-rows N puts as
+# many rows in the log first, as in a program that has run a while. It prints CPU ms per
 # accepted reply cycle of the program's main process, gross and net (net: less
 # what it spends at rest over a cycle's length, at its rate while idle before
 # 启动), of its browser processes and of the yardstick, their ratios, the CPU

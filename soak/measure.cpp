@@ -10,7 +10,9 @@
 // certificate, and the program's forum address and the yardstick's are
 // https://127.0.0.1:PORT of the front; whoever starts the run makes both trust
 // the certificate (scripts/measure.sh --tls). The run:
-//   1. start-up, then a sign-in on the forum's page inside the browser;
+//   1. start-up, then a sign-in on the forum's page inside the browser, and
+//      with --log-rows N as many rows in the log (a program that has run a
+//      while: its log's scroll bar has come to its shortest handle);
 //   2. --settle-seconds of quiet, then --idle-seconds measured before 启动;
 //   3. 回复速度 1 s, 每帖点[支持] on, 操作 = CYCLES and 休息 = --rest-seconds,
 //      then 启动: the cycles run until the rest begins;
@@ -38,7 +40,7 @@
 //
 //   vantrel-measure --cycles N --yardstick PATH [--settle-seconds 10]
 //                   [--idle-seconds 20] [--rest-seconds 30]
-//                   [--tls-cert PEM --tls-key PEM]
+//                   [--tls-cert PEM --tls-key PEM] [--log-rows N]
 #include "net/cookie_store.h"
 #include "soak/soak_common.h"
 #include "ui/application.h"
@@ -98,6 +100,7 @@ struct Options {
   int settleSeconds = 10;
   int idleSeconds = 20;
   int restSeconds = 30;
+  int logRows = 0;
   std::string yardstick;
   std::string tlsCert, tlsKey;  // both set: the run goes over TLS, through a front with this certificate
 };
@@ -117,6 +120,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.restSeconds = std::atoi(v);
     else if (a == "--yardstick")
       o.yardstick = v;
+    else if (a == "--log-rows")
+      o.logRows = std::atoi(v);
     else if (a == "--tls-cert")
       o.tlsCert = v;
     else if (a == "--tls-key")
@@ -127,7 +132,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
   if (o.tlsCert.empty() != o.tlsKey.empty()) return false;
   // 操作 takes up to 100; a rest under 5 s leaves nothing to measure between its edges.
   return o.cycles >= 1 && o.cycles <= 100 && o.settleSeconds >= 0 && o.idleSeconds >= 1 && o.restSeconds >= 5 &&
-         o.restSeconds <= 400 && !o.yardstick.empty();
+         o.restSeconds <= 400 && o.logRows >= 0 && o.logRows <= 10000 && !o.yardstick.empty();
 }
 
 // ---------------------------------------------------------------------------
@@ -554,9 +559,10 @@ double Share(double ms, double seconds) { return seconds > 0 ? ms / (seconds * 1
 int main(int argc, char** argv) {
   Options opt;
   if (!ParseOptions(argc, argv, opt)) {
-    std::fprintf(stderr,
-                 "usage: vantrel-measure --cycles N(1-100) --yardstick PATH [--settle-seconds 10] "
-                 "[--idle-seconds 20] [--rest-seconds 30(5-400)] [--tls-cert PEM --tls-key PEM]\n");
+    std::fprintf(
+        stderr,
+        "usage: vantrel-measure --cycles N(1-100) --yardstick PATH [--settle-seconds 10] "
+        "[--idle-seconds 20] [--rest-seconds 30(5-400)] [--tls-cert PEM --tls-key PEM] [--log-rows N(0-10000)]\n");
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -638,6 +644,9 @@ int main(int argc, char** argv) {
     Fail(forum, meter, "the sign-in through the browser did not give a session");
   std::printf("measure: list loaded and signed in through the browser after %.1f s; %d s to settle, then %d s idle\n",
               std::chrono::duration<double>(Clock::now() - started).count(), opt.settleSeconds, opt.idleSeconds);
+  for (int i = 1; i <= opt.logRows; ++i)
+    window.AddLogRow(base + "/forum.php?mod=viewthread&tid=" + std::to_string(800000 + i), "measure", "回帖成功");
+  if (opt.logRows > 0) std::printf("measure: %d rows in the log before 启动\n", opt.logRows);
   Wait(opt.settleSeconds * 1000);
 
   // Idle, before 启动.
@@ -744,6 +753,7 @@ int main(int argc, char** argv) {
 
   std::printf("\nmeasure summary: %d reply cycles at a 1 s interval over %s, 每帖点[支持] on, then a %d s rest\n",
               opt.cycles, tls ? "TLS" : "plain HTTP", opt.restSeconds);
+  if (opt.logRows > 0) std::printf("  the log held %d rows before 启动\n", opt.logRows);
   std::printf("  load average before: %s; after: %s (%d cores)\n", loadBefore.c_str(), loadAfter.c_str(), cores);
   std::printf(
       "  accepted by the forum: program %ld replies (%ld recommendations), yardstick %ld replies (%ld "
