@@ -1,12 +1,14 @@
-// The yardstick for the program's CPU per reply cycle: the same three
-// requests a reply cycle makes (the thread page, the fast reply, the
-// recommendation), with plain libcurl and plain string searches, one easy
-// handle for the whole run, and nothing else: no window, no browser, no
-// threads. scripts/measure.sh runs it next to the program against the same
-// practice forum and sets the two figures side by side.
+// The yardstick for the program's CPU per reply cycle: the three requests a
+// reply cycle needs (the thread page, the fast reply, the recommendation),
+// with plain libcurl and plain string searches, one easy handle for the whole
+// run, and nothing else: no window, no browser, no threads. With
+// --page-before-recommend 1 it makes the program's four: the program fetches
+// the thread page again, as HTTP/1.0, before the recommendation.
+// scripts/measure.sh runs it next to the program against the same practice
+// forum and sets the figures side by side.
 //
 //   vantrel-yardstick --base http://127.0.0.1:PORT [--cycles 30] [--interval-ms 1000]
-//                     [--user NAME | --cookie TOKEN] [--first-tid N]
+//                     [--user NAME | --cookie TOKEN] [--first-tid N] [--page-before-recommend 1]
 //
 // It signs in as NAME (password "practice") unless given a session cookie,
 // then runs the cycles on threads first-tid, first-tid + 1, ... (odd ones are
@@ -39,6 +41,7 @@ struct Options {
   std::string user = "yardstick";
   std::string cookie;
   long firstTid = 900001;
+  bool pageBeforeRecommend = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -58,6 +61,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.cookie = v;
     else if (a == "--first-tid")
       o.firstTid = std::atol(v);
+    else if (a == "--page-before-recommend")
+      o.pageBeforeRecommend = std::string_view(v) == "1";
     else
       return false;
   }
@@ -199,7 +204,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: vantrel-yardstick --base URL [--cycles N] [--interval-ms MS] [--user NAME | --cookie TOKEN] "
-                 "[--first-tid N]\n");
+                 "[--first-tid N] [--page-before-recommend 1]\n");
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -245,8 +250,13 @@ int main(int argc, char** argv) {
                             "&subject=++&connect_publish_t=0");
         if (answer.find("succeedhandle_fastpost(") != std::string::npos) {
           ++accepted;
+          std::string hash = formhash;
+          if (o.pageBeforeRecommend) {
+            const std::string& again = client.Get(o.base + "/forum.php?mod=viewthread&tid=" + tid, true);
+            hash = Between(again, "formhash=", "\"");
+          }
           const std::string& said =
-              client.Get(o.base + "/forum.php?mod=misc&action=recommend&do=add&tid=" + pageTid + "&hash=" + formhash +
+              client.Get(o.base + "/forum.php?mod=misc&action=recommend&do=add&tid=" + pageTid + "&hash=" + hash +
                              "&ajaxmenu=1&inajax=1&ajaxtarget=recommend_add_menu_content",
                          false);
           if (!said.empty()) ++recommendAnswered;

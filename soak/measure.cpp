@@ -17,7 +17,8 @@
 //   3. 回复速度 1 s, 每帖点[支持] on, 操作 = CYCLES and 休息 = --rest-seconds,
 //      then 启动: the cycles run until the rest begins;
 //   4. the rest, measured from 1 s after it began to 1 s before its end, then 暂停;
-//   5. the yardstick, spawned against the same forum for as many cycles.
+//   5. the yardstick, spawned against the same forum for as many cycles; then
+//      again making the program's four requests (--page-before-recommend).
 // CPU is user + system time: of this process (the window's thread, the bot's
 // workers and the browser's own threads in the program's process) from
 // getrusage, the same figure as utime + stime in /proc/self/stat but finer;
@@ -94,6 +95,8 @@ using namespace vantrel::controls;
 const char* const kProgramUser = "measure-program";
 const char* const kYardstickUser = "measure-yardstick";
 const char* const kYardstickFirstTid = "900001";
+const char* const kYardstick4User = "measure-yardstick4";
+const char* const kYardstick4FirstTid = "950001";
 
 struct Options {
   int cycles = 30;
@@ -593,7 +596,7 @@ int main(int argc, char** argv) {
 
   // Bounded whatever happens: start-up, every wait below with its own limit, and the yardstick.
   const int limitSeconds =
-      120 + opt.settleSeconds + opt.idleSeconds + opt.cycles * 10 + opt.restSeconds + opt.cycles * 5 + 60;
+      120 + opt.settleSeconds + opt.idleSeconds + opt.cycles * 10 + opt.restSeconds + 2 * (opt.cycles * 5 + 60);
   std::mutex doneMu;
   std::condition_variable doneCv;
   bool done = false;
@@ -694,37 +697,46 @@ int main(int argc, char** argv) {
   const Pss pssRest = TreePss(meter);
   QTest::mouseClick(pauseButton, Qt::LeftButton);
 
-  // The yardstick against the same forum, for as many cycles at the same interval.
+  // A yardstick against the same forum, for as many cycles at the same interval.
+  auto runYardstick = [&](const char* user, const char* firstTid, bool pageBeforeRecommend, std::string& out) {
+    QProcess yard;
+    yard.setProcessChannelMode(QProcess::SeparateChannels);
+    QStringList args{QStringLiteral("--base"),    QString::fromStdString(base),    QStringLiteral("--cycles"),
+                     QString::number(opt.cycles), QStringLiteral("--interval-ms"), QStringLiteral("1000"),
+                     QStringLiteral("--user"),    QString::fromUtf8(user),         QStringLiteral("--first-tid"),
+                     QString::fromUtf8(firstTid)};
+    if (pageBeforeRecommend) args << QStringLiteral("--page-before-recommend") << QStringLiteral("1");
+    yard.start(QString::fromStdString(opt.yardstick), args);
+    if (!yard.waitForStarted(10000)) Fail(forum, meter, "the yardstick did not start");
+    meter.Exclude(static_cast<pid_t>(yard.processId()));
+    QEventLoop yardLoop;
+    QObject::connect(&yard, &QProcess::finished, &yardLoop, &QEventLoop::quit);
+    QTimer::singleShot(opt.cycles * 5000 + 60000, &yardLoop, &QEventLoop::quit);
+    if (yard.state() != QProcess::NotRunning) yardLoop.exec();
+    if (yard.state() != QProcess::NotRunning) {
+      yard.kill();
+      yard.waitForFinished(5000);
+      Fail(forum, meter, "the yardstick did not end in time");
+    }
+    out = yard.readAllStandardOutput().toStdString();
+    const std::string err = yard.readAllStandardError().toStdString();
+    std::fputs(out.c_str(), stdout);
+    std::fputs(err.c_str(), stderr);
+  };
   std::printf("measure: the yardstick, %d cycles\n", opt.cycles);
   const ForumCounts countsYardBefore = forum.Counts();
   const Snapshot yardStart = meter.Take();
-  QProcess yard;
-  yard.setProcessChannelMode(QProcess::SeparateChannels);
-  yard.start(
-      QString::fromStdString(opt.yardstick),
-      {QStringLiteral("--base"), QString::fromStdString(base), QStringLiteral("--cycles"), QString::number(opt.cycles),
-       QStringLiteral("--interval-ms"), QStringLiteral("1000"), QStringLiteral("--user"),
-       QString::fromUtf8(kYardstickUser), QStringLiteral("--first-tid"), QString::fromUtf8(kYardstickFirstTid)});
-  if (!yard.waitForStarted(10000)) Fail(forum, meter, "the yardstick did not start");
-  meter.Exclude(static_cast<pid_t>(yard.processId()));
-  QEventLoop yardLoop;
-  QObject::connect(&yard, &QProcess::finished, &yardLoop, &QEventLoop::quit);
-  QTimer::singleShot(opt.cycles * 5000 + 60000, &yardLoop, &QEventLoop::quit);
-  if (yard.state() != QProcess::NotRunning) yardLoop.exec();
-  if (yard.state() != QProcess::NotRunning) {
-    yard.kill();
-    yard.waitForFinished(5000);
-    Fail(forum, meter, "the yardstick did not end in time");
-  }
+  std::string yardOut;
+  runYardstick(kYardstickUser, kYardstickFirstTid, false, yardOut);
   const Snapshot yardEnd = meter.Take();
-  const std::string yardOut = yard.readAllStandardOutput().toStdString();
-  const std::string yardErr = yard.readAllStandardError().toStdString();
-  std::fputs(yardOut.c_str(), stdout);
-  std::fputs(yardErr.c_str(), stderr);
   const ForumCounts countsYardAfter = forum.Counts();
   const UserCounts yardUser = forum.User(kYardstickUser);
   const ConnectionCounts connCycles = forum.Connections(countsBefore, countsAfter);
   const ConnectionCounts connYard = forum.Connections(countsYardBefore, countsYardAfter);
+  std::printf("measure: the yardstick making the program's four requests, %d cycles\n", opt.cycles);
+  std::string yard4Out;
+  runYardstick(kYardstick4User, kYardstick4FirstTid, true, yard4Out);
+  const std::map<std::string, double> yard4Result = ParseResult(yard4Out);
   const std::map<std::string, double> yardResult = ParseResult(yardOut);
   const std::string loadAfter = LoadAverage();
 
@@ -775,6 +787,12 @@ int main(int argc, char** argv) {
   std::printf("  ratio program/yardstick: main process gross %.1fx, net %.1fx; main and browser %.1fx\n",
               yardMs > 0 ? mainMs / yardMs : 0, yardMs > 0 ? netMainMs / yardMs : 0,
               yardMs > 0 ? (mainMs + browserMs) / yardMs : 0);
+  const double yard4Accepted = yard4Result.count("accepted") ? yard4Result.at("accepted") : 0;
+  const double yard4Ms = yard4Accepted > 0 ? yard4Result.at("cpu_ms") / yard4Accepted : 0;
+  std::printf(
+      "  yardstick, the program's four requests (the page again before the recommendation) %.2f ms;\n"
+      "    ratio program/it: main process gross %.1fx, net %.1fx\n",
+      yard4Ms, yard4Ms > 0 ? mainMs / yard4Ms : 0, yard4Ms > 0 ? netMainMs / yard4Ms : 0);
   if (meter.x() > 0) std::printf("  X server (Xvfb), per cycle  %8.2f ms\n", cycles.x * perCycle);
   std::printf("  (browser processes, X server and forum in clock ticks: steps of %.2f ms per cycle)\n",
               TicksToMs(1) * perCycle);
