@@ -530,7 +530,6 @@ int MainWindow::AddLogRow(std::string_view address, std::string_view content, st
     handle = ++lastLogRow_;
     LogModel::Cells cells{QString::number(logRows_->rowCount() + 1 + droppedLogRows_), FromUtf8(LogTimeText(local)),
                           FromUtf8(address), FromUtf8(content), FromUtf8(status)};
-    if (logRows_->rowCount() >= kLogRowLimit) ++droppedLogRows_;
     if (!logFolder_.isEmpty()) {
       UnfinishedRow& kept = unfinishedRows_[handle];
       kept.time = local;
@@ -538,7 +537,7 @@ int MainWindow::AddLogRow(std::string_view address, std::string_view content, st
       kept.cells[1] = QString::fromUtf8(LogFileTime(local));
       for (int column = 2; column < LogModel::kColumns; ++column) kept.cells[column] = cells[column];
     }
-    logRows_->Append(handle, std::move(cells));
+    if (logRows_->Append(handle, std::move(cells))) ++droppedLogRows_;
     // A row that comes with its status is finished.
     if (!logFolder_.isEmpty() && !status.empty()) KeepLogRow(handle);
   });
