@@ -1,6 +1,9 @@
 #include "ui/log_view.h"
 
 #include <QHeaderView>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -33,7 +36,27 @@ class LogScrollBar : public QScrollBar {
   void paintEvent(QPaintEvent* event) override {
     shown_ = Picture();
     painted_ = true;
-    QScrollBar::paintEvent(event);
+    if (inBand_) {
+      QScrollBar::paintEvent(event);
+      return;
+    }
+    // Qt's raster engine hands a fill of 96 lines or more to its thread pool
+    // and waits for it, which wakes this thread once for each pool thread.
+    // The bar (its groove is a gradient) is painted in bands lower than that,
+    // each into an image of its own, so that no fill of it reaches the pool.
+    const qreal ratio = devicePixelRatioF();
+    QPainter out(this);
+    for (int top = 0; top < height(); top += kBand) {
+      const QRect band(0, top, width(), std::min(kBand, height() - top));
+      if (!event->region().intersects(band)) continue;
+      QImage image((QSizeF(band.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(ratio);
+      image.fill(Qt::transparent);
+      inBand_ = true;
+      render(&image, QPoint(), QRegion(band), QWidget::DrawWindowBackground);
+      inBand_ = false;
+      out.drawImage(band.topLeft(), image);
+    }
   }
 
  private:
@@ -46,6 +69,8 @@ class LogScrollBar : public QScrollBar {
     return {handle, value() == minimum(), value() == maximum(), isEnabled()};
   }
 
+  static constexpr int kBand = 64;
+  bool inBand_ = false;  // painting one band through render()
   Look shown_;
   bool painted_ = false;
 };

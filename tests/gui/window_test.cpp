@@ -25,6 +25,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +47,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -88,6 +90,26 @@ struct Paints : QObject {
     elsewhereArea = {};
   }
 };
+
+// The context switches of each of Qt's pool threads ("Thread (pooled)"), by
+// thread id: a pool thread that worked since an earlier reading has a new
+// entry or a higher count.
+std::map<std::string, long> PoolThreadSwitches() {
+  std::map<std::string, long> switches;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    std::ifstream comm(("/proc/self/task/" + tid + "/comm").toStdString());
+    std::string name;
+    std::getline(comm, name);
+    if (name != "Thread (pooled)") continue;
+    std::ifstream status(("/proc/self/task/" + tid + "/status").toStdString());
+    long count = 0;
+    for (std::string line; std::getline(status, line);)
+      if (line.find("ctxt_switches:") != std::string::npos) count += std::stol(line.substr(line.find(':') + 1));
+    switches[tid.toStdString()] = count;
+  }
+  return switches;
+}
 
 // Lets queued layouts and paints run.
 void Settle() {
@@ -544,6 +566,46 @@ class WindowTest : public QObject {
     QCOMPARE(log->indexAt(QPoint(1, log->viewport()->height() - rowHeight / 2)).row(), LogRowCount(log) - 1);
     QCOMPARE(LogCell(log, LogRowCount(log) - 1, 4), QStringLiteral("回帖成功"));
     qApp->removeEventFilter(&paints);
+  }
+
+  // While the log's first rows come, its scroll bar's handle shrinks and the
+  // bar paints again with each row. It paints on the window thread alone:
+  // Qt's raster engine hands a fill of many lines to its thread pool and waits
+  // for it, a wake-up of the window thread for every pool thread.
+  void theLogsScrollBarPaintsWithoutThePool() {
+    auto* log = find<QAbstractItemView>(kLog);
+    QScrollBar* bar = log->verticalScrollBar();
+    for (int i = 0; !bar->isVisible() && i < 100; ++i) {
+      w->AddLogRow("http://a/" + std::to_string(i), "", "");
+      Settle();
+    }
+    QVERIFY(bar->isVisible());
+    QVERIFY(bar->height() >= 128);
+    const std::map<std::string, long> before = PoolThreadSwitches();
+    int repaints = 0;
+    for (int i = 0; i < 20; ++i) {
+      const QImage shown = bar->grab().toImage();
+      w->AddLogRow("http://a/more", "", "");
+      Settle();
+      repaints += bar->grab().toImage() != shown ? 1 : 0;
+    }
+    QVERIFY2(repaints >= 10, qPrintable(QString::number(repaints)));  // the handle was still shrinking
+    for (const auto& [tid, count] : PoolThreadSwitches()) {
+      const auto was = before.find(tid);
+      QVERIFY2(was != before.end() && was->second == count, tid.c_str());
+    }
+    // It looks as a scroll bar of its place, range and value painted whole.
+    QScrollBar whole(Qt::Vertical, bar->parentWidget());
+    whole.setAutoFillBackground(true);
+    whole.setGeometry(bar->geometry());
+    whole.setRange(bar->minimum(), bar->maximum());
+    whole.setPageStep(bar->pageStep());
+    whole.setValue(bar->value());
+    QCOMPARE(bar->grab().toImage(), whole.grab().toImage());
+    whole.setValue(bar->maximum() / 2);
+    bar->setValue(bar->maximum() / 2);
+    Settle();
+    QCOMPARE(bar->grab().toImage(), whole.grab().toImage());
   }
 
   // A full log drops its oldest row for each new one: the rows in view stay
