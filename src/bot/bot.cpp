@@ -419,25 +419,23 @@ std::size_t Bot::Pick(std::size_t count) {
 
 Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, bool noRepeat, std::string& picked) {
   picked.clear();
-  const std::string_view list = *threads;
   const ReplyRecord& record = *cfg_.record;
-  auto take = [&](std::size_t index) {
-    std::size_t line = 0;
-    net::VisitLines(list, [&](std::string_view t) {
-      if (line++ < index) return true;
-      picked = std::string(t);
-      return false;
-    });
-  };
   // The pick and its reservation are one step, so two cycles in flight never
   // take the same thread.
   std::lock_guard lock(reservedMutex_);
+  // The list's lines are found once for a list (it is ten thousand lines
+  // long), then each pick takes one of them.
+  if (linedList_ != threads) {
+    lines_.clear();
+    net::VisitLines(*threads, [&](std::string_view t) {
+      lines_.push_back(t);
+      return true;
+    });
+    linedList_ = threads;
+  }
   if (!record.RulesOut(noRepeat) && (!noRepeat || reserved_.empty())) {
-    // Nothing rules a thread out: the pick counts the list's lines and walks
-    // to the chosen one, building none of them (the list is ten thousand lines long).
-    const std::size_t count = net::LineCount(list);
-    if (count == 0) return Picked::kThread;
-    take(Pick(count));
+    if (lines_.empty()) return Picked::kThread;
+    picked = std::string(lines_[Pick(lines_.size())]);
     if (noRepeat) reserved_.insert(ThreadKeyOf(picked));
     return Picked::kThread;
   }
@@ -447,10 +445,7 @@ Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, b
   // no cycle in flight has taken it.
   if (keyedList_ != threads) {
     keys_.clear();
-    net::VisitLines(list, [&](std::string_view t) {
-      keys_.push_back(ThreadKeyOf(t));
-      return true;
-    });
+    for (const std::string_view line : lines_) keys_.push_back(ThreadKeyOf(line));
     keyedList_ = threads;
   }
   record.MarkAll(keys_, noRepeat, marks_);
@@ -472,7 +467,7 @@ Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, b
   std::size_t target = Pick(freeCount);
   std::size_t index = 0;
   while (marks_[index] != ReplyRecord::kOpen || target-- > 0) ++index;
-  take(index);
+  picked = std::string(lines_[index]);
   if (noRepeat) reserved_.insert(keys_[index]);
   return Picked::kThread;
 }

@@ -565,6 +565,26 @@ TEST_F(BotTest, RandomPicksUseEveryLineAndTheLinesAsTheyStand) {
   EXPECT_LT(a, 40);
 }
 
+// The bot keeps where each line of the list starts; a list published while it
+// runs is the one the next picks come from, and a line added or taken away
+// counts at once.
+TEST_F(BotTest, PicksComeFromTheListPublishedLast) {
+  Start();
+  for (int i = 0; i < 10; ++i) h.Advance(20000);
+  Threads(kThreadB);
+  const std::size_t before = posted.size();
+  for (int i = 0; i < 10; ++i) h.Advance(20000);
+  ASSERT_GT(posted.size(), before);
+  for (std::size_t i = before; i < posted.size(); ++i) EXPECT_EQ(posted[i].thread, kThreadB);
+  Threads(std::string(kThreadB) + "\r\n" + kThreadA);
+  const std::size_t both = posted.size();
+  for (int i = 0; i < 40; ++i) h.Advance(20000);
+  int a = 0;
+  for (std::size_t i = both; i < posted.size(); ++i) a += posted[i].thread == kThreadA;
+  EXPECT_GT(a, 0);
+  EXPECT_LT(a, static_cast<int>(posted.size() - both));
+}
+
 TEST_F(BotTest, EmptyListsReArmWithoutPostingAndSayWhy) {
   Threads("");
   Start();
