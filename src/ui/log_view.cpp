@@ -1,7 +1,8 @@
 #include "ui/log_view.h"
 
+#include "ui/banded_picture.h"
+
 #include <QHeaderView>
-#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -36,27 +37,24 @@ class LogScrollBar : public QScrollBar {
   void paintEvent(QPaintEvent* event) override {
     shown_ = Picture();
     painted_ = true;
-    if (inBand_) {
+    const QBrush background = palette().brush(backgroundRole());
+    // Under the pointer or pressed, the bar shows what is hovered or held:
+    // the scroll bar's own painting knows it.
+    if (underMouse() || isSliderDown() || repeatAction() != SliderNoAction || background.style() != Qt::SolidPattern) {
       QScrollBar::paintEvent(event);
       return;
     }
-    // Qt's raster engine hands a fill of 96 lines or more to its thread pool
-    // and waits for it, which wakes this thread once for each pool thread.
-    // The bar (its groove is a gradient) is painted in bands lower than that,
-    // each into an image of its own, so that no fill of it reaches the pool.
-    const qreal ratio = devicePixelRatioF();
+    // Painted in bands: see BandedPicture.
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_All;
+    option.activeSubControls = QStyle::SC_None;
+    BandedPicture picture;
+    picture.Paint(*this, background.color(), [&](QPainter& painter) {
+      style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+    });
     QPainter out(this);
-    for (int top = 0; top < height(); top += kBand) {
-      const QRect band(0, top, width(), std::min(kBand, height() - top));
-      if (!event->region().intersects(band)) continue;
-      QImage image((QSizeF(band.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-      image.setDevicePixelRatio(ratio);
-      image.fill(Qt::transparent);
-      inBand_ = true;
-      render(&image, QPoint(), QRegion(band), QWidget::DrawWindowBackground);
-      inBand_ = false;
-      out.drawImage(band.topLeft(), image);
-    }
+    picture.Draw(out, event->region());
   }
 
  private:
@@ -69,8 +67,6 @@ class LogScrollBar : public QScrollBar {
     return {handle, value() == minimum(), value() == maximum(), isEnabled()};
   }
 
-  static constexpr int kBand = 64;
-  bool inBand_ = false;  // painting one band through render()
   Look shown_;
   bool painted_ = false;
 };

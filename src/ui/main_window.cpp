@@ -11,6 +11,7 @@
 #include "ui/files/default_replies.h"
 #include "ui/files/list_file.h"
 #include "ui/files/thread_list.h"
+#include "ui/group_box.h"
 #include "ui/kept_settings.h"
 #include "ui/log_model.h"
 #include "ui/log_view.h"
@@ -161,7 +162,7 @@ QWebEngineProfile* MainWindow::MakeBrowserProfile() {
 
 void MainWindow::BuildControls() {
   auto group = [](QWidget* parent, controls::Name name, const char* caption, QRect place) {
-    auto* box = new QGroupBox(QString::fromUtf8(caption), parent);
+    auto* box = new GroupBox(QString::fromUtf8(caption), parent);
     box->setObjectName(ControlName(name));
     box->setAlignment(Qt::AlignHCenter);
     box->setGeometry(place);

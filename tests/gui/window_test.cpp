@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -569,27 +570,32 @@ class WindowTest : public QObject {
   }
 
   // While the log's first rows come, its scroll bar's handle shrinks and the
-  // bar paints again with each row. It paints on the window thread alone:
-  // Qt's raster engine hands a fill of many lines to its thread pool and waits
-  // for it, a wake-up of the window thread for every pool thread.
-  void theLogsScrollBarPaintsWithoutThePool() {
+  // bar paints again with each row, and the counts and the countdown change
+  // in their group box. All of it paints on the window thread alone: Qt's
+  // raster engine hands a fill or a copy of many lines to its thread pool and
+  // waits for it, a wake-up of the window thread for every pool thread.
+  void aCycleShownPaintsWithoutThePool() {
     auto* log = find<QAbstractItemView>(kLog);
     QScrollBar* bar = log->verticalScrollBar();
-    for (int i = 0; !bar->isVisible() && i < 100; ++i) {
+    for (int i = 0; bar->maximum() < 1 && i < 100; ++i) {
       w->AddLogRow("http://a/" + std::to_string(i), "", "");
       Settle();
     }
     QVERIFY(bar->isVisible());
     QVERIFY(bar->height() >= 128);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     const std::map<std::string, long> before = PoolThreadSwitches();
-    int repaints = 0;
+    Paints paints;
+    paints.rows = bar;
+    qApp->installEventFilter(&paints);
     for (int i = 0; i < 20; ++i) {
-      const QImage shown = bar->grab().toImage();
       w->AddLogRow("http://a/more", "", "");
+      w->SetCaption(kCurrentCountLabel, "当前操作次数：" + std::to_string(i + 1));
+      w->SetCaption(kWaitLabel, "等待时间：" + std::to_string(i % 2));
       Settle();
-      repaints += bar->grab().toImage() != shown ? 1 : 0;
     }
-    QVERIFY2(repaints >= 10, qPrintable(QString::number(repaints)));  // the handle was still shrinking
+    qApp->removeEventFilter(&paints);
+    QVERIFY(paints.count >= 10);  // the handle was still shrinking
     for (const auto& [tid, count] : PoolThreadSwitches()) {
       const auto was = before.find(tid);
       QVERIFY2(was != before.end() && was->second == count, tid.c_str());
@@ -606,6 +612,31 @@ class WindowTest : public QObject {
     bar->setValue(bar->maximum() / 2);
     Settle();
     QCOMPARE(bar->grab().toImage(), whole.grab().toImage());
+  }
+
+  // The group boxes keep their pictures; each looks as a group box of its
+  // place, title and font painted anew, and so after a new title.
+  void theGroupBoxesLookAsTheyAlwaysDid() {
+    const QList<QGroupBox*> boxes = w->findChildren<QGroupBox*>();
+    QVERIFY(boxes.size() >= 4);
+    const QColor window = w->palette().color(w->backgroundRole());
+    auto picture = [&](QWidget* box) {
+      QImage image(box->size(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(window);
+      box->render(&image, QPoint(), QRegion(), {});  // the box alone, not what it holds
+      return image;
+    };
+    for (QGroupBox* box : boxes) {
+      QGroupBox twin(box->title(), box->parentWidget());
+      twin.setGeometry(box->geometry());
+      twin.setAlignment(box->alignment());
+      twin.setFont(box->font());
+      twin.lower();
+      QCOMPARE(picture(box), picture(&twin));
+      box->setTitle(box->title() + QStringLiteral("[12 个]"));
+      twin.setTitle(box->title());
+      QCOMPARE(picture(box), picture(&twin));
+    }
   }
 
   // A full log drops its oldest row for each new one: the rows in view stay
