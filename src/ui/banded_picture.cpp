@@ -1,5 +1,6 @@
 #include "ui/banded_picture.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 #include <QWidget>
@@ -10,40 +11,48 @@
 namespace vantrel::ui {
 
 namespace {
-constexpr int kBandLines = 64;  // device lines; the pool takes fills of 96 or more
-}
+// Device pixels. The pool takes fills of 96 spans or more, and a frame drawn
+// round the whole widget puts both its long sides into every band.
+constexpr int kBandPixels = 32;
+}  // namespace
 
 void BandedPicture::Paint(const QWidget& widget, const QColor& under, const std::function<void(QPainter&)>& draw) {
   bands_.clear();
-  const QSize size = widget.size();
+  const QRect whole = widget.rect();
   const qreal ratio = widget.devicePixelRatioF();
-  bandHeight_ = std::max(1, static_cast<int>(std::floor(kBandLines / ratio)));
-  for (int top = 0; top < size.height(); top += bandHeight_) {
-    const QSize band(size.width(), std::min(bandHeight_, size.height() - top));
-    QImage image((QSizeF(band) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(under);
-    QPainter painter(&image);
+  const int length = std::max(1, static_cast<int>(std::floor(kBandPixels / ratio)));
+  const bool across = whole.width() > whole.height();  // bands side by side
+  // Each band is painted as a part of the whole picture, clipped to it by the
+  // engine (a style sets clips of its own), so that it comes out as the
+  // whole would, then copied out.
+  QImage picture((QSizeF(whole.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+  picture.setDevicePixelRatio(ratio);
+  for (int start = 0; start < (across ? whole.width() : whole.height()); start += length) {
+    const QRect place =
+        across ? QRect(start, 0, length, whole.height()) & whole : QRect(0, start, whole.width(), length) & whole;
+    const QRect pixels((QPointF(place.topLeft()) * ratio).toPoint(), (QSizeF(place.size()) * ratio).toSize());
+    picture.paintEngine()->setSystemClip(QRegion(pixels));
+    QPainter painter(&picture);
+    painter.fillRect(place, under);
     painter.setPen(QPen(widget.palette().brush(widget.foregroundRole()), 1));
     painter.setBackground(widget.palette().brush(widget.backgroundRole()));
     painter.setFont(widget.font());
-    painter.translate(0, -top);
     draw(painter);
     painter.end();
-    bands_.push_back(std::move(image));
+    QImage band = picture.copy(pixels);
+    band.setDevicePixelRatio(ratio);
+    bands_.emplace_back(place, std::move(band));
   }
 }
 
 void BandedPicture::Draw(QPainter& out, const QRegion& region) const {
   for (const QRect& part : region) {
-    for (std::size_t i = 0; i < bands_.size(); ++i) {
-      const int top = static_cast<int>(i) * bandHeight_;
-      const QImage& band = bands_[i];
-      const QRect place = part & QRect(QPoint(0, top), band.deviceIndependentSize().toSize());
-      if (place.isEmpty()) continue;
+    for (const auto& [place, band] : bands_) {
+      const QRect shown = part & place;
+      if (shown.isEmpty()) continue;
       const qreal ratio = band.devicePixelRatio();
-      const QRectF source(place.x() * ratio, (place.y() - top) * ratio, place.width() * ratio, place.height() * ratio);
-      out.drawImage(QRectF(place), band, source);
+      const QRectF source(QPointF(shown.topLeft() - place.topLeft()) * ratio, QSizeF(shown.size()) * ratio);
+      out.drawImage(QRectF(shown), band, source);
     }
   }
 }

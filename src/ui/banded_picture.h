@@ -2,8 +2,10 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -12,10 +14,11 @@ class QWidget;
 
 namespace vantrel::ui {
 
-// A widget's picture held in bands of at most 64 lines. Qt's raster engine
-// hands a fill or a copy of 96 lines or more to its thread pool and waits
-// for it, which wakes the window thread once for each pool thread; nothing
-// painted into or copied from a band reaches that pool.
+// A widget's picture held in bands at most 32 pixels long, across its longer
+// side. Qt's raster engine hands a fill of 96 spans or more to its thread
+// pool and waits for it, which wakes the window thread once for each pool
+// thread; a thin line draws one span for each of its pixels. Nothing painted
+// into or copied from a band reaches that pool.
 class BandedPicture {
  public:
   // Paints `draw` over a fill of `under`, the whole of `widget`, in its
@@ -27,8 +30,7 @@ class BandedPicture {
   bool IsNull() const { return bands_.empty(); }
 
  private:
-  std::vector<QImage> bands_;
-  int bandHeight_ = 0;  // in the widget's coordinates
+  std::vector<std::pair<QRect, QImage>> bands_;  // each band's place in the widget, and its picture
 };
 
 }  // namespace vantrel::ui

@@ -23,7 +23,7 @@ namespace {
 // the front, changes the range and the value but not the picture.
 class LogScrollBar : public QScrollBar {
  public:
-  LogScrollBar() : QScrollBar(Qt::Vertical) {
+  explicit LogScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {
     // Filled from its own palette, the bar is opaque: a repaint of it paints
     // nothing of the window and the view beneath it.
     setAutoFillBackground(true);
@@ -82,7 +82,8 @@ LogView::LogView(QWidget* parent) : QTableView(parent) {
   setSortingEnabled(false);
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  setVerticalScrollBar(new LogScrollBar());
+  setVerticalScrollBar(new LogScrollBar(Qt::Vertical));
+  setHorizontalScrollBar(new LogScrollBar(Qt::Horizontal));
   QHeaderView* rows = verticalHeader();
   rows->hide();
   rows->setSectionResizeMode(QHeaderView::Fixed);

@@ -412,7 +412,9 @@ void MainWindow::ShowQueued() {
 QWidget* MainWindow::Control(std::string_view name) const {
   const QString key = ControlName(name);
   if (key == objectName()) return const_cast<MainWindow*>(this);
-  return findChild<QWidget*>(key);
+  QPointer<QWidget>& kept = controls_[key];
+  if (kept.isNull()) kept = findChild<QWidget*>(key);
+  return kept;
 }
 
 std::string MainWindow::ReadText(std::string_view box) {

@@ -222,6 +222,9 @@ class MainWindow : public QWidget, public bot::Observer {
   void SettingsChanged();
   void PublishSettings();
   QWidget* Control(std::string_view name) const;
+  // The controls found by name, kept: every tick and every published
+  // setting reads some, and a search walks the whole tree of widgets.
+  mutable QHash<QString, QPointer<QWidget>> controls_;
   void ShowLogMenu(const QPoint& globalPos);
   int SelectedLogRow() const;  // -1 when none is selected
   void ListLoaded(const std::string& text, bool fromKeptFile, const std::string& failure);

@@ -569,49 +569,51 @@ class WindowTest : public QObject {
     qApp->removeEventFilter(&paints);
   }
 
-  // While the log's first rows come, its scroll bar's handle shrinks and the
-  // bar paints again with each row, and the counts and the countdown change
-  // in their group box. All of it paints on the window thread alone: Qt's
-  // raster engine hands a fill or a copy of many lines to its thread pool and
-  // waits for it, a wake-up of the window thread for every pool thread.
+  // While the log's first rows come, its scroll bars appear, the vertical
+  // one's handle shrinks and the bar paints again with each row, and the
+  // counts and the countdown change in their group box. All of it paints on
+  // the window thread alone: Qt's raster engine hands a fill of many spans to
+  // its thread pool and waits for it, a wake-up of the window thread for every
+  // pool thread.
   void aCycleShownPaintsWithoutThePool() {
     auto* log = find<QAbstractItemView>(kLog);
     QScrollBar* bar = log->verticalScrollBar();
-    for (int i = 0; bar->maximum() < 1 && i < 100; ++i) {
-      w->AddLogRow("http://a/" + std::to_string(i), "", "");
-      Settle();
-    }
-    QVERIFY(bar->isVisible());
-    QVERIFY(bar->height() >= 128);
+    QScrollBar* across = log->horizontalScrollBar();
+    QTRY_COMPARE_WITH_TIMEOUT(groupTitle(), QStringLiteral("帖子号[10234 个]"), 5000);  // its box painted
+    Settle();
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     const std::map<std::string, long> before = PoolThreadSwitches();
     Paints paints;
     paints.rows = bar;
     qApp->installEventFilter(&paints);
-    for (int i = 0; i < 20; ++i) {
-      w->AddLogRow("http://a/more", "", "");
+    for (int i = 0; i < 40; ++i) {
+      w->AddLogRow("http://a/" + std::to_string(i), "", "");
       w->SetCaption(kCurrentCountLabel, "当前操作次数：" + std::to_string(i + 1));
       w->SetCaption(kWaitLabel, "等待时间：" + std::to_string(i % 2));
       Settle();
     }
     qApp->removeEventFilter(&paints);
-    QVERIFY(paints.count >= 10);  // the handle was still shrinking
+    QVERIFY(bar->isVisible() && across->isVisible());
+    QVERIFY(bar->height() >= 128 && across->width() >= 128);
+    QVERIFY(paints.count >= 20);  // the handle shrank row by row
     for (const auto& [tid, count] : PoolThreadSwitches()) {
       const auto was = before.find(tid);
       QVERIFY2(was != before.end() && was->second == count, tid.c_str());
     }
-    // It looks as a scroll bar of its place, range and value painted whole.
-    QScrollBar whole(Qt::Vertical, bar->parentWidget());
-    whole.setAutoFillBackground(true);
-    whole.setGeometry(bar->geometry());
-    whole.setRange(bar->minimum(), bar->maximum());
-    whole.setPageStep(bar->pageStep());
-    whole.setValue(bar->value());
-    QCOMPARE(bar->grab().toImage(), whole.grab().toImage());
-    whole.setValue(bar->maximum() / 2);
-    bar->setValue(bar->maximum() / 2);
-    Settle();
-    QCOMPARE(bar->grab().toImage(), whole.grab().toImage());
+    // Each looks as a scroll bar of its place, range and value painted whole.
+    for (QScrollBar* shown : {bar, across}) {
+      QScrollBar whole(shown->orientation(), shown->parentWidget());
+      whole.setAutoFillBackground(true);
+      whole.setGeometry(shown->geometry());
+      whole.setRange(shown->minimum(), shown->maximum());
+      whole.setPageStep(shown->pageStep());
+      whole.setValue(shown->value());
+      QCOMPARE(shown->grab().toImage(), whole.grab().toImage());
+      whole.setValue(shown->maximum() / 2);
+      shown->setValue(shown->maximum() / 2);
+      Settle();
+      QCOMPARE(shown->grab().toImage(), whole.grab().toImage());
+    }
   }
 
   // The group boxes keep their pictures; each looks as a group box of its
