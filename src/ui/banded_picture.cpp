@@ -45,6 +45,10 @@ void BandedPicture::Paint(const QWidget& widget, const QColor& under, const std:
   }
 }
 
+bool BandedPicture::Fits(const QWidget& widget) {
+  return widget.devicePixelRatioF() == 1.0;
+}
+
 void BandedPicture::Draw(QPainter& out, const QRegion& region) const {
   for (const QRect& part : region) {
     for (const auto& [place, band] : bands_) {

@@ -28,6 +28,10 @@ class BandedPicture {
   // Copies the part of the picture inside `region` to `out`, at the same place.
   void Draw(QPainter& out, const QRegion& region) const;
   bool IsNull() const { return bands_.empty(); }
+  // Whether `widget` is painted through bands: at a device pixel ratio of 1,
+  // where every band's edge falls on a device pixel and the picture is
+  // copied pixel for pixel, also into a grab of the widget.
+  static bool Fits(const QWidget& widget);
 
  private:
   std::vector<std::pair<QRect, QImage>> bands_;  // each band's place in the widget, and its picture

@@ -27,7 +27,7 @@ QBrush BrushBeneath(const QWidget& widget) {
 
 void GroupBox::paintEvent(QPaintEvent* event) {
   const QBrush under = BrushBeneath(*this);
-  if (under.style() != Qt::SolidPattern || isCheckable() || autoFillBackground()) {
+  if (under.style() != Qt::SolidPattern || isCheckable() || autoFillBackground() || !BandedPicture::Fits(*this)) {
     QGroupBox::paintEvent(event);
     return;
   }

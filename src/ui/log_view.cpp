@@ -40,7 +40,8 @@ class LogScrollBar : public QScrollBar {
     const QBrush background = palette().brush(backgroundRole());
     // Under the pointer or pressed, the bar shows what is hovered or held:
     // the scroll bar's own painting knows it.
-    if (underMouse() || isSliderDown() || repeatAction() != SliderNoAction || background.style() != Qt::SolidPattern) {
+    if (underMouse() || isSliderDown() || repeatAction() != SliderNoAction || background.style() != Qt::SolidPattern ||
+        !BandedPicture::Fits(*this)) {
       QScrollBar::paintEvent(event);
       return;
     }
