@@ -45,6 +45,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -78,6 +79,23 @@ const QHash<QString, Range>& AdjusterRanges() {
   return ranges;
 }
 
+// The process's anonymous resident memory, from /proc/self/statm (resident
+// less file-backed and shared pages): a read the kernel answers from its
+// counters, where asking the heap what it holds free walks every free chunk
+// of every arena. 0 when it cannot be read.
+std::size_t AnonymousResidentBytes() {
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  unsigned long long size = 0, resident = 0, shared = 0;
+  if (std::sscanf(text, "%llu %llu %llu", &size, &resident, &shared) != 3 || shared > resident) return 0;
+  return static_cast<std::size_t>(resident - shared) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), settings_(std::move(settings)) {
@@ -93,7 +111,7 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   setWindowIcon(icon);
   seams_.openAddress = [](const QString& address) { QDesktopServices::openUrl(QUrl(address)); };
   seams_.trimMemory = [] { ::malloc_trim(0); };
-  seams_.freeHeapBytes = [] { return static_cast<std::size_t>(::mallinfo2().fordblks); };
+  seams_.anonymousBytes = AnonymousResidentBytes;
   seams_.quit = [] { QApplication::quit(); };
   makerHost_ = net::UrlHost(settings_.makerSite.toStdString(), false);
   alive_ = new QObject(this);
@@ -773,12 +791,14 @@ void MainWindow::ClearLog() {
 void MainWindow::TrimWorkingSet() {
   if (!IsChecked(kTrimMemoryCheck) || !seams_.trimMemory) return;
   // A trim hands pages back that the next allocations fault in again: it is
-  // done only when enough has been freed since the last one.
-  const std::size_t free = seams_.freeHeapBytes ? seams_.freeHeapBytes() : 0;
-  freeHeapLow_ = std::min(freeHeapLow_, free);
-  if (!trimDue_ && free < freeHeapLow_ + kTrimWorthBytes) return;
+  // done only when the process has grown by enough since its low point. What
+  // is freed and not given back stays resident, so it counts as growth; what
+  // the heap reuses does not.
+  const std::size_t held = seams_.anonymousBytes ? seams_.anonymousBytes() : 0;
+  anonymousLow_ = std::min(anonymousLow_, held);
+  if (!trimDue_ && held < anonymousLow_ + kTrimWorthBytes) return;
   trimDue_ = false;
-  freeHeapLow_ = free;
+  anonymousLow_ = held;
   seams_.trimMemory();
 }
 

@@ -55,7 +55,7 @@ struct Seams {
   std::function<bool(const QString&, const QString&)> askYesNo;     // title, text
   std::function<void(const QString&, const QString&)> showMessage;  // title, text; returns when closed
   std::function<void()> trimMemory;                                 // give freed heap back
-  std::function<std::size_t()> freeHeapBytes;                       // what the heap holds unused
+  std::function<std::size_t()> anonymousBytes;                      // anonymous memory resident
   std::function<void()> quit;                                       // the window was closed
   std::function<void(int)> endProgram;                              // instead of ending the process at once
 };
@@ -271,9 +271,10 @@ class MainWindow : public QWidget, public bot::Observer {
   QObject* alive_ = nullptr;  // goes first when the window ends: see HandoverToWindow
   bool sizedToFrame_ = false;
   // Memory trimming: due after the log was cleared or the window hidden, or
-  // when the free heap has grown by kTrimWorthBytes since its low point.
+  // when the process's anonymous memory has grown by kTrimWorthBytes since
+  // its low point.
   bool trimDue_ = false;
-  std::size_t freeHeapLow_ = 0;
+  std::size_t anonymousLow_ = 0;
 };
 
 }  // namespace vantrel::ui

@@ -1237,28 +1237,38 @@ class WindowTest : public QObject {
     QVERIFY(messages[0].contains(QStringLiteral("plain/cache/builtin-thread-list.txt")));
   }
 
-  void trimmingOnlyWhenSomethingWasFreedAndTheBoxIsChecked() {
+  void trimmingOnlyWhenTheProcessGrewAndTheBoxIsChecked() {
     constexpr std::size_t kMiB = 1u << 20;
-    std::size_t freeHeap = kMiB;
-    w->seams().freeHeapBytes = [&freeHeap] { return freeHeap; };
-    QTest::qWait(1200);  // more than two ticks of the 500 ms timer
-    QCOMPARE(trims, 0);  // nothing freed: nothing to give back
+    // The real gauge reads the process's anonymous memory, in bytes.
+    const std::size_t before = w->seams().anonymousBytes();
+    QVERIFY(before > 0);
+    {
+      const QByteArray touched(32 * kMiB, '\1');  // written, so resident
+      const std::size_t during = w->seams().anonymousBytes();
+      QVERIFY2(during >= before + 24 * kMiB && during < before + 512 * kMiB,
+               qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(during)));
+    }
 
-    freeHeap = 8 * kMiB;
+    std::size_t anonymous = kMiB;
+    w->seams().anonymousBytes = [&anonymous] { return anonymous; };
+    QTest::qWait(1200);  // more than two ticks of the 500 ms timer
+    QCOMPARE(trims, 0);  // not grown: nothing to give back
+
+    anonymous = 8 * kMiB;
     QTRY_COMPARE_WITH_TIMEOUT(trims, 1, 2000);
     QTest::qWait(1200);
-    QCOMPARE(trims, 1);  // the same free heap is not trimmed twice a second
+    QCOMPARE(trims, 1);  // the same growth is not trimmed twice a second
 
-    freeHeap = 2 * kMiB;  // used again, then freed again
+    anonymous = 2 * kMiB;  // given back, then grown again
     QTest::qWait(700);
-    freeHeap = 7 * kMiB;
+    anonymous = 7 * kMiB;
     QTRY_COMPARE_WITH_TIMEOUT(trims, 2, 2000);
 
     w->logMenu()->actions()[2]->trigger();  // "清空": the log's memory is free now
     QTRY_COMPARE_WITH_TIMEOUT(trims, 3, 2000);
 
     find<QCheckBox>(kTrimMemoryCheck)->setChecked(false);
-    freeHeap = 64 * kMiB;
+    anonymous = 64 * kMiB;
     QTest::qWait(1200);
     QCOMPARE(trims, 3);
     find<QCheckBox>(kTrimMemoryCheck)->setChecked(true);
