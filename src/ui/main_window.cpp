@@ -51,6 +51,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <optional>
@@ -82,18 +83,26 @@ const QHash<QString, Range>& AdjusterRanges() {
 // The process's anonymous resident memory, from /proc/self/statm (resident
 // less file-backed and shared pages): a read the kernel answers from its
 // counters, where asking the heap what it holds free walks every free chunk
-// of every arena. 0 when it cannot be read.
+// of every arena. The file stays open and is read again from its start, where
+// the kernel writes the figures afresh. 0 when it cannot be read.
 std::size_t AnonymousResidentBytes() {
-  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   if (fd < 0) return 0;
   char text[128];
-  const ssize_t n = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
   if (n <= 0) return 0;
   text[n] = '\0';
-  unsigned long long size = 0, resident = 0, shared = 0;
-  if (std::sscanf(text, "%llu %llu %llu", &size, &resident, &shared) != 3 || shared > resident) return 0;
-  return static_cast<std::size_t>(resident - shared) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  unsigned long long fields[3];  // size, resident, shared (in pages)
+  const char* at = text;
+  for (unsigned long long& field : fields) {
+    char* end = nullptr;
+    field = std::strtoull(at, &end, 10);
+    if (end == at) return 0;
+    at = end;
+  }
+  if (fields[2] > fields[1]) return 0;
+  return static_cast<std::size_t>(fields[1] - fields[2]) * page;
 }
 
 }  // namespace
