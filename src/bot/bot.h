@@ -227,11 +227,11 @@ class Bot {
   std::atomic<uint64_t> nextText_{0};
   std::mutex reservedMutex_;
   std::set<ThreadKey> reserved_;  // threads a cycle is posting to now
-  // The key of each line of the list last picked from, while the list stays the same.
   // The lines of the thread list last picked from, views into that list,
   // which the pointer keeps.
   std::shared_ptr<const std::string> linedList_;
   std::vector<std::string_view> lines_;
+  // The key of each line of the list last picked from, while the list stays the same.
   std::shared_ptr<const std::string> keyedList_;
   std::vector<ThreadKey> keys_;
   std::vector<ReplyRecord::Mark> marks_;

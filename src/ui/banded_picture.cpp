@@ -22,7 +22,7 @@ void BandedPicture::Paint(const QWidget& widget, const QColor& under, const std:
   const qreal ratio = widget.devicePixelRatioF();
   const int length = std::max(1, static_cast<int>(std::floor(kBandPixels / ratio)));
   const bool across = whole.width() > whole.height();  // bands side by side
-  // Each band is painted as a part of the whole picture, clipped to it by the
+  // Each band is painted within the whole picture, clipped to it by the
   // engine (a style sets clips of its own), so that it comes out as the
   // whole would, then copied out.
   QImage picture((QSizeF(whole.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -45,14 +45,12 @@ void BandedPicture::Paint(const QWidget& widget, const QColor& under, const std:
   }
 }
 
-bool BandedPicture::Fits(const QWidget& widget) {
-  return widget.devicePixelRatioF() == 1.0;
-}
+bool BandedPicture::Fits(const QWidget& widget) { return widget.devicePixelRatioF() == 1.0; }
 
 void BandedPicture::Draw(QPainter& out, const QRegion& region) const {
-  for (const QRect& part : region) {
+  for (const QRect& asked : region) {
     for (const auto& [place, band] : bands_) {
-      const QRect shown = part & place;
+      const QRect shown = asked & place;
       if (shown.isEmpty()) continue;
       const qreal ratio = band.devicePixelRatio();
       const QRectF source(QPointF(shown.topLeft() - place.topLeft()) * ratio, QSizeF(shown.size()) * ratio);

@@ -25,7 +25,7 @@ class BandedPicture {
   // coordinates, once into each band, with a painter set up as one begun on
   // the widget would be.
   void Paint(const QWidget& widget, const QColor& under, const std::function<void(QPainter&)>& draw);
-  // Copies the part of the picture inside `region` to `out`, at the same place.
+  // Copies what the picture holds inside `region` to `out`, at the same place.
   void Draw(QPainter& out, const QRegion& region) const;
   bool IsNull() const { return bands_.empty(); }
   // Whether `widget` is painted through bands: at a device pixel ratio of 1,

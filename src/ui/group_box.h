@@ -8,7 +8,7 @@
 namespace vantrel::ui {
 
 // A group box that keeps its picture. A label inside it that changes (a
-// count, the countdown) repaints the box beneath it: the box copies that part
+// count, the countdown) repaints the box beneath it: the box copies that area
 // of the picture it keeps instead of drawing its frame and laying out its
 // title again. The picture is drawn again when anything it shows changes.
 class GroupBox : public QGroupBox {
