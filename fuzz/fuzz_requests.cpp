@@ -273,8 +273,13 @@ std::optional<std::string_view> CheckOneAnswer(std::string_view a, bool bodiless
 // each further request it read, each whole; nothing after an answer that
 // says the connection closes.
 void CheckAnswer(const std::string& request, const Exchange& x) {
-  std::string_view a = x.answer;
-  if (a.substr(0, kContinue.size()) == kContinue) a.remove_prefix(kContinue.size());
+  // Each request with a body still to come may be told to go on first,
+  // the second on a kept connection as much as the first.
+  const auto skipContinue = [](std::string_view s) {
+    if (s.substr(0, kContinue.size()) == kContinue) s.remove_prefix(kContinue.size());
+    return s;
+  };
+  std::string_view a = skipContinue(x.answer);
 
   const std::size_t headEnd = request.find("\r\n\r\n");
   const bool mustAnswer =
@@ -290,6 +295,7 @@ void CheckAnswer(const std::string& request, const Exchange& x) {
     bool closes = false;
     rest = CheckOneAnswer(*rest, bodiless, ended, &closes);
     if (rest && !rest->empty() && closes) Fail("bytes after an answer that closes the connection");
+    if (rest) rest = skipContinue(*rest);
   }
 }
 
