@@ -738,7 +738,7 @@ void ForumServer::Impl::Serve(Conn* c, Site site) {
     if (read.cut) {
       orderlyClose = false;
     } else if (read.refuse != 0) {
-      SendAll(fd, Serialize(Plain(read.refuse), false));
+      SendAll(fd, Serialize(Plain(read.refuse), req.Method() == "HEAD"));  // HEAD is answered without a body
     } else if (read.record) {
       Fault f;
       int slow;

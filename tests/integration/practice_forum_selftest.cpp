@@ -1238,6 +1238,12 @@ TEST_F(PracticeForum, BigAnswerIsStreamedWholeAndEndsWhenTheClientLeaves) {
   const Answer head = Exchange(forum.Port(), "HEAD /big?bytes=1000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EXPECT_EQ(head.Header("Content-Length"), "1000");
   EXPECT_EQ(head.Body(), "");
+  // A HEAD refused before it is routed has no body either.
+  const Answer refused =
+      Exchange(forum.Port(), "HEAD /big?bytes=1000 HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n");
+  EXPECT_EQ(refused.Status(), 411);
+  EXPECT_NE(refused.Header("Content-Length"), "0");
+  EXPECT_EQ(refused.Body(), "");
   for (const char* bad : {"/big", "/big?bytes=", "/big?bytes=-1", "/big?bytes=1e6", "/big?bytes=1000000000000"}) {
     EXPECT_EQ(Exchange(forum.Port(), Get(bad)).Status(), 400) << bad;
   }
