@@ -92,8 +92,14 @@ void CheckLogged(const practice::RecordedRequest& r) {
       line.compare(last + 1, 5, "HTTP/") != 0)
     return;
   const std::size_t q = line.find('?');
-  if (q == std::string::npos || q > last) {
+  if (q == std::string::npos) {
     if (logged != line) Fail("a logged line without a query differs from the line");
+    return;
+  }
+  if (q > last) {
+    // A '?' in what stands for the version: from there the line is masked to its end.
+    if (logged != line.substr(0, q + 1) + Masked(std::string_view(line).substr(q + 1)))
+      Fail("a logged line shows a form hash after its version, or differs beyond its hashes");
     return;
   }
   const std::string want =
