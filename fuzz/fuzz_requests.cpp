@@ -297,7 +297,11 @@ void CheckAnswer(const std::string& request, const Exchange& x) {
   }
   const bool ended = x.ended && x.answer.size() < kAnswerBytes;
   bool bodiless = request.rfind("HEAD ", 0) == 0;
+  // A HEAD further on: its answer may be the last, with nothing after its head.
+  const bool headLater = request.find("\r\n\r\nHEAD ") != std::string::npos;
   for (std::optional<std::string_view> rest = a; rest && !rest->empty(); bodiless = false) {
+    if (const std::size_t e = rest->find("\r\n\r\n"); headLater && e != std::string_view::npos && e + 4 == rest->size())
+      bodiless = true;
     bool closes = false;
     rest = CheckOneAnswer(*rest, bodiless, ended, &closes);
     if (rest && !rest->empty() && closes) Fail("bytes after an answer that closes the connection");
