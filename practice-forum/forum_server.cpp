@@ -735,10 +735,11 @@ void ForumServer::Impl::Serve(Conn* c, Site site) {
     if (read.between) break;
     if (read.record) Record(req);
     keepOpen = keepOpen && read.record && read.refuse == 0 && !read.cut && req.KeepsConnection();
+    const bool headOnly = req.Method() == "HEAD";  // answered without a body, refused or not
     if (read.cut) {
       orderlyClose = false;
     } else if (read.refuse != 0) {
-      SendAll(fd, Serialize(Plain(read.refuse), req.Method() == "HEAD"));  // HEAD is answered without a body
+      SendAll(fd, Serialize(Plain(read.refuse), headOnly));
     } else if (read.record) {
       Fault f;
       int slow;
@@ -775,7 +776,6 @@ void ForumServer::Impl::Serve(Conn* c, Site site) {
       }
       // An answer streamed in pieces (fillBytes) is sent whole before the next request is read.
       if (response) {
-        const bool headOnly = req.Method() == "HEAD";
         if (SendAll(fd, Serialize(*response, headOnly, keepOpen)) && !headOnly) {
           keepOpen = SendFill(fd, response->fillBytes, response->fillGapMs) && keepOpen;
         } else if (!headOnly) {
