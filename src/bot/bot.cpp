@@ -3,6 +3,7 @@
 #include "bot/workers.h"
 #include "forum/reply.h"
 #include "net/text.h"
+#include "net/url.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,8 +32,8 @@ BotConfig BotConfig::Real(std::string forumBase) {
     return forum::SubmitReply(b, f, x);
   };
   c.sendRecommendation = [](std::string_view b, const forum::ReplyForm& p) { return forum::SendRecommendation(b, p); };
-  c.applySignInTask = [](std::string_view b) { return forum::ApplySignInTask(b); };
-  c.drawSignInReward = [](std::string_view b) { return forum::DrawSignInReward(b); };
+  c.applySignInTask = [](std::string_view b, int task) { return forum::ApplySignInTask(b, task); };
+  c.drawSignInReward = [](std::string_view b, int task) { return forum::DrawSignInReward(b, task); };
   c.readAccountPanel = [](std::string_view b) { return forum::ReadAccountPanel(b); };
   c.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   c.clockSeed = [] { return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()); };
@@ -299,13 +300,25 @@ void Bot::ArmReply(const Settings& settings, int atLeastSeconds) {
   SetPeriod(BotTimer::kCountdown, 1000);
 }
 
-Bot::Hold Bot::HoldNow(const Settings& settings) {
+std::string Bot::ForumHost() const { return net::UrlHost(cfg_.forumBase, true); }
+
+Bot::Hold Bot::HoldNow(const Settings& settings, bool retry) {
   Hold hold;
-  const int gap = minGapMs_.load();
-  if (gap > 0 && lastAcceptedMs_ >= 0) {
-    const int64_t due = lastAcceptedMs_ + gap + kGapMarginMs;
+  // The gap the forum named in this run, else the one it named in an earlier run.
+  int gap = minGapMs_.load();
+  if (gap <= 0) gap = 1000 * cfg_.record->ForumGap(ForumHost());
+  if (gap > 0) {
     const int64_t now = cfg_.clock->NowMs();
-    if (due > now) hold.ms = static_cast<int>(due - now);
+    int64_t due = -1;
+    if (lastAcceptedMs_ >= 0) {
+      due = lastAcceptedMs_ + gap + kGapMarginMs;
+    } else if (const long long last = cfg_.record->LastReplyAt(ForumHost()); last >= 0) {
+      // No reply yet in this program run: the record tells when the forum took the last one.
+      due = now + (last - cfg_.wallSeconds()) * 1000 + gap + kGapMarginMs;
+    }
+    // A retry follows a reply the forum has just answered: it keeps the gap after that one too.
+    if (retry && lastSentMs_ >= 0) due = std::max(due, lastSentMs_ + gap + kGapMarginMs);
+    if (due > now) hold.ms = static_cast<int>(std::min<int64_t>(due - now, 2 * 86400 * 1000LL));
   }
   if (settings.dailyCap > 0 && cfg_.record->RepliesOn(LocalNow()) >= settings.dailyCap) {
     // Until a second past the next local midnight.
@@ -332,6 +345,9 @@ std::tm Bot::LocalNow() const {
 void Bot::KeepForumGap(int seconds) {
   seconds = std::clamp(seconds, 1, 86400);
   minGapMs_ = seconds * 1000;
+  // Kept for the forum's host, so that the next run starts at its pace.
+  const std::string failure = cfg_.record->SetForumGap(ForumHost(), seconds, LocalNow());
+  if (!failure.empty()) Diagnose("the forum's gap was not kept on the disk (" + failure + ")");
   Step step(*this);
   // Told once for each gap the forum names, and only when the interval would post sooner.
   if (Latest()->intervalSeconds * 1000 < seconds * 1000 + kGapMarginMs && gapsTold_.insert(seconds).second)
@@ -360,10 +376,16 @@ void Bot::ErrorRow(const std::string& thread, const std::string& text, RowOutcom
 
 void Bot::RefreshAccountPanelFor(uint64_t run) {
   // A worker that starts after a pause asks the forum nothing.
-  if (IsCurrent(run)) RefreshAccountPanel();
+  if (!IsCurrent(run)) return;
+  if (ReadAccount().signedOut) SignedOutSeen(run);
 }
 
 void Bot::RefreshAccountPanel() {
+  const uint64_t run = run_.load();
+  if (ReadAccount().signedOut) SignedOutSeen(run);
+}
+
+forum::AccountPanel Bot::ReadAccount() {
   {
     Step step(*this);
     obs_.AccountReading();
@@ -372,6 +394,7 @@ void Bot::RefreshAccountPanel() {
   if (cfg_.pause) cfg_.pause(1000);
   Step step(*this);
   obs_.AccountRead(panel);
+  return panel;
 }
 
 // The daily sign-in task --------------------------------------------------
@@ -382,18 +405,23 @@ void Bot::ResetSignInTask() {
 }
 
 void Bot::ApplySignInTask() {
-  const forum::TaskResult applied = cfg_.applySignInTask(cfg_.forumBase);
-  state_.signInState = 1;
-  // Not applied, for whatever reason: the row says so in the forum's usual words.
+  const forum::TaskResult applied = cfg_.applySignInTask(cfg_.forumBase, Latest()->signInTask);
+  // A task the forum does not have is never drawn.
+  state_.signInState = applied.outcome == forum::TaskResult::Outcome::kMissing ? 3 : 1;
+  // Not applied: the row says why in the forum's words, or in its usual ones when it did not answer.
   if (applied.outcome == forum::TaskResult::Outcome::kNoAnswer)
     Diagnose("the daily sign-in task got no answer from the forum (" + applied.failure + "); its row says 申请失败");
   Step step(*this);
   AddRow(forum::SignInTaskAddress(cfg_.forumBase), "",
-         applied.Done() ? RowOutcome::kTaskApplied : RowOutcome::kTaskNotApplied);
+         applied.Done() ? RowOutcome::kTaskApplied : RowOutcome::kTaskNotApplied, applied.Done() ? "" : applied.words);
 }
 
 void Bot::DrawSignInReward() {
-  const forum::TaskResult drawn = cfg_.drawSignInReward(cfg_.forumBase);
+  const forum::TaskResult drawn = cfg_.drawSignInReward(cfg_.forumBase, Latest()->signInTask);
+  if (drawn.outcome == forum::TaskResult::Outcome::kMissing) {
+    state_.signInState = 3;
+    return;
+  }
   if (!drawn.Done()) {
     if (drawn.outcome == forum::TaskResult::Outcome::kNoAnswer)
       Diagnose("drawing the daily sign-in reward got no answer from the forum (" + drawn.failure + ")");
@@ -477,16 +505,21 @@ void Bot::ReleaseThread(const std::string& thread, uint64_t run) {
   if (run_.load() == run) reserved_.erase(ThreadKeyOf(thread));
 }
 
-RowOutcome Bot::Recommend(const std::string& thread, uint64_t run) {
-  // The row has its reply either way; only a recommendation that went out adds 支持 to it.
+RowOutcome Bot::Recommend(const std::string& thread, uint64_t run, std::string& words) {
+  // The row has its reply either way; 支持 joins it as the forum answered the recommendation.
   if (!IsCurrent(run)) return RowOutcome::kReplied;
   const forum::ReplyForm page = cfg_.readReplyForm(thread);
   if (!IsCurrent(run)) return RowOutcome::kReplied;
   const forum::Recommendation sent = cfg_.sendRecommendation(cfg_.forumBase, page);
-  if (sent.outcome == forum::Recommendation::Outcome::kNotSent) return RowOutcome::kReplied;
-  if (sent.outcome == forum::Recommendation::Outcome::kNoAnswer)
+  using R = forum::Recommendation;
+  if (sent.outcome == R::Outcome::kNotSent) return RowOutcome::kReplied;
+  if (sent.outcome == R::Outcome::kNoAnswer) {
     Diagnose("the recommendation of " + thread + " got no answer (" + sent.failure + ")");
-  return RowOutcome::kRepliedAndRecommended;
+    return RowOutcome::kNotRecommended;
+  }
+  if (sent.verdict == R::Verdict::kCounted) return RowOutcome::kRepliedAndRecommended;
+  words = sent.words;
+  return sent.verdict == R::Verdict::kBefore ? RowOutcome::kRecommendedBefore : RowOutcome::kNotRecommended;
 }
 
 void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avoidText) {
@@ -499,7 +532,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   {
     Step step(*this);
     if (!IsCurrent(run)) return;  // paused since the check above
-    if (HoldNow(*Latest()).ms > 0) {
+    if (HoldNow(*Latest(), chain > 0).ms > 0) {
       // Too soon after the last reply the forum took, or the day's cap is reached: nothing goes out now.
       SetPeriod(BotTimer::kReply, 0);
       ReArm(0);
@@ -577,6 +610,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
     while (text == avoidText);
   }
 
+  std::string picked;  // the text as picked from the list, once the rows show it as sent
   // Nothing goes on the wire unless this cycle still owns a running bot.
   if (!IsLive(run, cycle)) return release();
   const forum::ReplyForm form = cfg_.readReplyForm(thread);
@@ -593,13 +627,18 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   using S = forum::ReplySituation;
   forum::ReplyOutcome answer;
   const S notice = form.notice.situation;
-  if (form.pageRead && !form.HasFormHash() &&
-      (notice == S::kSignedOut || notice == S::kBanned || notice == S::kThreadGone || notice == S::kNoRight)) {
-    // The page says why it holds no form: that is the forum's answer, and nothing is posted.
+  const bool sendable = form.pageRead && form.Sendable();
+  if (form.pageRead && !sendable && notice == S::kSignedOut) {
+    // A guest's page: nothing was posted, so no row; the run pauses as for a refused reply.
+    release();
+    return SignedOutSeen(run);
+  }
+  if (form.pageRead && !sendable && (notice == S::kBanned || notice == S::kThreadGone || notice == S::kNoRight)) {
+    // The page says why it cannot be answered: that is the forum's answer, and nothing is posted.
     answer.answered = true;
     answer.situation = form.notice;
     answer.words = form.noticeWords;
-  } else if (!form.pageRead || !form.HasFormHash()) {
+  } else if (!sendable) {
     // No page, or no form on it: a post could only be refused. Say so and wait for the interval.
     release();
     Step step(*this);
@@ -609,6 +648,15 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   } else {
     answer = cfg_.submitReply(cfg_.forumBase, form, text);
     if (!answer.answered) Diagnose("the reply to " + thread + " got no answer (" + answer.failure + ")");
+    if (answer.answered) {
+      Step step(*this);
+      lastSentMs_ = cfg_.clock->NowMs();
+    }
+    // The rows show the text as it went out; a retry avoids the text as picked.
+    if (!answer.sent.empty()) {
+      picked = text;
+      text = answer.sent;
+    }
   }
 
   using forum::ReplyPhrase;
@@ -639,9 +687,10 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
       row = AddRow(thread, text, recommend ? RowOutcome::kPending : RowOutcome::kReplied);
     }
     if (recommend) {
-      const RowOutcome outcome = Recommend(thread, run);
+      std::string words;
+      const RowOutcome outcome = Recommend(thread, run, words);
       Step step(*this);
-      obs_.RowFinished(row, outcome);
+      obs_.RowFinished(row, outcome, words);
     }
   }
   auto retry = [this, run, cycle, chain](std::string avoid = {}) {
@@ -656,7 +705,12 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   }
   if (answer.Has(ReplyPhrase::kNotSignedIn)) return SignedOut(thread, text, run, {});
   if (answer.Has(ReplyPhrase::kTooSoon)) {
-    ErrorRow(thread, text, RowOutcome::kTooSoon);
+    {
+      Step step(*this);
+      obs_.ErrorCountChanged(++s.errorCount);
+      const RowId row = ++lastRow_;
+      obs_.RowAdded(row, LogRow{thread, text, RowOutcome::kTooSoon, {}, answer.minGapSeconds});
+    }
     if (answer.minGapSeconds > 0) KeepForumGap(answer.minGapSeconds);
   }
   if (answer.Has(ReplyPhrase::kClosed)) {
@@ -673,7 +727,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   using Kind = Reaction::Kind;
   if (reaction.kind == Kind::kStopped) return;
   if (reaction.kind == Kind::kRetry) retry();
-  if (reaction.kind == Kind::kRetryOtherText) retry(text);
+  if (reaction.kind == Kind::kRetryOtherText) retry(picked.empty() ? text : picked);
 
   // A cycle that outlived a pause logs its result but does not start the bot again.
   Step step(*this);
@@ -759,6 +813,17 @@ void Bot::SignedOut(const std::string& thread, const std::string& text, uint64_t
     obs_.Notify({Notice::kNotSignedIn, words});
   }
   obs_.ShowMessage({Notice::kNotSignedIn, words});
+}
+
+void Bot::SignedOutSeen(uint64_t run) {
+  {
+    Step step(*this);
+    if (!IsCurrent(run)) return;  // paused already: by the user, or by an earlier sign of it
+    Pause();
+    obs_.WaitChanged({WaitStatus::kCountdown, 0});
+    obs_.Notify({Notice::kNotSignedIn, {}});
+  }
+  obs_.ShowMessage({Notice::kNotSignedIn, {}});
 }
 
 void Bot::StopFor(Notice notice, const std::string& thread, const std::string& text, uint64_t run,

@@ -28,7 +28,8 @@ struct BotState {
   std::atomic<int> errorCount{0};
   std::atomic<int> heldCount{0};  // replies held for moderation since start was pressed
   std::atomic<int> countdownSeconds{0};
-  std::atomic<int> signInState{0};  // 0 not applied, 1 applied, 2 reward drawn; once per program run
+  // 0 not applied, 1 applied, 2 reward drawn, 3 the forum has no such task; once per program run.
+  std::atomic<int> signInState{0};
   std::atomic<int> drawAttempts{0};
 };
 
@@ -41,8 +42,8 @@ struct BotConfig {
       submitReply;
   // A recommendation's second request, with what its own read of the thread page gave.
   std::function<forum::Recommendation(std::string_view base, const forum::ReplyForm& page)> sendRecommendation;
-  std::function<forum::TaskResult(std::string_view base)> applySignInTask;
-  std::function<forum::TaskResult(std::string_view base)> drawSignInReward;
+  std::function<forum::TaskResult(std::string_view base, int taskId)> applySignInTask;
+  std::function<forum::TaskResult(std::string_view base, int taskId)> drawSignInReward;
   std::function<forum::AccountPanel(std::string_view base)> readAccountPanel;
   std::function<void(int ms)> pause;     // a plain wait on the calling thread
   std::function<uint64_t()> clockSeed;   // the clock the random picks are seeded from
@@ -89,7 +90,8 @@ class Bot {
   void OnTick(BotTimer timer);
 
   // Reads the account panel from the forum's credit page, after the
-  // configured one-second pause, and reports it.
+  // configured one-second pause, and reports it; a running bot that reads
+  // there that nobody is signed in pauses and says so.
   void RefreshAccountPanel();
 
   // The program's creation handler starts each program run with the daily
@@ -171,6 +173,9 @@ class Bot {
   Reaction React(const forum::ReplyOutcome& answer, const std::string& thread, const std::string& text, uint64_t run);
   // The not-signed-in path: paused, the row, the notice and the message.
   void SignedOut(const std::string& thread, const std::string& text, uint64_t run, const std::string& words);
+  // A page (a thread's, the credit page) shows nobody signed in: the same
+  // path without a row, since nothing was posted. Only a running run pauses.
+  void SignedOutSeen(uint64_t run);
   // Pauses for a refusal that going on cannot help, and says why in the forum's words.
   void StopFor(Notice notice, const std::string& thread, const std::string& text, uint64_t run,
                const std::string& words);
@@ -184,13 +189,17 @@ class Bot {
     int ms = 0;             // 0: nothing holds the reply back
     bool dailyCap = false;  // the day's cap: the wait lasts until tomorrow
   };
-  Hold HoldNow(const Settings& settings);
+  // `retry`: an immediate retry, which keeps the forum's gap after the last reply sent as well.
+  Hold HoldNow(const Settings& settings, bool retry = false);
   // The next wait: the interval, spread as the user set, held back as HoldNow says.
   void ArmReply(const Settings& settings, int atLeastSeconds);
   // The forum named its least gap: keep to it, and say so once when the interval is shorter.
   void KeepForumGap(int seconds);
 
   void RefreshAccountPanelFor(uint64_t run);
+  forum::AccountPanel ReadAccount();
+  // The forum's host, as the record keeps its gap.
+  std::string ForumHost() const;
   // A thread of the list that no refusal has ruled out and 回帖不重复 still
   // allows; with 回帖不重复 the pick is reserved for this cycle's post.
   // `picked` stays empty when the list is empty or every thread left is
@@ -199,9 +208,10 @@ class Bot {
   void ReleaseThread(const std::string& thread, uint64_t run);
   void ApplySignInTask();
   void DrawSignInReward();
-  // The outcome of a success row with 每帖点[支持]: the thread page is read
-  // again and the recommendation sent, each only while the run is current and running.
-  RowOutcome Recommend(const std::string& thread, uint64_t run);
+  // The outcome of a success row with 每帖点[支持], and the forum's words
+  // where they name it: the thread page is read again and the
+  // recommendation sent, each only while the run is current and running.
+  RowOutcome Recommend(const std::string& thread, uint64_t run, std::string& words);
   std::size_t Pick(std::size_t count);
 
   Observer& obs_;
@@ -238,6 +248,7 @@ class Bot {
   std::atomic<int> formHashRefusals_{0};  // refusals of the form hash in a row
   std::deque<int64_t> acceptedAt_;        // the clock's time of the replies the forum took in the last hour
   int64_t lastAcceptedMs_ = -1;           // the clock's time of the last reply the forum took; -1: none yet
+  int64_t lastSentMs_ = -1;               // the clock's time of the last reply the forum answered; -1: none yet
   std::atomic<int> minGapMs_{0};          // the least gap between posts the forum named; 0: none named
   std::set<int> gapsTold_;                // gaps the user was told of
 };

@@ -39,7 +39,9 @@ enum class RunCaption {
 enum class RowOutcome {
   kPending,                // a reply that went through; its recommendation is on its way
   kReplied,                // the forum accepted the reply
-  kRepliedAndRecommended,  // and the thread was recommended
+  kRepliedAndRecommended,  // and the forum counted the thread's recommendation
+  kRecommendedBefore,      // the reply went through; the account had recommended the thread before
+  kNotRecommended,         // the reply went through; the recommendation did not, for the words given
   kUnknownError,           // the forum's refusals, by their phrases
   kTooShort,
   kNotSignedIn,
@@ -51,7 +53,7 @@ enum class RowOutcome {
   kNoThreadPage,       // the thread page could not be read: nothing was posted
   kNoReplyForm,        // the page held no reply form: nothing was posted
   kTaskApplied,        // the daily sign-in task: applied
-  kTaskNotApplied,
+  kTaskNotApplied,     // not applied; the words are the forum's, when it answered
   kRewardDrawn,
 };
 
@@ -63,6 +65,7 @@ struct LogRow {
   std::string text;
   RowOutcome outcome = RowOutcome::kPending;
   std::string words = {};
+  int seconds = 0;  // kTooSoon: the least gap between posts the forum named; 0 when it named none
 };
 using RowId = uint64_t;
 
@@ -100,8 +103,9 @@ class Observer {
   virtual void ErrorCountChanged(int errors) = 0;
   virtual void HeldCountChanged(int held) = 0;  // replies held for moderation
   virtual void RowAdded(RowId row, const LogRow& content) = 0;
-  virtual void RowFinished(RowId row, RowOutcome outcome) = 0;  // the later outcome of a kPending row
-  virtual void AccountReading() = 0;                            // money and points are being read afresh
+  // The later outcome of a kPending row, with the forum's words where they name it.
+  virtual void RowFinished(RowId row, RowOutcome outcome, const std::string& words) = 0;
+  virtual void AccountReading() = 0;  // money and points are being read afresh
   virtual void AccountRead(const forum::AccountPanel& panel) = 0;
   virtual void Notify(const Message& message) = 0;  // a notice by the tray icon; returns at once
   // A message box with OK; returns once the user has closed it.

@@ -83,6 +83,37 @@ std::vector<std::string_view> Fields(std::string_view line) {
   return fields;
 }
 
+constexpr std::string_view kGapName = "gap";
+
+// A gap's seconds as the record writes them; 0 when the text is none.
+int GapSeconds(std::string_view text) {
+  if (text.empty() || text.size() > 5) return 0;
+  int n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n <= 86400 ? n : 0;
+}
+
+// The local time a well-formed "YYYY-MM-DD HH:MM:SS" names.
+std::tm TimeOf(std::string_view t) {
+  auto number = [&](std::size_t at, std::size_t n) {
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (t[i] - '0');
+    return v;
+  };
+  std::tm local{};
+  local.tm_year = number(0, 4) - 1900;
+  local.tm_mon = number(5, 2) - 1;
+  local.tm_mday = number(8, 2);
+  local.tm_hour = number(11, 2);
+  local.tm_min = number(14, 2);
+  local.tm_sec = number(17, 2);
+  local.tm_isdst = -1;
+  return local;
+}
+
 std::string Errno(const char* what, const std::string& path, int error) {
   return std::string(what) + " " + path + ": " + std::strerror(error);
 }
@@ -150,10 +181,24 @@ std::string ReplyRecord::Load() {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::vector<std::string_view> f = Fields(line);
     RecordKind kind{};
-    if (f.size() != 4 || !WellFormedTime(f[0]) || !KindOf(f[1], kind) || f[3].empty()) continue;
+    if (f.size() != 4 || !WellFormedTime(f[0]) || f[3].empty()) continue;
+    if (f[1] == kGapName) {
+      const int seconds = GapSeconds(f[3]);
+      if (seconds > 0) gaps_[std::string(f[2])] = seconds;
+      continue;
+    }
+    if (!KindOf(f[1], kind)) continue;
     Take(kind, ThreadKey{std::string(f[2]), std::string(f[3])}, std::string(f[0].substr(0, 10)));
+    if (kind == RecordKind::kReplied || kind == RecordKind::kHeld) TakeTime(std::string(f[2]), TimeOf(f[0]));
   }
   return failure;
+}
+
+void ReplyRecord::TakeTime(const std::string& host, const std::tm& localTime) {
+  std::tm t = localTime;
+  const long long at = static_cast<long long>(std::mktime(&t));
+  long long& last = lastReply_.try_emplace(host, -1).first->second;
+  if (at > last) last = at;
 }
 
 std::string ReplyRecord::Add(RecordKind kind, std::string_view threadAddress, const std::tm& localTime) {
@@ -161,6 +206,7 @@ std::string ReplyRecord::Add(RecordKind kind, std::string_view threadAddress, co
   {
     std::lock_guard lock(mu_);
     Take(kind, key, DayText(localTime));
+    if (kind == RecordKind::kReplied || kind == RecordKind::kHeld) TakeTime(key.host, localTime);
   }
   if (path_.empty()) return {};
   std::string line = RecordTimeText(localTime);
@@ -171,7 +217,35 @@ std::string ReplyRecord::Add(RecordKind kind, std::string_view threadAddress, co
   line += '\t';
   line += key.tid;
   line += '\n';
+  return AppendLine(line);
+}
 
+std::string ReplyRecord::SetForumGap(const std::string& host, int seconds, const std::tm& localTime) {
+  if (seconds <= 0 || seconds > 86400) return {};
+  {
+    std::lock_guard lock(mu_);
+    int& kept = gaps_[host];
+    if (kept == seconds) return {};
+    kept = seconds;
+  }
+  if (path_.empty()) return {};
+  return AppendLine(RecordTimeText(localTime) + "\t" + std::string(kGapName) + "\t" + host + "\t" +
+                    std::to_string(seconds) + "\n");
+}
+
+int ReplyRecord::ForumGap(const std::string& host) const {
+  std::lock_guard lock(mu_);
+  const auto it = gaps_.find(host);
+  return it == gaps_.end() ? 0 : it->second;
+}
+
+long long ReplyRecord::LastReplyAt(const std::string& host) const {
+  std::lock_guard lock(mu_);
+  const auto it = lastReply_.find(host);
+  return it == lastReply_.end() ? -1 : it->second;
+}
+
+std::string ReplyRecord::AppendLine(const std::string& line) {
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
   const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -195,14 +269,26 @@ std::string ReplyRecord::Add(RecordKind kind, std::string_view threadAddress, co
 }
 
 std::string ReplyRecord::Forget() {
+  std::map<std::string, int> gaps;
   {
     std::lock_guard lock(mu_);
     replied_.clear();
     neverAgain_.clear();
     repliesByDay_.clear();
+    lastReply_.clear();
+    gaps = gaps_;
   }
   if (path_.empty()) return {};
   if (::truncate(path_.c_str(), 0) != 0 && errno != ENOENT) return Errno("cannot empty", path_, errno);
+  // The forums' gaps are the forums' rules, not threads: they stay.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  for (const auto& [host, seconds] : gaps) {
+    const std::string failure = AppendLine(RecordTimeText(local) + "\t" + std::string(kGapName) + "\t" + host + "\t" +
+                                           std::to_string(seconds) + "\n");
+    if (!failure.empty()) return failure;
+  }
   return {};
 }
 

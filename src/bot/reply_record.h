@@ -35,6 +35,9 @@ enum class RecordKind {
 // The kept record of the threads the account replied to and of those that
 // will never take a reply, one line an entry in a file of the user's:
 //   2026-12-17 06:40:02 <tab> replied <tab> forum.example.com <tab> 2295529
+// It keeps the least gap between posts each forum named too, as a line
+//   2026-12-17 06:40:02 <tab> gap <tab> forum.example.com <tab> 15
+// (the last such line of a host holds), so that a new run keeps its pace.
 // An entry goes to the disk in one write of its whole line, so a kill at
 // any moment leaves every entry written before it, and at most a torn last
 // line, which the next load cuts off. Any thread may use it.
@@ -55,8 +58,16 @@ class ReplyRecord {
   // disk. Empty when it reached the disk, else why not (the entry still
   // counts for this run).
   std::string Add(RecordKind kind, std::string_view threadAddress, const std::tm& localTime);
-  // Forgets every entry, on the disk too. Empty on success, else why not.
+  // Forgets every thread and the day's counts, on the disk too; the forums'
+  // gaps stay. Empty on success, else why not.
   std::string Forget();
+  // Keeps the least gap between posts that a forum host named (seconds);
+  // written only when it changes. Empty when kept on the disk, else why not.
+  std::string SetForumGap(const std::string& host, int seconds, const std::tm& localTime);
+  int ForumGap(const std::string& host) const;  // 0 when the host named none
+  // The local time of the last reply the forum of that host took, as a
+  // calendar time (seconds since 1970); -1 when the record holds none.
+  long long LastReplyAt(const std::string& host) const;
 
   bool Replied(const ThreadKey& key) const;      // a reply the forum took (held ones too)
   bool NeverAgain(const ThreadKey& key) const;   // closed, gone, or no right to reply
@@ -72,12 +83,16 @@ class ReplyRecord {
 
  private:
   void Take(RecordKind kind, const ThreadKey& key, const std::string& day);  // mu_ held
+  void TakeTime(const std::string& host, const std::tm& localTime);          // mu_ held
+  std::string AppendLine(const std::string& line);                           // one write of a whole line
 
   const std::string path_;
   mutable std::mutex mu_;
   std::set<ThreadKey> replied_;
   std::set<ThreadKey> neverAgain_;
-  std::map<std::string, int> repliesByDay_;  // "2026-12-17" -> count
+  std::map<std::string, int> repliesByDay_;     // "2026-12-17" -> count
+  std::map<std::string, int> gaps_;             // host -> seconds
+  std::map<std::string, long long> lastReply_;  // host -> calendar time of its last reply
 };
 
 // "2026-12-17" and "2026-12-17 06:40:02" of a local time.

@@ -25,6 +25,7 @@ struct Settings {
   // 更多设置: limits the user sets, off by default.
   int spreadPercent = 0;  // each wait between replies drawn from the interval ± this percentage (0 to 90)
   int dailyCap = 0;       // replies the forum takes a day (counted from the kept record); 0: no cap
+  int signInTask = 5;     // the number of the forum's daily sign-in task
 
   // Shared, so that a change of a check box copies no list.
   std::shared_ptr<const std::string> threads = std::make_shared<const std::string>();

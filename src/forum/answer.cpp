@@ -41,9 +41,13 @@ Found Classify(std::string_view t) {
   using S = ReplySituation;
   std::size_t at = kNpos;
   // Signed out comes first: "您尚未登录，没有权限在该版块回帖" names the board as well.
-  if ((at = FindAny(t, {"您尚未登录", "您需要先登录才能继续本操作"})) != kNpos) return {{S::kSignedOut}, at};
+  if ((at = FindAny(
+           t, {"您尚未登录", "您需要先登录才能继续本操作", "您需要登录后才可以回帖", "您需要登录才可以回帖"})) != kNpos)
+    return {{S::kSignedOut}, at};
   if ((at = FindAny(t, {"您的账号被禁用", "不在允许范围内"})) != kNpos) return {{S::kBanned}, at};
-  if ((at = FindAny(t, {"表单验证串不符", "您的请求来路不正确"})) != kNpos) return {{S::kFormHashRefused}, at};
+  // The forum's "System Error" page, whatever its status, is a form hash it refused.
+  if ((at = FindAny(t, {"表单验证串不符", "您的请求来路不正确", "您当前的访问请求当中含有非法字符"})) != kNpos)
+    return {{S::kFormHashRefused}, at};
   if ((at = FindAny(t, {"验证码填写错误", "验证问答填写错误"})) != kNpos) return {{S::kChallenge}, at};
   if ((at = t.find("分钟后才能拥有发帖权限")) != kNpos) {
     const std::size_t since = t.rfind("注册时间起", at);
@@ -280,6 +284,26 @@ std::string WithoutMarkup(std::string_view t) {
   return out;
 }
 
+// The message of a page that holds one notice: the first paragraph of the
+// forum's message box, or the text of its notice box.
+bool PageMessage(std::string_view t, std::string& message) {
+  std::size_t from = FindNoCase(t, "id=\"messagetext\"", 0);
+  std::string_view close = "</p>";
+  if (from != kNpos) {
+    from = FindNoCase(t, "<p", from);
+  } else {
+    from = FindNoCase(t, "<div class=\"notice\"", 0);
+    close = "</div>";
+  }
+  if (from == kNpos) return false;
+  const std::size_t begin = t.find('>', from);
+  if (begin == kNpos) return false;
+  const std::size_t end = FindNoCase(t, close, begin);
+  if (end == kNpos) return false;
+  message = std::string(t.substr(begin + 1, end - begin - 1));
+  return true;
+}
+
 }  // namespace
 
 AnswerSituation ClassifyAnswerSituation(std::string_view utf8) { return Classify(utf8).what; }
@@ -287,6 +311,10 @@ AnswerSituation ClassifyAnswerSituation(std::string_view utf8) { return Classify
 std::string ForumWords(std::string_view utf8) {
   std::string message;
   if (HandlerMessage(utf8, message)) return Plain(WithoutMarkup(message));
+  if (PageMessage(utf8, message)) {
+    std::string words = Plain(WithoutMarkup(message));
+    if (!words.empty()) return words;
+  }
   const Found found = Classify(utf8);
   if (found.at != kNpos) {
     // The run of text between the tags around the stock text.

@@ -4,6 +4,7 @@
 #include "net/text.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace vantrel::forum {
 
@@ -70,12 +71,57 @@ bool PageIsGbk(std::string_view page) { return TextBetween(page, "charset=", "\"
 
 bool ReplyForm::HasFormHash() const {
   if (formhash.empty() || formhash.size() > 32) return false;
-  for (const unsigned char c : formhash) {
-    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!alnum) return false;
-  }
-  return true;
+  return std::all_of(formhash.begin(), formhash.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
+
+namespace {
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && s.size() <= 20 &&
+         std::all_of(s.begin(), s.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+
+// The address a form of the page posts to, its "&amp;" undone; empty when the
+// page has no form of that id.
+std::string FormAction(std::string_view page, std::string_view id) {
+  const std::string idAttribute = "id=\"" + std::string(id) + "\"";
+  for (std::size_t at = page.find("<form"); at != std::string_view::npos; at = page.find("<form", at + 1)) {
+    const std::size_t end = page.find('>', at);
+    if (end == std::string_view::npos) return {};
+    const std::string_view tag = page.substr(at, end - at);
+    if (tag.find(idAttribute) == std::string_view::npos) continue;
+    const std::size_t action = tag.find("action=\"");
+    if (action == std::string_view::npos) return {};
+    const std::size_t from = action + 8;
+    const std::size_t to = tag.find('"', from);
+    if (to == std::string_view::npos) return {};
+    std::string address(tag.substr(from, to - from));
+    for (std::size_t amp = address.find("&amp;"); amp != std::string::npos; amp = address.find("&amp;", amp + 1))
+      address.erase(amp + 1, 4);
+    return address;
+  }
+  return {};
+}
+
+// The value of a query key of an address ("" when it has none).
+std::string QueryValue(std::string_view address, std::string_view key) {
+  const std::size_t query = address.find('?');
+  if (query == std::string_view::npos) return {};
+  std::string_view rest = address.substr(query + 1);
+  while (!rest.empty()) {
+    const std::size_t amp = rest.find('&');
+    const std::string_view piece = rest.substr(0, amp);
+    if (piece.size() > key.size() && piece.substr(0, key.size()) == key && piece[key.size()] == '=')
+      return std::string(piece.substr(key.size() + 1));
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+  return {};
+}
+
+}  // namespace
+
+bool ReplyForm::Sendable() const { return AllDigits(fid) && AllDigits(tid) && AllDigits(posttime) && HasFormHash(); }
 
 ReplyForm ReadReplyForm(std::string_view threadAddress) {
   const net::Response response = net::Send(net::RequestKind::kFetchPage, net::Utf8ToCp936(threadAddress));
@@ -88,10 +134,22 @@ ReplyForm ReadReplyForm(std::string_view threadAddress) {
   form.formhash = TextBetween(page, "formhash=", "\"");
   form.fid = TextBetween(page, "&fid=", "\"");
   form.gbk = PageIsGbk(page);
-  if (!form.HasFormHash() && !page.empty()) {
+  // The form's own address names the board and the thread it answers; the
+  // first "&fid=" of a page may belong to any other link or script.
+  if (const std::string action = FormAction(page, "fastpostform"); !action.empty()) {
+    form.replyForm = true;
+    form.fid = QueryValue(action, "fid");
+    form.tid = QueryValue(action, "tid");
+  }
+  if ((!form.replyForm || !form.Sendable()) && !page.empty()) {
     const std::string utf8 = form.gbk ? net::Cp936ToUtf8(page) : std::string(page);
     form.notice = ClassifyAnswerSituation(utf8);
-    if (form.notice.situation != ReplySituation::kNone) form.noticeWords = ForumWords(utf8);
+    if (form.notice.situation != ReplySituation::kNone) {
+      form.noticeWords = ForumWords(utf8);
+    } else if (!form.replyForm && utf8.find("id=\"lsform\"") != std::string::npos) {
+      // The header's sign-in form is a guest's: whoever reads the page is signed out.
+      form.notice.situation = ReplySituation::kSignedOut;
+    }
   }
   return form;
 }
@@ -118,10 +176,14 @@ ReplyOutcome ClassifyReplyAnswer(std::string_view answer) {
   return outcome;
 }
 
+std::string MessageBytes(std::string_view replyText, bool gbkPage) {
+  return gbkPage ? net::Utf8ToCp936Form(replyText) : net::ComposedUtf8(net::TextFromBytes(replyText));
+}
+
 ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std::string_view replyText) {
-  const std::string text = net::Utf8ToCp936(replyText);
+  const std::string message = MessageBytes(replyText, form.gbk);
   std::string body = "message=";
-  body += form.gbk ? net::FormEncodeGbk(text) : net::FormEncodeUtf8(text);
+  body += net::FormEncodeGbk(message);  // byte by byte, whatever the charset
   body += "&posttime=";
   body += form.posttime;
   body += "&formhash=";
@@ -135,6 +197,7 @@ ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std:
       net::Send(net::RequestKind::kWebRequest, ReplyAddress(forumBase, form.fid, form.tid), options);
   const std::string answer = AnswerText(response.body, form.gbk);
   ReplyOutcome outcome = ClassifyReplyAnswer(answer);
+  outcome.sent = form.gbk ? net::Cp936ToUtf8(message) : message;
   if (!response.Completed()) {
     outcome.answered = false;
     outcome.failure = response.error.empty() ? "no answer" : response.error;

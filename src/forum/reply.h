@@ -14,20 +14,26 @@ bool PageIsGbk(std::string_view page);
 // or UTF-8); what these routines take and give is UTF-8.
 
 // What a thread page gives the fast-reply form and the recommendation. Any
-// scraped value may be empty.
+// scraped value may be empty. The board and thread numbers come from the
+// fast-reply form's own address where the page has that form.
 struct ReplyForm {
-  std::string thread;     // the thread address the page was read from, as given
-  bool pageRead = false;  // the page request completed (whatever its status)
+  std::string thread;      // the thread address the page was read from, as given
+  bool pageRead = false;   // the page request completed (whatever its status)
+  bool replyForm = false;  // the page holds the fast-reply form
   std::string tid;
   std::string posttime;
   std::string formhash;
   std::string fid;
   bool gbk = false;
-  // A page without a form hash may say why: what its stock text names, in its words.
+  // A page that cannot be answered may say why (signed out, the thread gone):
+  // what its stock text names, in its words.
   AnswerSituation notice;
   std::string noticeWords;
-  // A form hash as the forum writes it: 1 to 32 ASCII letters and digits.
+  // A form hash as the forum writes it: 1 to 32 hex digits.
   bool HasFormHash() const;
+  // Every value the reply puts on the wire is well formed: board, thread and
+  // post time digits, the form hash hex. Nothing else is sent.
+  bool Sendable() const;
 };
 
 // Reads the thread page and scrapes the form's values. The address goes out
@@ -57,6 +63,7 @@ struct ReplyOutcome {
   int minGapSeconds = 0;      // kTooSoon: the least gap between two posts the forum named; 0 when it named none
   AnswerSituation situation;  // an answer without the phrases: what its stock text names
   std::string words;          // an answer without the phrases: the forum's words (UTF-8)
+  std::string sent;           // the reply text as it went out, read back from the page's charset (UTF-8)
   bool Has(ReplyPhrase p) const { return (phrases >> static_cast<unsigned>(p)) & 1u; }
 };
 
@@ -69,10 +76,15 @@ std::string AnswerText(std::string_view body, bool gbkPage);
 // text, as the forum's answer is once decoded by the page's charset.
 ReplyOutcome ClassifyReplyAnswer(std::string_view answer);
 
+// The reply text as the form carries it in the page's charset: to a UTF-8
+// page its UTF-8 bytes, to a GBK page its code page 936 bytes with "&#N;" for
+// each character GBK lacks, as a browser's form sends it.
+std::string MessageBytes(std::string_view replyText, bool gbkPage);
+
 // Posts the fast-reply form for the page's values as the signed-in user and
-// classifies the forum's answer. The text goes out in the page's charset, by
-// way of code page 936: what that cannot hold is sent as "?". A transfer that breaks off is classified by
-// what arrived before, and reported as no answer; so is an empty answer.
+// classifies the forum's answer. The text goes out whole in the page's
+// charset (MessageBytes). A transfer that breaks off is classified by what
+// arrived before, and reported as no answer; so is an empty answer.
 ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std::string_view replyText);
 
 }  // namespace vantrel::forum

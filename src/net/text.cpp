@@ -116,6 +116,36 @@ void AppendUtf16AsCp936(std::string& out, const char16_t* s, std::size_t n) {
   out.resize(U_FAILURE(status) ? start : start + static_cast<std::size_t>(len));
 }
 
+void Compose(std::u16string& s);
+
+// A converter to code page 936 that hands each character it cannot hold to
+// `callback` instead of writing "?".
+UConverter* Cp936Converter(UConverterFromUCallback callback, const void* context) {
+  thread_local ConverterPtr converter;
+  thread_local UConverterFromUCallback set = nullptr;
+  if (!converter) {
+    UErrorCode status = U_ZERO_ERROR;
+    converter.reset(ucnv_open("windows-936-2000", &status));
+    if (U_FAILURE(status)) converter.reset();
+  }
+  if (!converter) return nullptr;
+  if (set != callback) {
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(converter.get(), callback, context, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) return nullptr;
+    set = callback;
+  }
+  ucnv_reset(converter.get());
+  return converter.get();
+}
+
+std::u16string ComposedUtf16(std::string_view utf8) {
+  std::u16string wide;
+  DecodeUtf8(utf8, wide);
+  Compose(wide);
+  return wide;
+}
+
 std::u16string FromCp936ToUtf16(std::string_view text) {
   if (text.empty()) return {};
   UConverter* cnv = Cp936Converter();
@@ -390,6 +420,39 @@ std::string Cp936ToUtf8(std::string_view text) {
   return EncodeUtf8(FromCp936ToUtf16(text));
 }
 
+std::string Utf8ToCp936Form(std::string_view utf8) {
+  if (AllAscii(utf8)) return TextFromBytes(utf8);
+  const std::u16string wide = ComposedUtf16(TextFromBytes(utf8));
+  UConverter* cnv = Cp936Converter(UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC);
+  if (cnv == nullptr) return Utf8ToCp936(utf8);
+  // "&#1114111;" is the longest a code unit pair can become.
+  std::string out(wide.size() * 10 + 16, '\0');
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t len =
+      ucnv_fromUChars(cnv, out.data(), static_cast<int32_t>(out.size()), reinterpret_cast<const UChar*>(wide.data()),
+                      static_cast<int32_t>(wide.size()), &status);
+  if (U_FAILURE(status)) return Utf8ToCp936(utf8);
+  out.resize(static_cast<std::size_t>(len));
+  return out;
+}
+
+bool FitsCp936(std::string_view utf8) {
+  if (AllAscii(utf8)) return true;
+  const std::u16string wide = ComposedUtf16(utf8);
+  UConverter* cnv = Cp936Converter(UCNV_FROM_U_CALLBACK_STOP, nullptr);
+  if (cnv == nullptr) return false;
+  std::string out(wide.size() * 2 + 16, '\0');
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_fromUChars(cnv, out.data(), static_cast<int32_t>(out.size()), reinterpret_cast<const UChar*>(wide.data()),
+                  static_cast<int32_t>(wide.size()), &status);
+  return U_SUCCESS(status);
+}
+
+std::string ComposedUtf8(std::string_view utf8) {
+  if (AllAscii(utf8)) return std::string(utf8);
+  return EncodeUtf8(ComposedUtf16(utf8));
+}
+
 std::string FormEncodeGbk(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 3);
@@ -415,8 +478,18 @@ std::string CutText(std::string_view text, std::size_t maxBytes) {
   return std::string(text.substr(0, end));
 }
 
-std::string TextOfFile(std::string_view bytes) { return Cp936ToUtf8(TextFromBytes(bytes)); }
+std::string TextOfFile(std::string_view bytes) {
+  if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
+    std::u16string wide;
+    DecodeUtf8(TextFromBytes(bytes.substr(kUtf8Mark.size())), wide);
+    return EncodeUtf8(wide);
+  }
+  return Cp936ToUtf8(TextFromBytes(bytes));
+}
 
-std::string FileBytesOf(std::string_view utf8) { return Utf8ToCp936(utf8); }
+std::string FileBytesOf(std::string_view utf8) {
+  if (FitsCp936(utf8)) return Utf8ToCp936(utf8);
+  return std::string(kUtf8Mark) + std::string(TextFromBytes(utf8));
+}
 
 }  // namespace vantrel::net

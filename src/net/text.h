@@ -58,16 +58,29 @@ std::string FormEncodeUtf8(std::string_view text);
 std::string Cp936ToUtf8(std::string_view text);
 std::string Utf8ToCp936(std::string_view utf8);
 
+// A UTF-8 text as a browser's form sends it to a page in code page 936: the
+// code page 936 bytes of each character it has, and "&#N;" (N the code point
+// in decimal) for each character it lacks. Composed first, as Utf8ToCp936.
+std::string Utf8ToCp936Form(std::string_view utf8);
+// True when code page 936 holds every character of the (composed) text.
+bool FitsCp936(std::string_view utf8);
+// The UTF-8 text composed (NFC), each byte that is no UTF-8 made U+FFFD.
+std::string ComposedUtf8(std::string_view utf8);
+
 // Code page 936 form of a text written in the source as UTF-8: the system's
 // own captions, statuses and phrases.
 inline std::string Cp(std::string_view utf8) { return Utf8ToCp936(utf8); }
 
 // The files users hold (an imported or kept thread list, the kept reply
-// texts) and the built-in reply texts are code page 936 bytes; the program
-// reads and writes them through these two alone.
-// The file's text, up to its first zero byte, in UTF-8.
+// texts) and the built-in reply texts are code page 936 bytes; a text that
+// holds a character code page 936 lacks is kept as UTF-8 behind a byte-order
+// mark instead. The program reads and writes them through these two alone.
+// The file's text, up to its first zero byte, in UTF-8: after a UTF-8
+// byte-order mark as UTF-8, else as code page 936.
 std::string TextOfFile(std::string_view bytes);
-// The bytes a file holds for a UTF-8 text.
+// The bytes a file holds for a UTF-8 text: code page 936 when it holds the
+// whole text, else the byte-order mark and the UTF-8.
 std::string FileBytesOf(std::string_view utf8);
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 }  // namespace vantrel::net

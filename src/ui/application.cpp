@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineProfile>
 
@@ -55,6 +56,15 @@ Application::Application(Settings settings) {
       {[bot = bot_.get()] { return bot->record().Threads(); }, [bot = bot_.get()] { return bot->record().Forget(); }});
   window_->SetClickHandler(ControlName(controls::kStartButton), [bot = bot_.get()] { bot->StartBot(); });
   window_->SetClickHandler(ControlName(controls::kPauseButton), [bot = bot_.get()] { bot->PauseBot(); });
+  if (bridge_) {
+    // Whoever signs in (or out) in the browser shows in the account panel at once.
+    sessionRead_ = new QTimer(window_.get());
+    sessionRead_->setSingleShot(true);
+    sessionRead_->setInterval(300);
+    QObject::connect(bridge_.get(), &CookieBridge::sessionChanged, sessionRead_, qOverload<>(&QTimer::start));
+    QObject::connect(sessionRead_, &QTimer::timeout, window_.get(),
+                     [bot = bot_.get()] { bot::StartWorker([bot] { bot->RefreshAccountPanel(); }); });
+  }
   makerSite_ = settings.makerSite.toStdString();
   updateCheckMs_ = settings.updateCheckMs;
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+class QTimer;
+
 namespace vantrel::ui {
 
 class CookieBridge;
@@ -44,6 +46,7 @@ class Application {
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<CookieBridge> bridge_;
   std::unique_ptr<bot::Bot> bot_;
+  QTimer* sessionRead_ = nullptr;  // a sign-in or sign-out: the account panel is read once it settles
   std::string makerSite_;
   int updateCheckMs_;
 };

@@ -52,7 +52,8 @@ std::string RowContent(const bot::LogRow& row) {
     case RowOutcome::kTaskApplied:
       return "申请每日签到任务";
     case RowOutcome::kTaskNotApplied:
-      return "每日签到，本期您已申请过此任务，请下期再来";
+      // What the forum said, else its usual words.
+      return "每日签到，" + (row.words.empty() ? std::string("本期您已申请过此任务，请下期再来") : row.words);
     case RowOutcome::kRewardDrawn:
       return "领取每日签到任务";
     default:
@@ -68,6 +69,10 @@ std::string RowStatus(RowOutcome outcome) {
       return "回帖成功";
     case RowOutcome::kRepliedAndRecommended:
       return "回帖+支持成功";
+    case RowOutcome::kRecommendedBefore:
+      return "回帖成功,已支持过";
+    case RowOutcome::kNotRecommended:
+      return "回帖成功,支持失败";
     case RowOutcome::kUnknownError:
       return "无知错误";
     case RowOutcome::kTooShort:
@@ -99,9 +104,17 @@ std::string RowStatus(RowOutcome outcome) {
 }
 
 std::string RowStatus(const bot::LogRow& row) {
+  if (row.outcome == RowOutcome::kTooSoon && row.seconds > 0)
+    return "您两次发表间隔少于" + std::to_string(row.seconds) + "秒";
   const bool wordsName = row.outcome == RowOutcome::kForumRefused || row.outcome == RowOutcome::kHeldForModeration ||
                          row.outcome == RowOutcome::kNotSignedIn;
-  return wordsName && !row.words.empty() ? row.words : RowStatus(row.outcome);
+  return wordsName && !row.words.empty() ? row.words : RowStatus(row.outcome, row.words);
+}
+
+std::string RowStatus(RowOutcome outcome, std::string_view words) {
+  // A recommendation the forum did not count says why in its words.
+  if (outcome == RowOutcome::kNotRecommended && !words.empty()) return RowStatus(outcome) + "：" + std::string(words);
+  return RowStatus(outcome);
 }
 
 std::string NoticeTitle() { return "信息："; }

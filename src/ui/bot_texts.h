@@ -13,6 +13,8 @@ std::string CaptionText(bot::RunCaption caption, std::string_view makerHost);  /
 // A row's content column: the reply text, or the sign-in task's own words.
 std::string RowContent(const bot::LogRow& row);
 std::string RowStatus(bot::RowOutcome outcome);  // "" while a row waits for its outcome
+// An outcome's status with the forum's words where they belong to it.
+std::string RowStatus(bot::RowOutcome outcome, std::string_view words);
 // A row's status: the forum's words where they name the outcome, else the outcome's text.
 std::string RowStatus(const bot::LogRow& row);
 std::string NoticeTitle();

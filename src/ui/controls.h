@@ -74,14 +74,18 @@ inline constexpr Name kQuestionBox = "询问框";        // a Yes/No question
 
 // 更多设置 dialog: the user's own limits and the kept reply record, opened
 // from the settings group's popup menu, Ctrl+, or the tray menu.
-inline constexpr Name kSettingsMenu = "菜单_设置";                 // the settings group's popup menu: 更多设置...
-inline constexpr Name kMoreSettingsDialog = "更多设置";            // the dialog itself
-inline constexpr Name kSpreadCaption = "更多设置_间隔浮动标签";    // "每次等待随机浮动 ±"
-inline constexpr Name kSpreadBox = "更多设置_间隔浮动";            // ± percent of each wait between replies, 0: off
-inline constexpr Name kSpreadHint = "更多设置_间隔浮动说明";       // never shorter than the forum's own gap
-inline constexpr Name kDailyCapCaption = "更多设置_每日上限标签";  // "每天最多回帖"
-inline constexpr Name kDailyCapBox = "更多设置_每日上限";          // replies the forum takes a day, 0: 不限
-inline constexpr Name kRecordLabel = "更多设置_回帖记录";          // 回帖记录：N 个帖子
+inline constexpr Name kSettingsMenu = "菜单_设置";                   // the settings group's popup menu: 更多设置...
+inline constexpr Name kMoreSettingsDialog = "更多设置";              // the dialog itself
+inline constexpr Name kSpreadCaption = "更多设置_间隔浮动标签";      // "每次等待随机浮动 ±"
+inline constexpr Name kSpreadBox = "更多设置_间隔浮动";              // ± percent of each wait between replies, 0: off
+inline constexpr Name kSpreadHint = "更多设置_间隔浮动说明";         // never shorter than the forum's own gap
+inline constexpr Name kDailyCapCaption = "更多设置_每日上限标签";    // "每天最多回帖"
+inline constexpr Name kDailyCapBox = "更多设置_每日上限";            // replies the forum takes a day, 0: 不限
+inline constexpr Name kSignInTaskCaption = "更多设置_签到任务标签";  // "每日签到任务编号"
+inline constexpr Name kSignInTaskBox = "更多设置_签到任务";    // the number of the forum's sign-in task, 5 at first
+inline constexpr Name kReadTasksButton = "更多设置_读取任务";  // 读取论坛任务: the forum's task list, on a worker
+inline constexpr Name kForumTasksBox = "更多设置_论坛任务";    // the forum's tasks by name; a pick sets the number
+inline constexpr Name kRecordLabel = "更多设置_回帖记录";      // 回帖记录：N 个帖子
 inline constexpr Name kForgetRecordButton = "更多设置_清除记录";   // 清除回帖记录, after a question
 inline constexpr Name kMoreSettingsButtons = "更多设置_确定取消";  // OK applies both limits, Cancel nothing
 

@@ -42,6 +42,12 @@ QNetworkCookie ToBrowserCookie(const net::Cookie& c) {
   return out;
 }
 
+// The forum's sign-in cookie: the forum names it "auth", after a prefix of its own.
+bool IsSession(const QNetworkCookie& cookie) {
+  const QByteArray name = cookie.name().toLower();
+  return name == "auth" || name.endsWith("_auth");
+}
+
 }  // namespace
 
 CookieBridge::CookieBridge(QWebEngineCookieStore* browserStore, const QString& forumHost, QObject* parent)
@@ -92,6 +98,7 @@ void CookieBridge::FromBrowserAdded(const QNetworkCookie& cookie) {
     if (same) return;  // our own cookie coming back
   }
   net::CookieStore::Instance().Set(ToCore(cookie));
+  if (IsSession(cookie)) emit sessionChanged();
 }
 
 void CookieBridge::FromBrowserRemoved(const QNetworkCookie& cookie) {
@@ -101,6 +108,7 @@ void CookieBridge::FromBrowserRemoved(const QNetworkCookie& cookie) {
   net::CookieStore::Instance().Remove(cookie.domain().toStdString(),
                                       cookie.path().isEmpty() ? "/" : cookie.path().toStdString(),
                                       cookie.name().toStdString());
+  if (IsSession(cookie)) emit sessionChanged();
 }
 
 void CookieBridge::ToBrowser(const QString& url, const QStringList& setCookies) {

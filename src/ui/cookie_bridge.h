@@ -35,6 +35,8 @@ class CookieBridge : public QObject {
  signals:
   // From the request's thread to the bridge's thread.
   void receivedFromRequest(const QString& url, const QStringList& setCookies);
+  // The browser got or lost the forum's session cookie (a sign-in, a sign-out).
+  void sessionChanged();
 
  private:
   void FromBrowserAdded(const QNetworkCookie& cookie);

@@ -140,6 +140,10 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
     kept_ = new KeptSettings(*this, Paths::ConfigFolder(), Paths::DataFolder());
     logFolder_ = Paths::LogFolder();
     MendLastLogFile(QFile::encodeName(logFolder_).toStdString());
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    lastLogId_ = LastLogId(QFile::encodeName(logFolder_).toStdString(), local);
   }
 
   SetClickHandler(ControlName(kImportButton), [this] { bot::StartWorker([this] { ImportThreadList(); }); });
@@ -312,6 +316,15 @@ void MainWindow::BuildControls() {
     browser_->setPage(new QWebEnginePage(profile_, browser_));
     browser_->setObjectName(ControlName(kBrowser));
     browser_->setGeometry(8, 16, 456, 432);
+    // A forum page wider than the view puts its sign-in form out of sight on
+    // the right: a guest's page scrolls it into view, so signing in needs no hunt.
+    connect(browser_, &QWebEngineView::loadFinished, browser_, [this](bool ok) {
+      if (!ok || browser_ == nullptr) return;
+      browser_->page()->runJavaScript(
+          QStringLiteral("(function(){var f=document.getElementById('lsform');if(!f)return false;"
+                         "var r=f.getBoundingClientRect();if(r.left>=0&&r.right<=window.innerWidth)return false;"
+                         "f.scrollIntoView({block:'nearest',inline:'nearest'});return true;})()"));
+    });
   }
 
   log_ = new LogView(this);
@@ -558,8 +571,9 @@ int MainWindow::AddLogRow(std::string_view address, std::string_view content, st
     std::tm local{};
     localtime_r(&now, &local);
     handle = ++lastLogRow_;
-    LogModel::Cells cells{QString::number(logRows_->rowCount() + 1 + droppedLogRows_), FromUtf8(LogTimeText(local)),
-                          FromUtf8(address), FromUtf8(content), FromUtf8(status)};
+    // IDs count on through deletions, 清空 and restarts: the day's file never repeats one.
+    LogModel::Cells cells{QString::number(++lastLogId_), FromUtf8(LogTimeText(local)), FromUtf8(address),
+                          FromUtf8(content), FromUtf8(status)};
     if (!logFolder_.isEmpty()) {
       UnfinishedRow& kept = unfinishedRows_[handle];
       kept.time = local;
@@ -567,7 +581,7 @@ int MainWindow::AddLogRow(std::string_view address, std::string_view content, st
       kept.cells[1] = QString::fromUtf8(LogFileTime(local));
       for (int column = 2; column < LogModel::kColumns; ++column) kept.cells[column] = cells[column];
     }
-    if (logRows_->Append(handle, std::move(cells))) ++droppedLogRows_;
+    logRows_->Append(handle, std::move(cells));
     // A row that comes with its status is finished.
     if (!logFolder_.isEmpty() && !status.empty()) KeepLogRow(handle);
   });
@@ -794,7 +808,6 @@ void MainWindow::DeleteSelectedRow() {
 void MainWindow::ClearLog() {
   trimDue_ = true;
   logRows_->Clear();
-  droppedLogRows_ = 0;
 }
 
 void MainWindow::TrimWorkingSet() {
@@ -880,6 +893,7 @@ bot::Settings MainWindow::CurrentSettings() const {
   s.trimMemory = checked(kTrimMemoryCheck);
   s.spreadPercent = more_.spreadPercent;
   s.dailyCap = more_.dailyCap;
+  s.signInTask = more_.signInTask;
   s.threads = threadBox_->SharedText();
   s.replyTexts = replyBox_->SharedText();
   return s;
@@ -893,6 +907,7 @@ void MainWindow::SetSettingsSink(std::function<void(bot::Settings)> sink) {
 void MainWindow::SetMoreSettings(MoreSettings values) {
   values.spreadPercent = std::clamp(values.spreadPercent, 0, MoreSettings::kSpreadMax);
   values.dailyCap = std::clamp(values.dailyCap, 0, MoreSettings::kDailyCapMax);
+  values.signInTask = std::clamp(values.signInTask, 1, MoreSettings::kSignInTaskMax);
   if (values == more_) return;
   more_ = values;
   emit moreSettingsChanged();
@@ -913,7 +928,15 @@ void MainWindow::OpenMoreSettings() {
   questions.showMessage = [this](const QString& title, const QString& text) {
     ShowMessage(ToUtf8(title), ToUtf8(text));
   };
-  auto* dialog = new MoreSettingsDialog(more_, record_, std::move(questions), this);
+  // The forum's task list is read on a worker; the window's thread shows it.
+  TaskListReader readTasks = [this](std::function<void(std::vector<forum::ForumTask>)> done) {
+    bot::StartWorker(
+        [toWindow = HandoverToWindow(), base = settings_.forumBase.toStdString(), done = std::move(done)]() mutable {
+          std::vector<forum::ForumTask> tasks = forum::ReadTaskList(base);
+          toWindow([tasks = std::move(tasks), done = std::move(done)](MainWindow&) { done(tasks); });
+        });
+  };
+  auto* dialog = new MoreSettingsDialog(more_, record_, std::move(questions), std::move(readTasks), this);
   moreDialog_ = dialog;
   connect(dialog, &QDialog::accepted, this, [this, dialog] { SetMoreSettings(dialog->Values()); });
   connect(dialog, &QDialog::finished, this, [this, dialog] {
@@ -980,11 +1003,11 @@ void MainWindow::RowAdded(bot::RowId row, const bot::LogRow& content) {
   });
 }
 
-void MainWindow::RowFinished(bot::RowId row, bot::RowOutcome outcome) {
-  Show([this, row, outcome] {
+void MainWindow::RowFinished(bot::RowId row, bot::RowOutcome outcome, const std::string& words) {
+  Show([this, row, outcome, words] {
     const auto it = pendingRows_.find(row);
     if (it == pendingRows_.end()) return;
-    SetLogCell(it.value(), 4, RowStatus(outcome));
+    SetLogCell(it.value(), 4, RowStatus(outcome, words));
     pendingRows_.erase(it);
   });
 }
@@ -998,10 +1021,11 @@ void MainWindow::AccountReading() {
 
 void MainWindow::AccountRead(const forum::AccountPanel& panel) {
   Show([this, panel] {
-    SetCaption(kNameLabel, "账号：" + panel.name);
+    SetCaption(kNameLabel, "账号：" + (panel.signedOut ? std::string("未登录") : panel.name));
     SetCaption(kMoneyLabel, "金钱：" + panel.money);
     SetCaption(kPointsLabel, "积分：" + panel.points);
-    SetCaption(kNextLevelLabel, "升级还需：" + panel.toNextLevel + " 积分");
+    SetCaption(kNextLevelLabel, panel.toNextLevelUnknown ? std::string("升级还需：论坛未提供")
+                                                         : "升级还需：" + panel.toNextLevel + " 积分");
     SetCaption(kLevelLabel, "等级：" + panel.level);
   });
 }

@@ -158,7 +158,7 @@ class MainWindow : public QWidget, public bot::Observer {
   void ErrorCountChanged(int errors) override;
   void HeldCountChanged(int held) override;
   void RowAdded(bot::RowId row, const bot::LogRow& content) override;
-  void RowFinished(bot::RowId row, bot::RowOutcome outcome) override;
+  void RowFinished(bot::RowId row, bot::RowOutcome outcome, const std::string& words) override;
   void AccountReading() override;
   void AccountRead(const forum::AccountPanel& panel) override;
   void Notify(const bot::Message& message) override;
@@ -248,7 +248,7 @@ class MainWindow : public QWidget, public bot::Observer {
   LogView* log_ = nullptr;
   LogModel* logRows_ = nullptr;  // each row with the handle AddLogRow gave it
   int lastLogRow_ = 0;
-  int droppedLogRows_ = 0;  // the oldest rows gone for the limit since the last 清空
+  long long lastLogId_ = 0;  // the ID of the newest row; a start takes the day's file's highest
   // Rows on their way to the log file: what the bot wrote into them, kept
   // apart from the window's row so that a row deleted or cleared meanwhile
   // is still kept whole. A row is finished when its status is written.

@@ -4,9 +4,11 @@
 #include "ui/control_name.h"
 #include "ui/controls.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -26,12 +28,17 @@ QLabel* NamedLabel(controls::Name name, const QString& text, QWidget* parent) {
 
 }  // namespace
 
-MoreSettingsDialog::MoreSettingsDialog(MoreSettings values, RecordAccess record, Questions questions, QWidget* parent)
+MoreSettingsDialog::MoreSettingsDialog(MoreSettings values, RecordAccess record, Questions questions,
+                                       TaskListReader readTasks, QWidget* parent)
     : QDialog(parent),
       record_(std::move(record)),
       questions_(std::move(questions)),
+      readTasks_(std::move(readTasks)),
       spread_(new QSpinBox(this)),
       dailyCap_(new QSpinBox(this)),
+      signInTask_(new QSpinBox(this)),
+      readTasksButton_(new QPushButton(QStringLiteral("读取论坛任务"), this)),
+      tasks_(new QComboBox(this)),
       recordLine_(NamedLabel(kRecordLabel, {}, this)),
       forget_(new QPushButton(QStringLiteral("清除回帖记录"), this)) {
   setObjectName(ControlName(kMoreSettingsDialog));
@@ -45,6 +52,20 @@ MoreSettingsDialog::MoreSettingsDialog(MoreSettings values, RecordAccess record,
   dailyCap_->setRange(0, MoreSettings::kDailyCapMax);
   dailyCap_->setSpecialValueText(QStringLiteral("不限"));
   dailyCap_->setValue(values.dailyCap);
+  signInTask_->setObjectName(ControlName(kSignInTaskBox));
+  signInTask_->setRange(1, MoreSettings::kSignInTaskMax);
+  signInTask_->setValue(values.signInTask);
+  readTasksButton_->setObjectName(ControlName(kReadTasksButton));
+  readTasksButton_->setAutoDefault(false);
+  readTasksButton_->setEnabled(static_cast<bool>(readTasks_));
+  connect(readTasksButton_, &QPushButton::clicked, this, &MoreSettingsDialog::ReadTasks);
+  tasks_->setObjectName(ControlName(kForumTasksBox));
+  tasks_->setEnabled(false);
+  tasks_->addItem(QStringLiteral("（点“读取论坛任务”按名称选择）"));
+  connect(tasks_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+    const QVariant id = tasks_->itemData(index);
+    if (id.isValid()) signInTask_->setValue(id.toInt());
+  });
   forget_->setObjectName(ControlName(kForgetRecordButton));
   forget_->setAutoDefault(false);  // Enter in a box means OK, never forgetting
   connect(forget_, &QPushButton::clicked, this, &MoreSettingsDialog::ForgetRecord);
@@ -55,6 +76,8 @@ MoreSettingsDialog::MoreSettingsDialog(MoreSettings values, RecordAccess record,
   hint->setWordWrap(true);
   QLabel* capCaption = NamedLabel(kDailyCapCaption, QStringLiteral("每天最多回帖"), this);
   capCaption->setBuddy(dailyCap_);
+  QLabel* taskCaption = NamedLabel(kSignInTaskCaption, QStringLiteral("每日签到任务编号"), this);
+  taskCaption->setBuddy(signInTask_);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->setObjectName(ControlName(kMoreSettingsButtons));
@@ -69,8 +92,12 @@ MoreSettingsDialog::MoreSettingsDialog(MoreSettings values, RecordAccess record,
   grid->addWidget(hint, 1, 0, 1, 2);
   grid->addWidget(capCaption, 2, 0);
   grid->addWidget(dailyCap_, 2, 1);
-  grid->addWidget(recordLine_, 3, 0);
-  grid->addWidget(forget_, 3, 1);
+  grid->addWidget(taskCaption, 3, 0);
+  grid->addWidget(signInTask_, 3, 1);
+  grid->addWidget(tasks_, 4, 0);
+  grid->addWidget(readTasksButton_, 4, 1);
+  grid->addWidget(recordLine_, 5, 0);
+  grid->addWidget(forget_, 5, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addWidget(buttons);
@@ -79,7 +106,45 @@ MoreSettingsDialog::MoreSettingsDialog(MoreSettings values, RecordAccess record,
   ShowRecordCount();
 }
 
-MoreSettings MoreSettingsDialog::Values() const { return {spread_->value(), dailyCap_->value()}; }
+MoreSettings MoreSettingsDialog::Values() const {
+  MoreSettings values;
+  values.spreadPercent = spread_->value();
+  values.dailyCap = dailyCap_->value();
+  values.signInTask = signInTask_->value();
+  return values;
+}
+
+void MoreSettingsDialog::ReadTasks() {
+  if (!readTasks_) return;
+  readTasksButton_->setEnabled(false);
+  tasks_->clear();
+  tasks_->addItem(QStringLiteral("正在读取论坛任务..."));
+  tasks_->setEnabled(false);
+  QPointer<MoreSettingsDialog> self(this);
+  readTasks_([self](std::vector<forum::ForumTask> tasks) {
+    if (self) self->ShowTasks(tasks);
+  });
+}
+
+void MoreSettingsDialog::ShowTasks(const std::vector<forum::ForumTask>& tasks) {
+  readTasksButton_->setEnabled(true);
+  tasks_->clear();
+  if (tasks.empty()) {
+    tasks_->addItem(QStringLiteral("论坛没有列出任务（请先在右边论坛登录）"));
+    return;
+  }
+  int current = -1;
+  for (const forum::ForumTask& task : tasks) {
+    if (task.id == signInTask_->value()) current = tasks_->count();
+    tasks_->addItem(QStringLiteral("%1（编号 %2）").arg(FromUtf8(task.name)).arg(task.id), task.id);
+  }
+  if (current < 0) {
+    tasks_->insertItem(0, QStringLiteral("编号 %1 不在论坛的任务列表中").arg(signInTask_->value()));
+    current = 0;
+  }
+  tasks_->setCurrentIndex(current);
+  tasks_->setEnabled(true);
+}
 
 void MoreSettingsDialog::ShowRecordCount() {
   const std::size_t threads = record_.threads ? record_.threads() : 0;

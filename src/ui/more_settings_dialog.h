@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forum/operations.h"
 #include "ui/files/settings_file.h"
 
 #include <QDialog>
@@ -8,7 +9,9 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -23,6 +26,10 @@ struct RecordAccess {
   std::function<std::string()> forget;   // "" when forgotten, else why not
 };
 
+// Reads the forum's task list away from the window's thread and hands the
+// tasks to `done` on the window's thread (never after the dialog is gone).
+using TaskListReader = std::function<void(std::function<void(std::vector<forum::ForumTask>)> done)>;
+
 // 更多设置: the two limits, and the reply record's size with a way to forget
 // it. OK hands the limits to whoever opened it (accepted, then Values());
 // Cancel changes nothing. Forgetting happens at once, after a Yes.
@@ -35,18 +42,25 @@ class MoreSettingsDialog : public QDialog {
     std::function<void(const QString&, const QString&)> showMessage;  // title, text
   };
 
-  MoreSettingsDialog(MoreSettings values, RecordAccess record, Questions questions, QWidget* parent);
+  MoreSettingsDialog(MoreSettings values, RecordAccess record, Questions questions, TaskListReader readTasks,
+                     QWidget* parent);
 
   MoreSettings Values() const;
 
  private:
   void ShowRecordCount();
   void ForgetRecord();
+  void ReadTasks();
+  void ShowTasks(const std::vector<forum::ForumTask>& tasks);
 
   RecordAccess record_;
   Questions questions_;
+  TaskListReader readTasks_;
   QSpinBox* spread_;
   QSpinBox* dailyCap_;
+  QSpinBox* signInTask_;
+  QPushButton* readTasksButton_;
+  QComboBox* tasks_;
   QLabel* recordLine_;
   QPushButton* forget_;
 };

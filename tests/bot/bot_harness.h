@@ -104,9 +104,12 @@ class Recorder : public bot::Observer {
     shownHeld = held;
     Saw("held");
   }
-  void RowFinished(bot::RowId id, bot::RowOutcome outcome) override {
+  void RowFinished(bot::RowId id, bot::RowOutcome outcome, const std::string& words) override {
     for (Row& r : rows)
-      if (r.id == id) r.outcome = outcome;
+      if (r.id == id) {
+        r.outcome = outcome;
+        r.words = words;
+      }
     Saw("row finished");
   }
   void AccountReading() override {

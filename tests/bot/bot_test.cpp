@@ -89,15 +89,18 @@ class BotTest : public ::testing::Test {
     config.sendRecommendation = [this](std::string_view, const forum::ReplyForm& threadPage) {
       recommended.push_back(threadPage.thread);
       if (duringRecommendation) duringRecommendation();
-      return forum::Recommendation{forum::Recommendation::Outcome::kAnswered, "", ""};
+      forum::Recommendation counted;
+      counted.outcome = forum::Recommendation::Outcome::kAnswered;
+      counted.verdict = forum::Recommendation::Verdict::kCounted;
+      return counted;
     };
-    config.applySignInTask = [this](std::string_view base) {
+    config.applySignInTask = [this](std::string_view base, int task) {
       ++applies;
-      return forum::ApplySignInTask(base);  // nothing listens at this forum address: a failed application
+      return forum::ApplySignInTask(base, task);  // nothing listens at this forum address: a failed application
     };
-    config.drawSignInReward = [this](std::string_view) {
+    config.drawSignInReward = [this](std::string_view, int) {
       ++draws;
-      return forum::TaskResult{forum::TaskResult::Outcome::kRefused, ""};
+      return forum::TaskResult{forum::TaskResult::Outcome::kRefused, "", ""};
     };
     config.readAccountPanel = [this](std::string_view) {
       ++refreshes;
@@ -603,9 +606,9 @@ TEST_F(BotTest, EmptyListsReArmWithoutPostingAndSayWhy) {
 }
 
 TEST_F(BotTest, DrawnRewardIsLoggedBeforeItsReplyAndEndsTheDraws) {
-  config.drawSignInReward = [this](std::string_view) {
+  config.drawSignInReward = [this](std::string_view, int) {
     ++draws;
-    return forum::TaskResult{forum::TaskResult::Outcome::kDone, ""};
+    return forum::TaskResult{forum::TaskResult::Outcome::kDone, "", ""};
   };
   fallback = "回复发布成功";
   Start();
@@ -894,7 +897,10 @@ const PageCase kPageCases[] = {
     {"Unread", false, "", "", RowOutcome::kNoThreadPage},
     {"NoFormHash", true, "", "1734350000", RowOutcome::kNoReplyForm},
     {"MangledFormHash", true, "<b>0a1b</b>", "1734350000", RowOutcome::kNoReplyForm},
-    {"NoPostTimeClosedThread", true, "0a1b2c3d", "", RowOutcome::kReplied},
+    {"NoPostTime", true, "0a1b2c3d", "", RowOutcome::kNoReplyForm},
+    {"PostTimeNotDigits", true, "0a1b2c3d", "1734350000')", RowOutcome::kNoReplyForm},
+    {"FormHashNotHex", true, "0a1b2c3z", "1734350000", RowOutcome::kNoReplyForm},
+    {"Sendable", true, "0a1b2c3d", "1734350000", RowOutcome::kReplied},
 };
 
 }  // namespace

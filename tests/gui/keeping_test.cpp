@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -559,8 +560,17 @@ class KeepingTest : public QObject {
     QCOMPARE(LogRowCount(log()), 0);
     QCOMPARE(logLines().size(), 6);
     botRow("http://a/6", "y", std::string("回帖成功"));
-    QCOMPARE(LogCell(log(), 0, 0), QStringLiteral("1"));
+    QCOMPARE(LogCell(log(), 0, 0), QStringLiteral("6"));  // numbering goes on: the file never repeats an ID
     QCOMPARE(logLines().size(), 7);
+
+    // A new start of the program goes on with the day's numbering too.
+    w.reset();
+    open();
+    botRow("http://a/7", "z", std::string("回帖成功"));
+    QCOMPARE(LogCell(log(), 0, 0), QStringLiteral("7"));
+    QSet<QByteArray> ids;
+    for (const QByteArray& line : logLines().mid(1)) ids.insert(line.left(line.indexOf(',')));
+    QCOMPARE(ids.size(), logLines().size() - 1);
   }
 
   void theWindowKeepsTheNewestRowsAndCountsOn() {

@@ -272,7 +272,9 @@ class TrayTest : public QObject {
       vantrel::forum::ReplyForm form;
       form.thread = std::string(thread);
       form.pageRead = true;
+      form.fid = "2";
       form.tid = "1";
+      form.posttime = "1734350000";
       form.formhash = "abc123";
       return form;
     };

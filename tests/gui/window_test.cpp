@@ -485,7 +485,7 @@ class WindowTest : public QObject {
     QCOMPARE(LogRowCount(log), 2);
     const int added = w->AddLogRow("", "", "");
     QCOMPARE(LogCell(log, 1, 0), QStringLiteral("3"));
-    QCOMPARE(LogCell(log, 2, 0), QStringLiteral("3"));
+    QCOMPARE(LogCell(log, 2, 0), QStringLiteral("4"));  // never the ID of another row
     // A cycle writes into its own row, or nowhere once the user deleted it.
     w->SetLogCell(rows[1], 4, std::string("回帖成功"));
     w->SetLogCell(rows[2], 4, std::string("本主题已关闭"));
@@ -495,8 +495,9 @@ class WindowTest : public QObject {
     QCOMPARE(LogRowCount(log), 0);
     w->SetLogCell(added, 4, std::string("回帖成功"));  // cleared: nowhere
     QCOMPARE(LogRowCount(log), 0);
+    // IDs count on after 清空: the day's file never repeats one.
     w->AddLogRow("", "", "");
-    QCOMPARE(LogCell(log, 0, 0), QStringLiteral("1"));
+    QCOMPARE(LogCell(log, 0, 0), QStringLiteral("5"));
     QVERIFY(!LogCell(log, 0, 1).isNull());
   }
 
@@ -840,12 +841,16 @@ class WindowTest : public QObject {
         {{thread, "回复内容", RowOutcome::kTooShort}, "回复内容", "您的帖子小于 10 个字符的限制"},
         {{thread, "回复内容", RowOutcome::kNotSignedIn}, "回复内容", "您尚未登录或完善用户资料"},
         {{thread, "回复内容", RowOutcome::kTooSoon}, "回复内容", "您两次发表间隔少于20秒"},
+        {{thread, "回复内容", RowOutcome::kTooSoon, {}, 15}, "回复内容", "您两次发表间隔少于15秒"},
         {{thread, "回复内容", RowOutcome::kClosed}, "回复内容", "本主题已关闭"},
         {{thread, "回复内容", RowOutcome::kGivenUp}, "回复内容", "超时已放弃"},
         {{thread, "回复内容", RowOutcome::kNoThreadPage}, "回复内容", "读取帖子页面失败"},
         {{thread, "回复内容", RowOutcome::kNoReplyForm}, "回复内容", "帖子页面无回复表单"},
         {{task, "", RowOutcome::kTaskApplied}, "申请每日签到任务", "申请成功"},
         {{task, "", RowOutcome::kTaskNotApplied}, "每日签到，本期您已申请过此任务，请下期再来", "申请失败"},
+        {{task, "", RowOutcome::kTaskNotApplied, "抱歉，该任务不存在或已被删除"},
+         "每日签到，抱歉，该任务不存在或已被删除",
+         "申请失败"},
         {{task, "", RowOutcome::kRewardDrawn}, "领取每日签到任务", "领取成功"},
         // Answers beyond the fixed phrases: the forum's own words are the status.
         {{thread, "回复内容", RowOutcome::kForumRefused, "抱歉，验证码填写错误"}, "回复内容", "抱歉，验证码填写错误"},
@@ -868,13 +873,20 @@ class WindowTest : public QObject {
     // A reply whose recommendation is on its way: no status until its outcome comes.
     w->RowAdded(100, {thread, "等待支持", RowOutcome::kPending});
     w->RowAdded(101, {thread, "等待支持", RowOutcome::kPending});
-    QTRY_COMPARE(LogRowCount(log), static_cast<int>(std::size(rows)) + 2);
-    const int pending = LogRowCount(log) - 2;
+    w->RowAdded(102, {thread, "等待支持", RowOutcome::kPending});
+    w->RowAdded(103, {thread, "等待支持", RowOutcome::kPending});
+    QTRY_COMPARE(LogRowCount(log), static_cast<int>(std::size(rows)) + 4);
+    const int pending = LogRowCount(log) - 4;
     QCOMPARE(cell(pending, 4), QString());
-    w->RowFinished(101, RowOutcome::kReplied);
-    w->RowFinished(100, RowOutcome::kRepliedAndRecommended);
+    w->RowFinished(101, RowOutcome::kReplied, "");
+    w->RowFinished(100, RowOutcome::kRepliedAndRecommended, "");
+    w->RowFinished(102, RowOutcome::kRecommendedBefore, "评价指数 3 您已评价过本主题");
+    w->RowFinished(103, RowOutcome::kNotRecommended, "抱歉，您的请求来路不正确或表单验证串不符，无法提交");
     QTRY_COMPARE(cell(pending, 4), QStringLiteral("回帖+支持成功"));
     QCOMPARE(cell(pending + 1, 4), QStringLiteral("回帖成功"));
+    QTRY_COMPARE(cell(pending + 2, 4), QStringLiteral("回帖成功,已支持过"));
+    QCOMPARE(cell(pending + 3, 4),
+             QStringLiteral("回帖成功,支持失败：抱歉，您的请求来路不正确或表单验证串不符，无法提交"));
 
     w->AccountReading();
     QTRY_COMPARE(label(kMoneyLabel), QStringLiteral("金钱："));
@@ -893,6 +905,15 @@ class WindowTest : public QObject {
     w->AccountRead(vantrel::forum::AccountPanel{});
     QTRY_COMPARE(label(kNextLevelLabel), QStringLiteral("升级还需： 积分"));
     QCOMPARE(label(kNameLabel), QStringLiteral("账号："));
+    // A forum that states no next level says so; a signed-out account says nobody is signed in.
+    panel.toNextLevel.clear();
+    panel.toNextLevelUnknown = true;
+    w->AccountRead(panel);
+    QTRY_COMPARE(label(kNextLevelLabel), QStringLiteral("升级还需：论坛未提供"));
+    vantrel::forum::AccountPanel signedOut;
+    signedOut.signedOut = true;
+    w->AccountRead(signedOut);
+    QTRY_COMPARE(label(kNameLabel), QStringLiteral("账号：未登录"));
 
     QStringList shown;
     w->seams().showMessage = [&](const QString& title, const QString& text) { shown << title + u'|' + text; };

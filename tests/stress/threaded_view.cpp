@@ -97,7 +97,7 @@ void ThreadedView::RowAdded(bot::RowId row, const bot::LogRow& content) {
   if (!rows_.emplace(row, content.outcome).second) Misuse("row " + std::to_string(row) + " added twice");
 }
 
-void ThreadedView::RowFinished(bot::RowId row, bot::RowOutcome outcome) {
+void ThreadedView::RowFinished(bot::RowId row, bot::RowOutcome outcome, const std::string& /*words*/) {
   std::lock_guard lock(mu_);
   const auto it = rows_.find(row);
   if (it == rows_.end()) {

@@ -53,7 +53,7 @@ class ThreadedView : public bot::Observer {
   void ErrorCountChanged(int) override {}
   void HeldCountChanged(int) override {}
   void RowAdded(bot::RowId row, const bot::LogRow& content) override;
-  void RowFinished(bot::RowId row, bot::RowOutcome outcome) override;
+  void RowFinished(bot::RowId row, bot::RowOutcome outcome, const std::string& words) override;
   void AccountReading() override {}
   void AccountRead(const forum::AccountPanel&) override {}
   void Notify(const bot::Message&) override {}

@@ -185,6 +185,44 @@ TEST(Conversions, RoundTripCodePage936) {
   EXPECT_EQ(TextFromBytes("abcd"), "abcd");
 }
 
+// A text goes to a GBK page as a browser's form sends it: what code page 936
+// holds as its bytes, everything else as a numeric character reference.
+TEST(Conversions, FormsForAGbkPageKeepEveryCharacter) {
+  const struct {
+    const char* utf8;
+    std::string cp936Form;
+    bool fits;
+  } cases[] = {
+      {"好帖支持", "\xBA\xC3\xCC\xFB\xD6\xA7\xB3\xD6", true},
+      {"好帖👍支持", "\xBA\xC3\xCC\xFB&#128077;\xD6\xA7\xB3\xD6", false},
+      {"𠮷野家", "&#134071;\xD2\xB0\xBC\xD2", false},  // a character beyond the basic plane, as one reference
+      {"a?b", "a?b", true},                            // a question mark of the user's stays one
+      {"e\xCC\x81", "\xA8\xA6", true},                 // e and a combining acute: GBK's é
+      {"\xFF", "&#65533;", false},                     // a byte that is no UTF-8
+      {"", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(Utf8ToCp936Form(c.utf8), c.cp936Form);
+    EXPECT_EQ(FitsCp936(c.utf8), c.fits);
+  }
+  EXPECT_EQ(ComposedUtf8("e\xCC\x81👍"), "\xC3\xA9👍");
+}
+
+// The files users hold stay code page 936 while it holds their text, and
+// become UTF-8 behind a byte-order mark when it does not; both read back.
+TEST(Conversions, FilesKeepWhatTheUserTyped) {
+  const std::string gbkOnly = "好帖支持\r\n第二行";
+  EXPECT_EQ(FileBytesOf(gbkOnly), Utf8ToCp936(gbkOnly));
+  EXPECT_EQ(TextOfFile(FileBytesOf(gbkOnly)), gbkOnly);
+  const std::string wide = "好帖👍支持\r\n𠮷";
+  EXPECT_EQ(FileBytesOf(wide), "\xEF\xBB\xBF" + wide);
+  EXPECT_EQ(TextOfFile(FileBytesOf(wide)), wide);
+  // A file written before reads as it always did; a UTF-8 file with its mark reads as UTF-8.
+  EXPECT_EQ(TextOfFile("\xC4\xE3\xBA\xC3"), "你好");
+  EXPECT_EQ(TextOfFile("\xEF\xBB\xBF\xE4\xBD\xA0\xFF"), "你\xEF\xBF\xBD");
+}
+
 TEST(CutText, KeepsWholeCharactersOnly) {
   const std::string zhong = Utf8ToCp936("中");  // two bytes
   struct Case {

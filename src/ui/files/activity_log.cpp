@@ -101,6 +101,36 @@ void MendLastLogFile(const std::string& folder) {
   ::close(fd);
 }
 
+long long LastLogId(const std::string& folder, const std::tm& t) {
+  const int fd = ::open((folder + "/" + LogFileName(t)).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return 0;
+  std::string bytes;
+  char buffer[64 * 1024];
+  ssize_t n = 0;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  // Each line begins with its quoted ID; the header's "ID" and anything else is no number.
+  long long highest = 0;
+  for (std::size_t line = 0; line < bytes.size();) {
+    std::size_t i = line;
+    if (bytes.compare(i, 3, "\xEF\xBB\xBF") == 0) i += 3;
+    if (i < bytes.size() && bytes[i] == '"') ++i;
+    long long id = 0;
+    std::size_t digits = 0;
+    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && digits < 15) {
+      id = id * 10 + (bytes[i++] - '0');
+      ++digits;
+    }
+    if (digits > 0 && i < bytes.size() && bytes[i] == '"') highest = std::max(highest, id);
+    const std::size_t end = bytes.find("\r\n", line);
+    if (end == std::string::npos) break;
+    line = end + 2;
+  }
+  return highest;
+}
+
 std::string AppendLogLine(const std::string& folder, const std::tm& t, const std::string& line) {
   const std::string path = folder + "/" + LogFileName(t);
   const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -26,5 +26,8 @@ std::string AppendLogLine(const std::string& folder, const std::tm& localTime, c
 // tore, so a spreadsheet opened before the next row never reads it run into
 // another. Nothing else changes; a folder or file that is not there is left so.
 void MendLastLogFile(const std::string& folder);
+// The highest ID the day's file in `folder` holds, 0 when it holds none: a
+// start numbers on from it, so that one day's file never repeats an ID.
+long long LastLogId(const std::string& folder, const std::tm& localTime);
 
 }  // namespace vantrel::ui

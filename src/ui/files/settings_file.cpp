@@ -17,6 +17,7 @@ QString TextKey(Name box) { return QStringLiteral("texts/") + ControlName(box); 
 // The limits of 更多设置, which no control of the window shows.
 QString SpreadKey() { return QStringLiteral("more/spread_percent"); }
 QString DailyCapKey() { return QStringLiteral("more/daily_cap"); }
+QString SignInTaskKey() { return QStringLiteral("more/sign_in_task"); }
 
 // What a numeric box may be given back: the digits of a whole number, as the
 // boxes and their adjusters make them.
@@ -64,7 +65,8 @@ bool ReadKeptSettings(const QString& path, KeptValues* values) {
     int max;
     int& value;
   } limits[] = {{SpreadKey(), MoreSettings::kSpreadMax, values->more.spreadPercent},
-                {DailyCapKey(), MoreSettings::kDailyCapMax, values->more.dailyCap}};
+                {DailyCapKey(), MoreSettings::kDailyCapMax, values->more.dailyCap},
+                {SignInTaskKey(), MoreSettings::kSignInTaskMax, values->more.signInTask}};
   for (const auto& limit : limits) {
     if (!kept.contains(limit.key)) continue;
     const QVariant v = kept.value(limit.key);
@@ -88,6 +90,7 @@ bool WriteKeptSettings(const QString& path, const KeptValues& values) {
   }
   kept.setValue(SpreadKey(), QString::number(values.more.spreadPercent));
   kept.setValue(DailyCapKey(), QString::number(values.more.dailyCap));
+  kept.setValue(SignInTaskKey(), QString::number(values.more.signInTask));
   if (values.replyBytes) kept.setValue(TextKey(kReplyTextBox), *values.replyBytes);
   kept.sync();
   return kept.status() == QSettings::NoError;

@@ -18,6 +18,8 @@ struct MoreSettings {
   static constexpr int kDailyCapMax = 100000;
   int spreadPercent = 0;  // each wait between replies drawn from the interval ± this percentage
   int dailyCap = 0;       // replies the forum takes a day; 0: no cap
+  static constexpr int kSignInTaskMax = 1000000;
+  int signInTask = 5;  // the number of the forum's daily sign-in task
   bool operator==(const MoreSettings&) const = default;
 };
 
