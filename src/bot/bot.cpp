@@ -532,10 +532,11 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   {
     Step step(*this);
     if (!IsCurrent(run)) return;  // paused since the check above
-    if (HoldNow(*Latest(), chain > 0).ms > 0) {
+    if (const Hold hold = HoldNow(*Latest(), chain > 0); hold.ms > 0) {
       // Too soon after the last reply the forum took, or the day's cap is reached: nothing goes out now.
+      // A retry waits out the forum's gap; anything else waits for its interval as always.
       SetPeriod(BotTimer::kReply, 0);
-      ReArm(0);
+      ReArm(0, chain > 0 && !hold.dailyCap ? (hold.ms + 999) / 1000 : 0);
       return;
     }
     SetPeriod(BotTimer::kCountdown, 0);

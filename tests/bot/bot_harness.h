@@ -57,6 +57,7 @@ class Recorder : public bot::Observer {
     std::string address, text;
     bot::RowOutcome outcome;
     std::string words;
+    int seconds = 0;
   };
 
   bool running = false;  // 启动 off, 暂停 on
@@ -97,7 +98,7 @@ class Recorder : public bot::Observer {
     Saw("errors");
   }
   void RowAdded(bot::RowId id, const bot::LogRow& row) override {
-    rows.push_back({id, row.address, row.text, row.outcome, row.words});
+    rows.push_back({id, row.address, row.text, row.outcome, row.words, row.seconds});
     Saw("row");
   }
   void HeldCountChanged(int held) override {

@@ -1392,6 +1392,7 @@ TEST_F(KeptRecord, TheForumsGapHoldsEveryReplyBackAndIsToldOnce) {
                         Case{"您两次发表间隔少于　９０　秒", 90}}) {
     SCOPED_TRACE(c.answer);
     b.reset();
+    config.record = std::make_shared<bot::ReplyRecord>();  // a forum that has named no gap yet
     posted.clear();
     v.notices.clear();
     v.noticeSeconds.clear();
@@ -1474,4 +1475,161 @@ TEST_F(KeptRecord, TheDailyCapWaitsForTomorrowAcrossARestart) {
   h.Advance(20000);
   EXPECT_EQ(posted.size(), 4u);
   EXPECT_EQ(v.wait, Status(WaitStatus::kDailyCap));  // the new day's cap
+}
+
+TEST_F(KeptRecord, TheForumsGapIsKeptForItsHostAndANewRunStartsAtItsPace) {
+  config.forumBase = "http://forum.example";  // the host of the threads
+  Change([](bot::Settings& s) { s.intervalSeconds = 5; });
+  answers = {"回复发布成功", "抱歉，您两次发表间隔少于 15 秒，请稍候再发表"};
+  fallback = "回复发布成功";
+  Start();
+  h.Advance(10000);
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(v.rows.back().outcome, RowOutcome::kTooSoon);
+  EXPECT_EQ(v.rows.back().seconds, 15);  // the row names the forum's own number
+  EXPECT_EQ(config.record->ForumGap("forum.example"), 15);
+
+  // The program starts again at once: its first reply keeps the gap after the last one the forum took.
+  const int64_t acceptedAt = posted[0].at;
+  h.Advance(1000);
+  Restart();
+  EXPECT_EQ(config.record->ForumGap("forum.example"), 15);
+  v.rows.clear();
+  b->StartBot();
+  h.Advance(30000);
+  ASSERT_GE(posted.size(), 3u);
+  EXPECT_GE(posted[2].at, acceptedAt + 16000);
+  for (const auto& row : v.rows) EXPECT_NE(row.outcome, RowOutcome::kTooSoon);
+
+  // Forgetting the threads keeps the forum's rule.
+  b.reset();
+  EXPECT_EQ(config.record->Forget(), "");
+  Reopen();
+  EXPECT_EQ(config.record->ForumGap("forum.example"), 15);
+  EXPECT_EQ(config.record->Threads(), 0u);
+}
+
+TEST_F(KeptRecord, AnImmediateRetryKeepsTheForumsGapAfterTheReplyItFollows) {
+  config.forumBase = "http://forum.example";
+  Change([](bot::Settings& s) { s.intervalSeconds = 5; });
+  // The gap is known; then a closed thread is retried at once with the other one.
+  answers = {"回复发布成功", "您两次发表间隔少于 10 秒", "本主题已关闭"};
+  fallback = "回复发布成功";
+  Start();
+  h.Advance(60000);
+  ASSERT_GE(posted.size(), 4u);
+  EXPECT_EQ(v.rows[2].outcome, RowOutcome::kClosed);
+  EXPECT_GE(posted[3].at - posted[2].at, 11000);  // the retry, not at once
+  EXPECT_NE(posted[3].thread, posted[2].thread);
+}
+
+TEST_F(BotTest, AGuestsThreadPagePausesWithTheMessageAndNoRow) {
+  page.formhash.clear();
+  page.fid = "2')";
+  page.notice.situation = forum::ReplySituation::kSignedOut;
+  Start();
+  h.Advance(20000);
+  EXPECT_TRUE(posted.empty());
+  EXPECT_TRUE(v.rows.empty() || Outcomes() == std::vector<RowOutcome>{RowOutcome::kTaskNotApplied});
+  EXPECT_EQ(State().errorCount.load(), 0);
+  EXPECT_FALSE(v.running);
+  EXPECT_EQ(v.messages, std::vector<Notice>{Notice::kNotSignedIn});
+  EXPECT_EQ(v.notices, std::vector<Notice>{Notice::kNotSignedIn});
+  EXPECT_EQ(v.wait, Countdown(0));
+  h.Advance(60000);
+  EXPECT_EQ(fetched.size(), 1u);  // nothing more goes out
+}
+
+TEST_F(BotTest, ACreditPageSayingNobodyIsSignedInPausesARunningBotOnly) {
+  forum::AccountPanel signedOut;
+  signedOut.signedOut = true;
+  config.readAccountPanel = [&](std::string_view) { return signedOut; };
+  // Read outside a run (a sign-in or sign-out in the browser): shown, nothing paused.
+  Make();
+  b->RefreshAccountPanel();
+  ASSERT_TRUE(v.panel.has_value());
+  EXPECT_TRUE(v.panel->signedOut);
+  EXPECT_TRUE(v.messages.empty());
+  // Read as 启动 begins: the run pauses at once with the message, before any reply.
+  Start();
+  EXPECT_FALSE(v.running);
+  EXPECT_EQ(v.messages, std::vector<Notice>{Notice::kNotSignedIn});
+  h.Advance(60000);
+  EXPECT_TRUE(posted.empty());
+  EXPECT_TRUE(v.rows.empty());
+  EXPECT_EQ(State().errorCount.load(), 0);
+}
+
+TEST_F(BotTest, TheRecommendationsRowSaysWhatTheForumSaid) {
+  const struct {
+    const char* name;
+    forum::Recommendation::Outcome outcome;
+    forum::Recommendation::Verdict verdict;
+    const char* words;
+    RowOutcome row;
+  } cases[] = {
+      {"counted", forum::Recommendation::Outcome::kAnswered, forum::Recommendation::Verdict::kCounted, "",
+       RowOutcome::kRepliedAndRecommended},
+      {"before", forum::Recommendation::Outcome::kAnswered, forum::Recommendation::Verdict::kBefore,
+       "评价指数 3 您已评价过本主题", RowOutcome::kRecommendedBefore},
+      {"refused", forum::Recommendation::Outcome::kAnswered, forum::Recommendation::Verdict::kRefused,
+       "抱歉，您的请求来路不正确或表单验证串不符，无法提交", RowOutcome::kNotRecommended},
+      {"no answer", forum::Recommendation::Outcome::kNoAnswer, forum::Recommendation::Verdict::kRefused, "",
+       RowOutcome::kNotRecommended},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    b.reset();
+    v.rows.clear();
+    config.sendRecommendation = [&c](std::string_view, const forum::ReplyForm&) {
+      forum::Recommendation r;
+      r.outcome = c.outcome;
+      r.verdict = c.verdict;
+      r.words = c.words;
+      return r;
+    };
+    Change([](bot::Settings& s) { s.signIn = false; });
+    fallback = "回复发布成功";
+    Start();
+    h.Advance(20000);
+    ASSERT_EQ(v.rows.size(), 1u);
+    EXPECT_EQ(v.rows[0].outcome, c.row);
+    EXPECT_EQ(v.rows[0].words, c.words);
+  }
+}
+
+TEST_F(BotTest, TheSignInTaskIsTheOneTheUserNamedAndAMissingOneIsNeverDrawn) {
+  std::vector<int> asked;
+  config.applySignInTask = [&](std::string_view, int task) {
+    asked.push_back(task);
+    return forum::TaskResult{forum::TaskResult::Outcome::kMissing, "抱歉，该任务不存在或已被删除", ""};
+  };
+  Change([](bot::Settings& s) { s.signInTask = 7; });
+  fallback = "回复发布成功";
+  Start();
+  h.Advance(20000 * 5);
+  EXPECT_EQ(asked, std::vector<int>{7});
+  EXPECT_EQ(draws, 0);
+  EXPECT_EQ(State().signInState.load(), 3);
+  ASSERT_FALSE(v.rows.empty());
+  EXPECT_EQ(v.rows[0].outcome, RowOutcome::kTaskNotApplied);
+  EXPECT_EQ(v.rows[0].words, "抱歉，该任务不存在或已被删除");
+  EXPECT_EQ(ReplyRows(), 5);
+}
+
+TEST_F(BotTest, TheRowShowsTheTextAsItWentOut) {
+  config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
+    posted.push_back({form.thread, std::string(text), h.Now()});
+    forum::ReplyOutcome outcome = forum::ClassifyReplyAnswer(net::Utf8ToCp936("回复发布成功"));
+    outcome.sent = "好帖&#128077;支持一下楼主";
+    return outcome;
+  };
+  Texts("好帖👍支持一下楼主");
+  Change([](bot::Settings& s) { s.signIn = false; });
+  Start();
+  h.Advance(20000);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].text, "好帖👍支持一下楼主");  // the forum layer gets the text as typed
+  ASSERT_EQ(v.rows.size(), 1u);
+  EXPECT_EQ(v.rows[0].text, "好帖&#128077;支持一下楼主");
 }
