@@ -629,12 +629,13 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   forum::ReplyOutcome answer;
   const S notice = form.notice.situation;
   const bool sendable = form.pageRead && form.Sendable();
-  if (form.pageRead && !sendable && notice == S::kSignedOut) {
+  // A page without the reply form may say why it has none (ReadReplyForm reads why only then).
+  if (form.pageRead && notice == S::kSignedOut) {
     // A guest's page: nothing was posted, so no row; the run pauses as for a refused reply.
     release();
     return SignedOutSeen(run);
   }
-  if (form.pageRead && !sendable && (notice == S::kBanned || notice == S::kThreadGone || notice == S::kNoRight)) {
+  if (form.pageRead && (notice == S::kBanned || notice == S::kThreadGone || notice == S::kNoRight)) {
     // The page says why it cannot be answered: that is the forum's answer, and nothing is posted.
     answer.answered = true;
     answer.situation = form.notice;

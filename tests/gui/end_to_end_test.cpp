@@ -70,6 +70,8 @@ class EndToEndTest : public QObject {
     vantrel::testing::SignInThroughTheBrowser(w().browser(), QString::fromStdString(forum.BaseUrl()), user);
     if (QTest::currentTestFailed()) return;
     QTRY_VERIFY_WITH_TIMEOUT(HasSession(), 20000);
+    // The session's arrival reads the account at once: the panel names who signed in.
+    QTRY_COMPARE_WITH_TIMEOUT(label(kNameLabel), QStringLiteral("账号：") + user, 10000);
   }
 
  private slots:
@@ -222,9 +224,10 @@ class EndToEndTest : public QObject {
     QCOMPARE(label(kWaitLabel), QStringLiteral("等待时间：已暂停"));
   }
 
-  // A forum that answers in its stock words: a session that expires while the
-  // bot runs pauses it as the fixed phrase does.
-  void stockSignedOutAnswerPausesTheBot() {
+  // The forum engine as it is: a session that expires while the bot runs
+  // shows on the next thread page, a guest's, and pauses it as the fixed
+  // phrase does, with no row, since nothing was posted.
+  void stockSignedOutPagePausesTheBot() {
     forum.SetAnswers(ForumServer::Answers::Stock);
     vantrel::net::CookieStore::Instance().Clear();
     SignInThroughTheBrowser(QStringLiteral("e2e-stock"));
@@ -233,6 +236,9 @@ class EndToEndTest : public QObject {
     const std::size_t postsBefore = forum.Posts().size();
     QTest::mouseClick(button(kStartButton), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(forum.Posts().size() > postsBefore, 20000);
+    auto* log = w().findChild<QAbstractItemView*>(ControlName(kLog));
+    const int rows = LogRowCount(log);
+    const QString errors = label(kErrorCountLabel);
     forum.DropSessions();
     QTRY_VERIFY_WITH_TIMEOUT(OpenMessage() != nullptr, 20000);
     QMessageBox* box = OpenMessage();
@@ -241,8 +247,8 @@ class EndToEndTest : public QObject {
         QStringLiteral("检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料"));
     QVERIFY(button(kStartButton)->isEnabled());
     QCOMPARE(label(kWaitLabel), QStringLiteral("等待时间：0"));
-    auto* log = w().findChild<QAbstractItemView*>(ControlName(kLog));
-    QCOMPARE(LogCell(log, LogRowCount(log) - 1, 4), QStringLiteral("抱歉，您尚未登录，没有权限在该版块回帖"));
+    QCOMPARE(label(kErrorCountLabel), errors);
+    for (int i = rows; i < LogRowCount(log); ++i) QVERIFY(LogCell(log, i, 4).startsWith(QStringLiteral("回帖")));
     const std::size_t before = forum.Requests().size();
     QTest::qWait(3000);  // three reply intervals
     QCOMPARE(forum.Requests().size(), before);

@@ -364,23 +364,46 @@ class KeepingTest : public QObject {
 
   // The limits of 更多设置 are kept with the other settings: on disk soon
   // after OK, with the window still open, and back in the next window.
+  // Characters GBK lacks, in the reply texts and the list, come back after a
+  // restart: such a text is kept in UTF-8 behind a byte-order mark.
+  void charactersOutsideGbkComeBackInTheNextWindow() {
+    open();
+    const std::string replies = "好帖👍支持一下楼主\r\n𠮷野家的回复";
+    const std::string list = "http://bbs.example.cn/forum.php?mod=viewthread&tid=1\r\n帖子👍\r\n";
+    w->SetText(kReplyTextBox, replies);
+    w->SetText(kThreadListBox, list);
+    QTRY_COMPARE_WITH_TIMEOUT(ReadAll(listFile()).toStdString(), "\xEF\xBB\xBF" + list, 3000);
+    w.reset();
+    QSettings kept(settingsFile(), QSettings::IniFormat);
+    QCOMPARE(kept.value(QStringLiteral("texts/") + ControlName(kReplyTextBox)).toByteArray().toStdString(),
+             "\xEF\xBB\xBF" + replies);
+    open();
+    QCOMPARE(w->ReadText(kReplyTextBox), replies);
+    QTRY_COMPARE_WITH_TIMEOUT(listTitle(), QStringLiteral("帖子号[2 个]"), 5000);
+    QCOMPARE(w->ReadText(kThreadListBox), list);
+  }
+
   void moreSettingsComeBackInTheNextWindow() {
     open();
+    QCOMPARE(w->moreSettings().signInTask, 5);  // the forum's usual task at a first start
     w->OpenMoreSettings();
     vantrel::ui::MoreSettingsDialog* dialog = w->moreSettingsDialog();
     QVERIFY(dialog != nullptr);
     dialog->findChild<QSpinBox*>(ControlName(kSpreadBox))->setValue(15);
     dialog->findChild<QSpinBox*>(ControlName(kDailyCapBox))->setValue(250);
+    dialog->findChild<QSpinBox*>(ControlName(kSignInTaskBox))->setValue(12);
     dialog->accept();
     auto keptValue = [this](const char* key) { return QSettings(settingsFile(), QSettings::IniFormat).value(key); };
     QTRY_COMPARE_WITH_TIMEOUT(keptValue("more/spread_percent").toString(), QStringLiteral("15"), 3000);
     QCOMPARE(keptValue("more/daily_cap").toString(), QStringLiteral("250"));
+    QCOMPARE(keptValue("more/sign_in_task").toString(), QStringLiteral("12"));
     w.reset();
 
     StderrLines err(home.filePath(QStringLiteral("more.err")));
     open();
     QCOMPARE(w->moreSettings().spreadPercent, 15);
     QCOMPARE(w->moreSettings().dailyCap, 250);
+    QCOMPARE(w->CurrentSettings().signInTask, 12);
     QCOMPARE(w->CurrentSettings().spreadPercent, 15);
     QCOMPARE(w->CurrentSettings().dailyCap, 250);
     QCOMPARE(err.Lines(), QStringList());
@@ -393,6 +416,7 @@ class KeepingTest : public QObject {
     open();
     QCOMPARE(w->moreSettings().spreadPercent, 0);
     QCOMPARE(w->moreSettings().dailyCap, 0);
+    QCOMPARE(w->moreSettings().signInTask, 5);
   }
 
   // What settings.ini holds for the limits: a file from before them, without

@@ -65,6 +65,7 @@ class ForumTest : public ::testing::Test {
     Forum().SetModeration(false);
     Forum().SetCensoredWord("");
     Forum().SetMessageLimits(10, 0);
+    Forum().SetSignInTask(5);
     Forum().ClearRequests();
   }
   static practice::ForumServer& Forum() { return ForumEnvironment::Forum(); }

@@ -104,7 +104,69 @@ TEST_F(Operations, AccountPanelWithoutAnswerIsEmpty) {
     const forum::AccountPanel panel = forum::ReadAccountPanel(base);
     for (const std::string* value : {&panel.name, &panel.money, &panel.points, &panel.toNextLevel, &panel.level})
       EXPECT_EQ(*value, "");
+    // The forum that answered says nobody is signed in; the one that did not says nothing.
+    EXPECT_EQ(panel.signedOut, base == Base());
   }
+}
+
+// The engine's own credit page: the group's name without its label, and the
+// points to the next group from its user-group page, which the credit page
+// does not state.
+TEST_F(Operations, AccountPanelReadsTheStockCreditAndUserGroupPages) {
+  Forum().SetAnswers(practice::ForumServer::Answers::Stock);
+  const std::string user = FreshUser("stock-panel");
+  SignIn(user);
+  const forum::AccountPanel panel = forum::ReadAccountPanel(Base());
+  EXPECT_EQ(panel.name, user);
+  EXPECT_EQ(panel.money, "1234");
+  EXPECT_EQ(panel.points, "567");
+  EXPECT_EQ(panel.level, "高级会员");  // 500 to 1000 points
+  EXPECT_EQ(panel.toNextLevel, "433");
+  EXPECT_FALSE(panel.toNextLevelUnknown);
+  std::vector<std::string> lines;
+  for (const auto& r : Forum().Requests()) lines.push_back(r.requestLine);
+  EXPECT_EQ(lines, (std::vector<std::string>{"GET /home.php?mod=spacecp&ac=credit&showcredit=1 HTTP/1.1",
+                                             "GET /home.php?mod=spacecp&ac=usergroup HTTP/1.1"}));
+  // A user-group page that names no bound for the group: the panel says the forum does not say.
+  EXPECT_EQ(forum::GroupUpperBound("<tr><th>论坛元老</th><td>3000</td><td>-</td></tr>", "论坛元老"), -1);
+  EXPECT_EQ(forum::GroupUpperBound("<tr><th>新手上路</th><td>0</td><td>50</td></tr>", "新手上路"), 50);
+  EXPECT_EQ(forum::GroupUpperBound("<tr><th>新手上路</th><td>0</td><td>50</td></tr>", "注册会员"), -1);
+}
+
+// The engine's task list, a task it does not have, and its recommendation's answers.
+TEST_F(Operations, TheStockTaskListAMissingTaskAndTheRecommendationsVerdicts) {
+  Forum().SetAnswers(practice::ForumServer::Answers::Stock);
+  Forum().SetSignInTask(1);
+  SignIn(FreshUser("stock-task"));
+  const std::vector<forum::ForumTask> tasks = forum::ReadTaskList(Base());
+  ASSERT_GE(tasks.size(), 1u);
+  EXPECT_EQ(tasks[0], (forum::ForumTask{1, "每日签到"}));
+  using Outcome = forum::TaskResult::Outcome;
+  const forum::TaskResult missing = forum::ApplySignInTask(Base(), 5);
+  EXPECT_EQ(missing.outcome, Outcome::kMissing);
+  EXPECT_EQ(missing.words, "抱歉，该任务不存在或已被删除");
+  EXPECT_EQ(forum::DrawSignInReward(Base(), 5).outcome, Outcome::kMissing);
+  EXPECT_EQ(forum::ApplySignInTask(Base(), 1).outcome, Outcome::kDone);
+  const forum::TaskResult again = forum::ApplySignInTask(Base(), 1);
+  EXPECT_EQ(again.outcome, Outcome::kRefused);
+  EXPECT_EQ(again.words, "抱歉，本期您已申请过此任务，请下期再来");
+  Forum().SetSignInTask(5);
+
+  using V = forum::Recommendation::Verdict;
+  const forum::Recommendation first =
+      forum::SendRecommendation(Base(), forum::ReadReplyForm(Thread(Base(), "2295530")));
+  EXPECT_EQ(first.outcome, forum::Recommendation::Outcome::kAnswered);
+  EXPECT_EQ(first.verdict, V::kCounted) << first.answer;
+  const forum::Recommendation repeat =
+      forum::SendRecommendation(Base(), forum::ReadReplyForm(Thread(Base(), "2295530")));
+  EXPECT_EQ(repeat.verdict, V::kBefore) << repeat.answer;
+  EXPECT_NE(repeat.words.find("您已评价过本主题"), std::string::npos) << repeat.words;
+  // The verdicts of other answers.
+  EXPECT_EQ(forum::RecommendVerdict("评价指数 4 +1"), V::kCounted);
+  EXPECT_EQ(forum::RecommendVerdict("您已成功支持该主题"), V::kCounted);
+  EXPECT_EQ(forum::RecommendVerdict("评价指数 4 您已评价过本主题"), V::kBefore);
+  EXPECT_EQ(forum::RecommendVerdict("抱歉，您的请求来路不正确或表单验证串不符，无法提交"), V::kRefused);
+  EXPECT_EQ(forum::RecommendVerdict("评价指数 41"), V::kRefused);
 }
 
 TEST_F(Operations, PublishedVersionIsTheTextBetweenTheMarkersAsItStands) {
@@ -120,8 +182,10 @@ TEST_F(Operations, SignInTaskApplyThenDrawAfterAReply) {
   SignIn(FreshUser("daily"));
   using Outcome = forum::TaskResult::Outcome;
   EXPECT_EQ(forum::ApplySignInTask(Base()).outcome, Outcome::kDone);
-  // Applying again the same day: the forum refuses.
-  EXPECT_EQ(forum::ApplySignInTask(Base()).outcome, Outcome::kRefused);
+  // Applying again the same day: the forum refuses, in its words.
+  const forum::TaskResult again = forum::ApplySignInTask(Base());
+  EXPECT_EQ(again.outcome, Outcome::kRefused);
+  EXPECT_EQ(again.words, "本期您已申请过此任务，请下期再来");
   // No reply yet: the draw fails.
   EXPECT_EQ(forum::DrawSignInReward(Base()).outcome, Outcome::kRefused);
   PostReply(Base(), Thread(Base(), "2295530"), "签到之后的一条回复内容");

@@ -191,16 +191,81 @@ TEST_F(PostReply, RefusalsBeyondThePhrasesComeBackAsTheForumsWordsAndSituation) 
   EXPECT_FALSE(gone.HasFormHash());
   EXPECT_EQ(gone.notice.situation, S::kThreadGone);
   EXPECT_EQ(gone.noticeWords, "抱歉，指定的主题不存在或已被删除或正在被审核");
-  // A stale form hash, once the session is good.
+  // A stale form hash, once the session is good: the forum's "System Error" page, with
+  // 503 on a UTF-8 thread and 200 on a GBK one, is a refused form hash all the same.
   SetUp();
-  const std::string token = SignIn(FreshUser("hash"));
+  SignIn(FreshUser("hash"));
   Forum().SetAnswers(Forum_::Answers::Stock);
-  forum::ReplyForm form = forum::ReadReplyForm(ThreadAddress(Base(), kGbkThread));
-  form.formhash = "00000000";
-  const forum::ReplyOutcome stale = forum::SubmitReply(Base(), form, text);
-  EXPECT_EQ(stale.situation.situation, S::kFormHashRefused);
-  EXPECT_EQ(stale.words, "抱歉，您的请求来路不正确或表单验证串不符，无法提交");
-  EXPECT_TRUE(Forum().Posts().empty() || Forum().Posts().back().user != "hash");
+  for (const char* tid : {kGbkThread, kUtf8Thread}) {
+    SCOPED_TRACE(tid);
+    forum::ReplyForm form = forum::ReadReplyForm(ThreadAddress(Base(), tid));
+    ASSERT_TRUE(form.Sendable());
+    form.formhash = "00000000";
+    const forum::ReplyOutcome stale = forum::SubmitReply(Base(), form, text);
+    EXPECT_TRUE(stale.answered);
+    EXPECT_EQ(stale.situation.situation, S::kFormHashRefused);
+    EXPECT_EQ(stale.words, "您当前的访问请求当中含有非法字符，已经被系统拒绝");
+  }
+  EXPECT_TRUE(Forum().Posts().empty() || Forum().Posts().back().user.rfind("hash", 0) != 0);
+}
+
+// The forum engine's own pages: the reply form's values come from its form,
+// a guest's page and a gone thread's say why they have none, and the text
+// goes out whole in either charset.
+TEST_F(PostReply, TheStockPagesGiveTheFormsOwnValuesAndTextsGoOutWhole) {
+  using S = forum::ReplySituation;
+  using Forum_ = practice::ForumServer;
+  Forum().SetAnswers(Forum_::Answers::Stock);
+  // A guest: the header's sign-in form, no reply form; nothing could be sent.
+  for (const char* tid : {kGbkThread, kUtf8Thread}) {
+    SCOPED_TRACE(tid);
+    const forum::ReplyForm guest = forum::ReadReplyForm(ThreadAddress(Base(), tid));
+    EXPECT_TRUE(guest.pageRead);
+    EXPECT_FALSE(guest.replyForm);
+    EXPECT_FALSE(guest.Sendable());
+    EXPECT_EQ(guest.notice.situation, S::kSignedOut);
+  }
+  SignIn(FreshUser("stock"));
+  Forum().SetGoneThreads({"7003"});
+  const forum::ReplyForm gone = forum::ReadReplyForm(ThreadAddress(Base(), "7003"));
+  EXPECT_FALSE(gone.Sendable());
+  EXPECT_EQ(gone.notice.situation, S::kThreadGone);
+  EXPECT_EQ(gone.noticeWords, "抱歉，指定的主题不存在或已被删除或正在被审核");
+
+  const std::string text = "好帖👍支持一下楼主𠮷";
+  const struct {
+    const char* tid;
+    const char* arrived;  // what the forum keeps
+    const char* message;  // the form's message field on the wire
+  } cases[] = {
+      {kUtf8Thread, "好帖👍支持一下楼主𠮷",
+       "%E5%A5%BD%E5%B8%96%F0%9F%91%8D%E6%94%AF%E6%8C%81%E4%B8%80%E4%B8%8B%E6%A5%BC%E4%B8%BB%F0%A0%AE%B7"},
+      {kGbkThread, "好帖&#128077;支持一下楼主&#134071;",
+       "%BA%C3%CC%FB%26%23128077%3B%D6%A7%B3%D6%D2%BB%CF%C2%C2%A5%D6%F7%26%23134071%3B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tid);
+    Forum().ClearRequests();
+    const forum::ReplyForm form = forum::ReadReplyForm(ThreadAddress(Base(), c.tid));
+    ASSERT_TRUE(form.replyForm);
+    ASSERT_TRUE(form.Sendable());
+    // The board from the form's own address, not from the first "&fid=" of the page.
+    EXPECT_EQ(form.fid, Forum_::FidFor(c.tid));
+    EXPECT_EQ(form.tid, c.tid);
+    const forum::ReplyOutcome answer = forum::SubmitReply(Base(), form, text);
+    EXPECT_TRUE(answer.Has(forum::ReplyPhrase::kSuccess));
+    EXPECT_EQ(answer.sent, c.arrived);
+    const auto requests = Forum().Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(
+        requests[1].requestLine.rfind(
+            "POST /forum.php?mod=post&action=reply&fid=" + Forum_::FidFor(c.tid) + "&tid=" + c.tid + "&extra=", 0),
+        0u)
+        << requests[1].requestLine;
+    EXPECT_EQ(requests[1].body.rfind("message=" + std::string(c.message) + "&posttime=", 0), 0u) << requests[1].body;
+    ASSERT_FALSE(Forum().Posts().empty());
+    EXPECT_EQ(Forum().Posts().back().messageUtf8, c.arrived);
+  }
 }
 
 TEST_F(PostReply, ReplyFormTellsAPageThatCameFromOneThatDidNot) {
