@@ -242,8 +242,9 @@ std::optional<std::string_view> CheckOneAnswer(std::string_view a, bool bodiless
   const std::string_view body = a.substr(end + 4);
   head.remove_prefix(
       std::min(head.size(), head.find("\r\n") == std::string_view::npos ? head.size() : head.find("\r\n") + 2));
-  static const std::vector<std::string> kNames = {"server",   "content-type", "content-length", "cache-control",
-                                                  "location", "set-cookie",   "connection"};
+  // Retry-After comes with the stock forum's "System Error" page.
+  static const std::vector<std::string> kNames = {"server",     "content-type", "content-length", "cache-control",
+                                                  "location",   "set-cookie",   "connection",     "retry-after"};
   long long length = -1;
   int cookies = 0;
   *closes = false;

@@ -71,6 +71,8 @@ std::string ThreadLink(const std::string& tid, const std::string& page) {
   return "/forum.php?mod=viewthread&tid=" + tid + "&extra=page%3D" + page;
 }
 
+std::string GroupSummary(const Viewer& viewer);
+
 }  // namespace
 
 std::string ThreadTitle(const std::string& tid) {
@@ -221,11 +223,30 @@ std::string NoticePage(const std::string& notice, bool taskArea) {
   return SimplePage(taskArea ? "任务" : "提示信息", b);
 }
 
-std::string TaskListPage(const std::string& state) {
-  return SimplePage("任务", "<h2>每日签到</h2>\n<p>" + state +
-                                "</p>\n<p><a href=\"home.php?mod=task&amp;do=apply&amp;id=5\">申请任务</a> | "
-                                "<a href=\"home.php?mod=task&amp;do=draw&amp;id=5\">领取奖励</a></p>");
+std::string TaskListPage(const std::string& state, int taskId) {
+  const std::string id = std::to_string(taskId);
+  return SimplePage(
+      "任务", "<h2>每日签到</h2>\n<p>" + state + "</p>\n<p><a href=\"home.php?mod=task&amp;do=apply&amp;id=" + id +
+                  "\">申请任务</a> | <a href=\"home.php?mod=task&amp;do=draw&amp;id=" + id + "\">领取奖励</a></p>");
 }
+
+const std::vector<MemberGroup>& MemberGroups() {
+  static const std::vector<MemberGroup> groups = {
+      {"新手上路", 0, 50},     {"注册会员", 50, 200},    {"中级会员", 200, 500},
+      {"高级会员", 500, 1000}, {"金牌会员", 1000, 3000}, {"论坛元老", 3000, -1},
+  };
+  return groups;
+}
+
+std::string GroupOf(long points) {
+  const std::vector<MemberGroup>& groups = MemberGroups();
+  for (const MemberGroup& g : groups) {
+    if (points >= g.low && (g.high < 0 || points < g.high)) return g.name;
+  }
+  return groups.front().name;  // below the lowest floor: points are never negative, but stay in a group
+}
+
+std::string UserGroupPage(const Viewer& viewer) { return SimplePage("用户组", GroupSummary(viewer)); }
 
 std::string FastReplyAnswer(text::Charset charset, const std::string& phrase, const std::string& tid,
                             const std::string& fid, int pid) {
@@ -252,6 +273,241 @@ std::string PlainReplyPage(text::Charset charset, const std::string& phrase, con
   return Head(charset, "提示信息") + "</head>\n<body>\n<div class=\"wp\">\n<div class=\"notice\">" + phrase +
          "</div>\n<p><a href=\"" + back + "\">返回主题</a></p>\n</div>\n</body>\n</html>\n";
 }
+
+namespace {
+
+std::string GroupSummary(const Viewer& viewer) {
+  std::string b = "<p>我的用户组: " + viewer.group +
+                  "</p>\n<table class=\"tdat\">\n<tr><th>用户组</th><th>积分下限</th><th>积分上限</th></tr>\n";
+  for (const MemberGroup& g : MemberGroups()) {
+    b += std::string("<tr><th>") + g.name + "</th><td>" + std::to_string(g.low) + "</td><td>" +
+         (g.high < 0 ? std::string("-") : std::to_string(g.high)) + "</td></tr>\n";
+  }
+  return b + "</table>";
+}
+
+// The stock layout: the logo on the left of a 1200 px header, the sign-in
+// form or the member's links floated right, so that they start at 900 px.
+constexpr const char* kStockStyle =
+    "<style type=\"text/css\">"
+    "body{font:12px/1.5 Tahoma,Helvetica,sans-serif;margin:0;background:#fff;color:#444}"
+    "a{color:#333;text-decoration:none}"
+    ".wp{width:1200px;margin:0 auto}"
+    ".cl:after{content:\".\";display:block;height:0;clear:both;visibility:hidden}"
+    ".z{float:left}.y{float:right}.xi2{color:#369}.xg1{color:#999}"
+    "#hd{background:#f5f8fa;border-bottom:1px solid #c2d5e3}"
+    "#hd .hdc{min-height:72px}"
+    "#hd h2{float:left;margin:0;padding:20px 0;font-size:24px}"
+    "#lsform,#um{float:right;width:300px;padding:8px 0;line-height:28px}"
+    "#lsform .px{width:110px}"
+    "#pt{padding:10px 0}#pt em{margin:0 4px}"
+    "#pgt{padding:6px 0}"
+    ".pl{border:1px solid #c2d5e3;margin-bottom:8px;padding:10px}"
+    ".pi{color:#888;border-bottom:1px dashed #ddd;margin-bottom:6px}"
+    ".pn{padding:2px 10px}"
+    "#messagetext{margin:40px auto;width:600px;border:1px solid #c2d5e3;padding:20px}"
+    ".alert_error p:first-child{color:#c00}.alert_right p:first-child{color:#080}"
+    ".tdat{border-collapse:collapse}.tdat th,.tdat td{border:1px solid #ddd;padding:4px 10px}"
+    "#ft{color:#999;padding:20px 0}"
+    "textarea{width:100%}"
+    "</style>\n"
+    // What the page's links and forms call; the practice forum needs no pop-ups.
+    "<script type=\"text/javascript\">function showWindow(k, url) {} function delayShow(o, f) {} "
+    "function showUpgradeinfo() {} function fastpostvalidate(f) { return true; }</script>\n";
+
+std::string StockHeader(const Viewer& v) {
+  std::string h = "<div id=\"hd\"><div class=\"wp\"><div class=\"hdc cl\">\n<h2><a href=\"forum.php\" title=\"" +
+                  std::string(kForumName) + "\">" + kForumName + "</a></h2>\n";
+  if (v.name.empty()) {
+    h += "<form method=\"post\" autocomplete=\"off\" id=\"lsform\" "
+         "action=\"member.php?mod=logging&amp;action=login&amp;loginsubmit=yes&amp;infloat=yes&amp;lssubmit=yes\">\n"
+         "<input type=\"hidden\" name=\"formhash\" value=\"" +
+         v.formhash +
+         "\" />\n"
+         "<input type=\"text\" name=\"username\" id=\"ls_username\" class=\"px vm\" />\n"
+         "<input type=\"password\" name=\"password\" id=\"ls_password\" class=\"px vm\" />\n"
+         "<label><input type=\"checkbox\" name=\"cookietime\" id=\"ls_cookietime\" value=\"2592000\" "
+         "/>自动登录</label>\n"
+         "<button type=\"submit\" class=\"pn vm\">登录</button> <a href=\"member.php?mod=register\">立即注册</a>\n"
+         "</form>\n";
+  } else {
+    h += "<div id=\"um\">\n<p><strong class=\"vwmy\"><a href=\"home.php?mod=space&amp;uid=" + std::to_string(v.uid) +
+         "\" target=\"_blank\" title=\"访问我的空间\">" + HtmlEscape(v.name) +
+         "</a></strong> <span class=\"pipe\">|</span> <a href=\"home.php?mod=task&amp;item=new\">任务</a> "
+         "<span class=\"pipe\">|</span> <a href=\"member.php?mod=logging&amp;action=logout&amp;formhash=" +
+         v.formhash +
+         "\">退出</a></p>\n"
+         "<p><a href=\"home.php?mod=spacecp&amp;ac=credit&amp;showcredit=1\" id=\"extcreditmenu\">积分</a> "
+         "<span class=\"pipe\">|</span> <a href=\"home.php?mod=spacecp&amp;ac=usergroup\" id=\"g_upmine\" "
+         "class=\"xi2\" onmouseover=\"delayShow(this, showUpgradeinfo)\">用户组: " +
+         v.group + "</a></p>\n</div>\n";
+  }
+  return h + "</div></div></div>\n";
+}
+
+// A whole stock page; headScript goes into the head right after the charset.
+std::string StockDocument(text::Charset charset, const std::string& title, const std::string& headScript,
+                          const std::string& bodyId, const Viewer& viewer, const std::string& content) {
+  return "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n" +
+         Meta(charset) + headScript + "<title>" + HtmlEscape(title) + " - " + kForumName + "</title>\n" + kStockStyle +
+         "</head>\n<body id=\"" + bodyId + "\">\n" + StockHeader(viewer) + "<div id=\"wp\" class=\"wp\">\n" + content +
+         "\n</div>\n<div id=\"ft\" class=\"wp cl\">" + kForumName + "，本机练习用论坛。</div>\n</body>\n</html>\n";
+}
+
+std::string Wrapped(text::Charset charset, const std::string& cdata) {
+  return std::string("<?xml version=\"1.0\" encoding=\"") + text::CharsetName(charset) + "\"?><root><![CDATA[" + cdata +
+         "]]></root>";
+}
+
+}  // namespace
+
+namespace stock {
+
+std::string IndexPage(const Viewer& viewer, const std::string& host, size_t acceptedPosts) {
+  std::string b = "<div id=\"pt\" class=\"bm cl\"><a href=\"forum.php\">" + std::string(kForumName) + "</a></div>\n";
+  if (viewer.name.empty()) b += "<p class=\"xg1\">在页首填写任意用户名与密码 practice 即可进入。</p>\n";
+  b += "<p>已收到回复 " + std::to_string(acceptedPosts) + " 条。</p>\n<ul>\n";
+  const std::array<std::pair<const char*, const char*>, 6> threads = {{{"2295529", "201"},
+                                                                       {"2295530", "201"},
+                                                                       {"3187421", "305"},
+                                                                       {"3187422", "305"},
+                                                                       {"4219338", "440"},
+                                                                       {"4219343", "440"}}};
+  for (const auto& [tid, page] : threads) {
+    const std::string link = ThreadLink(tid, page);
+    b += "<li><a href=\"" + HtmlEscape(link) + "\">" + ThreadTitle(tid) + "</a> <code>http://" + HtmlEscape(host) +
+         HtmlEscape(link) + "</code></li>\n";
+  }
+  b += "</ul>";
+  return StockDocument(text::Charset::Utf8, "首页", "", "nv_forum", viewer, b);
+}
+
+std::string ThreadPage(const ThreadView& t, const Viewer& viewer, const std::string& postTime, size_t minBytes,
+                       size_t maxBytes) {
+  const std::string title = ThreadTitle(t.tid);
+  const uint64_t n = TidNumber(t.tid);
+  // Scrapers take the first occurrence of each marker: the charset, "tid =
+  // parseInt('" here, the member's sign-out "formhash=" in the header, the
+  // first raw "&fid=" (the new-thread button's script, which ends in "')"),
+  // and the fast-reply form's posttime.
+  const std::string ids = "<script type=\"text/javascript\">var fid = parseInt('" + t.fid + "'), tid = parseInt('" +
+                          t.tid + "');</script>\n";
+  std::string b;
+  b += "<div id=\"pt\" class=\"bm cl\"><div class=\"z\"><a href=\"./\" class=\"nvhm\" title=\"首页\">" +
+       std::string(kForumName) + "</a> <em>&rsaquo;</em> <a href=\"forum.php\">论坛</a> <em>&rsaquo;</em> " +
+       "<a href=\"forum.php?mod=forumdisplay&amp;fid=" + t.fid + "\">" + BoardName(t.fid) +
+       "</a> <em>&rsaquo;</em> <a href=\"forum.php?mod=viewthread&amp;tid=" + t.tid + "\">" + HtmlEscape(title) +
+       "</a></div></div>\n";
+  b += "<div id=\"pgt\" class=\"pgs mbm cl\"><span class=\"y pgb\"><a href=\"forum.php?mod=forumdisplay&amp;fid=" +
+       t.fid +
+       "\">返回列表</a></span>"
+       "<a href=\"javascript:;\" id=\"newspecial\" onclick=\"showWindow('newthread', "
+       "'forum.php?mod=post&action=newthread&fid=" +
+       t.fid + "')\" title=\"发新帖\">发帖</a></div>\n";
+  b += "<h1 id=\"thread_subject\">" + HtmlEscape(title) + "</h1>\n";
+  b +=
+      "<div class=\"pl\" id=\"post_" + t.tid + "\"><div class=\"pi\"><strong>" + kAuthors[n % kAuthors.size()] +
+      "</strong> 楼主 | 查看: " + std::to_string(100 + n % 900) + " | 回复: " + std::to_string(t.replies.size()) +
+      "</div>\n<div class=\"t_f\">如题，大家来说说看。欢迎各位朋友回帖交流，文明发言，共同维护论坛环境。</div></div>\n";
+  for (const ThreadReply& r : t.replies) {
+    b += "<div class=\"pl\" id=\"post_" + std::to_string(r.pid) + "\"><div class=\"pi\"><strong>" + HtmlEscape(r.user) +
+         "</strong> 发表于 " + TimeText(r.at) + "</div>\n<div class=\"t_f\">" + HtmlEscape(r.messageUtf8) +
+         "</div></div>\n";
+  }
+  b += "<div class=\"pl\"><a href=\"forum.php?mod=misc&amp;action=recommend&amp;do=add&amp;tid=" + t.tid +
+       "&amp;hash=" + viewer.formhash +
+       "&amp;ajaxmenu=1&amp;inajax=1&amp;ajaxtarget=recommend_add_menu_content\" id=\"recommend_add\">支持</a></div>\n";
+  b += "<script type=\"text/javascript\">var postminchars = parseInt('" + std::to_string(minBytes) +
+       "');var postmaxchars = parseInt('" + std::to_string(maxBytes) +
+       "');var disablepostctrl = parseInt('0');</script>\n";
+  if (viewer.name.empty()) {
+    b += "<div id=\"f_pst\" class=\"pl bm bmw\"><div class=\"pbt cl\">您需要登录后才可以回帖 <a "
+         "href=\"member.php?mod=logging&amp;action=login\" onclick=\"showWindow('login', this.href)\">登录</a> | <a "
+         "href=\"member.php?mod=register\">立即注册</a></div></div>";
+  } else {
+    // Shown for a closed thread and a board without right too: the reply is refused when it comes.
+    b += "<form method=\"post\" autocomplete=\"off\" id=\"fastpostform\" "
+         "action=\"forum.php?mod=post&amp;action=reply&amp;fid=" +
+         t.fid + "&amp;tid=" + t.tid +
+         "&amp;extra=page%3D1&amp;replysubmit=yes&amp;infloat=yes&amp;handlekey=fastpost\" "
+         "onSubmit=\"return fastpostvalidate(this)\">\n"
+         "<input type=\"hidden\" name=\"formhash\" value=\"" +
+         viewer.formhash +
+         "\" />\n"
+         "<input type=\"hidden\" name=\"posttime\" id=\"posttime\" value=\"" +
+         postTime +
+         "\" />\n"
+         "<input type=\"hidden\" name=\"usesig\" value=\"1\" />\n"
+         "<input type=\"hidden\" name=\"subject\" value=\"  \" />\n"
+         "<textarea rows=\"6\" cols=\"80\" name=\"message\" id=\"fastpostmessage\" class=\"pt\"></textarea>\n"
+         "<button type=\"submit\" name=\"replysubmit\" id=\"fastpostsubmit\" value=\"replysubmit\" "
+         "class=\"pn pnc vm\">发表回复</button>\n"
+         "</form>";
+  }
+  return StockDocument(t.charset, title, ids, "nv_forum", viewer, b);
+}
+
+std::string MessagePage(text::Charset charset, const Viewer& viewer, const std::string& message, bool success) {
+  return StockDocument(charset, "提示信息", "", "nv_member", viewer,
+                       std::string("<div id=\"messagetext\" class=\"") + (success ? "alert_right" : "alert_error") +
+                           "\"><p>" + HtmlEscape(message) +
+                           "</p><p class=\"alert_btnleft\"><a href=\"javascript:history.back()\">[ "
+                           "点击这里返回上一页 ]</a></p></div>");
+}
+
+std::string CreditPage(const Viewer& v, const Credit& c) {
+  return StockDocument(text::Charset::Utf8, "积分", "", "nv_home", v,
+                       "<ul class=\"creditl mtm bbda cl\"><li class=\"xi1 cl\"><em> 金钱: </em>" +
+                           std::to_string(c.money) +
+                           "  &nbsp; </li><li><em> 威望: </em>0  &nbsp; </li><li class=\"cl\"><em>积分: </em>" +
+                           std::to_string(c.points) + " <span class=\"xg1\">( 总积分=发帖数+金钱 )</span></li></ul>");
+}
+
+std::string UserGroupPage(const Viewer& viewer) {
+  return StockDocument(text::Charset::Utf8, "用户组", "", "nv_home", viewer, GroupSummary(viewer));
+}
+
+std::string TaskListPage(const Viewer& viewer, const std::vector<TaskRow>& tasks) {
+  std::string b = "<table class=\"tdat\">\n";
+  for (const TaskRow& t : tasks) {
+    const std::string id = std::to_string(t.id);
+    b += "<tr><td><h3><a href=\"home.php?mod=task&amp;do=view&amp;id=" + id + "\">" + HtmlEscape(t.name) +
+         "</a></h3></td><td><a href=\"home.php?mod=task&amp;do=apply&amp;id=" + id + "\">立即申请</a></td></tr>\n";
+  }
+  return StockDocument(text::Charset::Utf8, "任务", "", "nv_home", viewer, b + "</table>");
+}
+
+std::string SystemErrorPage(text::Charset charset) {
+  return "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n" +
+         Meta(charset) + "<title>" + kForumName +
+         " - System Error</title>\n</head>\n<body>\n<div style=\"width:600px;margin:60px auto\">\n"
+         "<h1>System Error</h1>\n<p>您当前的访问请求当中含有非法字符，已经被系统拒绝</p>\n"
+         "<p><a href=\"forum.php\">" +
+         kForumName + "</a></p>\n</div>\n</body>\n</html>\n";
+}
+
+std::string FastReplySucceeded(text::Charset charset, const std::string& phrase, const std::string& tid,
+                               const std::string& fid, int pid) {
+  const std::string p = std::to_string(pid);
+  return Wrapped(charset,
+                 "<script type=\"text/javascript\" reload=\"1\">if(typeof succeedhandle_fastpost=='function') "
+                 "{succeedhandle_fastpost('forum.php?mod=viewthread&tid=" +
+                     tid + "&pid=" + p + "&page=1&extra=page%3D1#pid" + p + "', '" + phrase + "', {'fid':'" + fid +
+                     "','tid':'" + tid + "','pid':'" + p + "','from':'','sechash':''});}</script>");
+}
+
+std::string AjaxError(text::Charset charset, const std::string& handler, const std::string& visible,
+                      const std::string& message, const std::string& extra) {
+  return Wrapped(charset, visible + "<script type=\"text/javascript\" reload=\"1\">if(typeof errorhandle_" + handler +
+                              "=='function') {errorhandle_" + handler + "('" + message + "', {" + extra +
+                              "});}</script>");
+}
+
+}  // namespace stock
 
 std::string MakerUpdatePage(const std::string& version) {
   std::string p =

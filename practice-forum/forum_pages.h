@@ -16,6 +16,7 @@ struct Viewer {
   std::string name;
   int uid = 0;
   std::string formhash;
+  std::string group;  // the member group of the viewer's points (GroupOf); "" for a guest
 };
 
 struct ThreadReply {
@@ -52,9 +53,21 @@ struct Credit {
 };
 std::string CreditPage(const Viewer& viewer, const Credit& credit);
 
+// The member groups by points, lowest first: a member is in the group whose
+// low <= points < high; the top group has no upper bound (high -1).
+struct MemberGroup {
+  const char* name;
+  long low;
+  long high;
+};
+const std::vector<MemberGroup>& MemberGroups();
+std::string GroupOf(long points);
+// The viewer's group and the table of all groups.
+std::string UserGroupPage(const Viewer& viewer);
+
 // A page holding one notice; taskArea adds a link back to the task list.
 std::string NoticePage(const std::string& notice, bool taskArea);
-std::string TaskListPage(const std::string& state);
+std::string TaskListPage(const std::string& state, int taskId);
 
 // The answer of an ajax call as the forum wraps it: an XML document whose
 // CDATA holds the script that calls the page's handler. pid 0 = error handler.
@@ -63,6 +76,39 @@ std::string FastReplyAnswer(text::Charset charset, const std::string& phrase, co
 std::string AjaxMessage(text::Charset charset, const std::string& phrase);
 // The same phrase as a plain page, for a form sent by a browser without inajax.
 std::string PlainReplyPage(text::Charset charset, const std::string& phrase, const std::string& tid);
+
+// The forum as its stock engine lays it out (ForumServer::Answers::Stock):
+// pages 1200 px wide under a header that holds the sign-in form for a guest
+// and the member's name, group and sign-out link for a member.
+namespace stock {
+
+std::string IndexPage(const Viewer& viewer, const std::string& host, size_t acceptedPosts);
+// The limits script names least and most bytes of a message (0 = no upper limit).
+std::string ThreadPage(const ThreadView& thread, const Viewer& viewer, const std::string& postTime, size_t minBytes,
+                       size_t maxBytes);
+// A message page: one text, on the error style or, with success, the success style.
+std::string MessagePage(text::Charset charset, const Viewer& viewer, const std::string& message, bool success);
+std::string CreditPage(const Viewer& viewer, const Credit& credit);
+std::string UserGroupPage(const Viewer& viewer);
+
+struct TaskRow {
+  int id = 0;
+  std::string name;
+};
+std::string TaskListPage(const Viewer& viewer, const std::vector<TaskRow>& tasks);
+
+// The page that turns a request away before any module sees it.
+std::string SystemErrorPage(text::Charset charset);
+
+// Ajax answers: the success of a fast reply is a script alone; everything
+// else shows its visible part, then calls the page's errorhandle_<handler>
+// with the text and the extra fields ("'key':'value',...", may be empty).
+std::string FastReplySucceeded(text::Charset charset, const std::string& phrase, const std::string& tid,
+                               const std::string& fid, int pid);
+std::string AjaxError(text::Charset charset, const std::string& handler, const std::string& visible,
+                      const std::string& message, const std::string& extra);
+
+}  // namespace stock
 
 std::string MakerUpdatePage(const std::string& version);
 std::string MakerIndexPage();

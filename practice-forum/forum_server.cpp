@@ -13,6 +13,7 @@
 #include <chrono>
 #include <ctime>
 #include <deque>
+#include <limits>
 #include <list>
 #include <map>
 #include <mutex>
@@ -49,7 +50,7 @@ constexpr const char* kNotSignedIn = "您尚未登录或完善用户资料";
 constexpr const char* kStockNotSignedIn = "抱歉，您尚未登录，没有权限在该版块回帖";
 constexpr const char* kStockBadFormHash = "抱歉，您的请求来路不正确或表单验证串不符，无法提交";
 constexpr const char* kThreadClosed = "本主题已关闭";
-constexpr const char* kStockThreadClosed = "抱歉，本主题已关闭，不能再回复";
+constexpr const char* kStockThreadClosed = "抱歉，本主题已关闭，不再接受新内容";
 constexpr const char* kReplied = "非常感谢，回复发布成功，现在将转入主题页，请稍候……";
 constexpr const char* kHeld = "回复需要审核，请等待通过";
 constexpr const char* kNoSuchThread = "指定的主题不存在或已被删除或正在被审核";
@@ -62,6 +63,13 @@ constexpr const char* kCensored = "抱歉，您填写的内容包含不良信息
 constexpr const char* kSorry = "抱歉，";
 constexpr const char* kRecommended = "您已成功支持该主题";
 constexpr const char* kRecommendedBefore = "您已评价过本主题";
+constexpr const char* kSignInFirst = "您需要先登录才能继续本操作";
+constexpr const char* kStockRepliedMore = "[ 点击这里转入主题列表 ]";  // the stock success adds a link's words
+constexpr const char* kStockNoSuchTask = "抱歉，该任务不存在或已被删除";
+constexpr const char* kStockTaskApplied = "任务申请成功";
+constexpr const char* kTaskDrawn = "恭喜您，任务已成功完成，获得奖励 金钱 10";
+// The stock forum's own upper limit of a message, unless SetMessageLimits names one.
+constexpr size_t kStockMaxMessageBytes = 10000;
 constexpr auto kCapWindow = std::chrono::hours(1);  // the hourly cap's rolling window
 
 // A fresh account's credit; each accepted reply adds 2 money and 1 point,
@@ -153,6 +161,41 @@ Response NotFound() {
   return r;
 }
 
+// The stock forum's answer to a request it turns away before any module sees
+// it: 503 with Retry-After on a UTF-8 forum, 200 on the GBK edition.
+Response SystemError(Charset charset) {
+  Response r = Html(pages::stock::SystemErrorPage(charset), charset, charset == Charset::Utf8 ? 503 : 200);
+  if (charset == Charset::Utf8) r.headers.push_back("Retry-After: 3600");
+  return r;
+}
+
+// A number as the stock forum reads one from a query: its leading digits
+// ("2')" is 2), without leading zeros; "" when there are none or they make 0.
+std::string LeadingNumber(std::string_view s) {
+  size_t end = 0;
+  while (end < s.size() && s[end] >= '0' && s[end] <= '9') ++end;
+  size_t start = 0;
+  while (start < end && s[start] == '0') ++start;
+  return std::string(s.substr(start, end - start));
+}
+
+// What the stock forum refuses in the query of a GET, raw or percent-encoded.
+bool HoldsRefusedCharacter(std::string_view query) {
+  return text::PercentDecode(query).find_first_of("'\"<>()") != std::string::npos;
+}
+
+// The host name of an address or of a Host header, lower case, without
+// scheme, user, port and path.
+std::string HostName(std::string_view s) {
+  if (const size_t scheme = s.find("://"); scheme != std::string_view::npos) s.remove_prefix(scheme + 3);
+  s = s.substr(0, s.find_first_of("/?#"));
+  if (const size_t at = s.rfind('@'); at != std::string_view::npos) s.remove_prefix(at + 1);
+  s = s.substr(0, !s.empty() && s.front() == '[' ? s.find(']') + 1 : s.find(':'));
+  std::string host(s);
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return host;
+}
+
 // `keepAlive`: the connection stays open for the client's next request, as
 // HTTP/1.1 has it by default; else the answer says that it closes.
 std::string Serialize(const Response& r, bool headOnly, bool keepAlive = false) {
@@ -200,6 +243,11 @@ long Today() {
   std::tm tm{};
   localtime_r(&now, &tm);
   return (tm.tm_year + 1900L) * 1000 + tm.tm_yday;
+}
+
+// The extra fields of a stock refusal for the message limits.
+std::string SizeLimits(size_t least, size_t most) {
+  return "'minpostsize':'" + std::to_string(least) + "','maxpostsize':'" + std::to_string(most) + "'";
 }
 
 pages::Credit CreditOf(int posts, int draws) {
@@ -344,6 +392,17 @@ std::string RecordedRequest::Target() const {
   return requestLine.substr(first + 1, last - first - 1);
 }
 
+// One task of one user.
+struct TaskState {
+  long day = -1;  // of the last application
+  int postsSinceApply = 0;
+  bool drawn = false;
+};
+
+// The forum's tasks: the sign-in task, and in stock mode the reply reward
+// numbered after it; each keeps its own state per user.
+enum TaskSlot : size_t { kSignInSlot = 0, kReplyRewardSlot = 1, kTaskSlots = 2 };
+
 struct UserState {
   int uid = 0;
   int posts = 0;  // accepted replies
@@ -351,9 +410,18 @@ struct UserState {
   std::optional<Clock::time_point> lastPost;    // of the last accepted or held reply
   std::deque<Clock::time_point> postsLastHour;  // accepted and held replies, oldest first
   std::set<std::string> recommended;
-  long taskDay = -1;  // day of the last application for the sign-in task
-  int postsSinceApply = 0;
-  bool drawn = false;
+  long recommendDay = -1;  // the day of recommendsThatDay
+  int recommendsThatDay = 0;
+  std::array<TaskState, kTaskSlots> tasks;
+};
+
+// Why the forum refuses a fast reply; for the stock answer also the extra
+// fields its error handler gets. An empty text: the reply goes through.
+struct Refusal {
+  Refusal() = default;
+  Refusal(std::string t, std::string e = {}) : text(std::move(t)), extra(std::move(e)) {}
+  std::string text;
+  std::string extra;
 };
 
 struct Session {
@@ -404,7 +472,8 @@ struct ForumServer::Impl {
   bool moderation = false;
   std::string censored;
   size_t minMessageBytes = 10;
-  size_t maxMessageBytes = 0;
+  int maxMessageBytes = -1;  // SetMessageLimits; below 0: the mode's own (MaxMessageBytes)
+  int signInTask = 5;
   size_t requestLimit = 0;
   size_t maxConns = 64;
   int deadlineMs = 10000;
@@ -446,16 +515,20 @@ struct ForumServer::Impl {
   Response Reply(const RecordedRequest& req, std::string_view query);
   Response Recommend(const RecordedRequest& req, std::string_view query);
   Response CreditPage(const RecordedRequest& req);
+  Response UserGroup(const RecordedRequest& req);
   Response Task(const RecordedRequest& req, std::string_view query);
 
   // Callers hold mu.
+  bool Stock() const { return answers == Answers::Stock; }
+  size_t MaxMessageBytes() const;  // 0 = no upper limit
+  Response SignInPrompt(const std::string& token);
   std::string TokenOf(const RecordedRequest& req) const;
   UserState* UserOf(const std::string& token);
   pages::Viewer ViewerOf(const std::string& token);
   std::string NewSession(const std::string& user);
   Charset ThreadCharset(const std::string& tid) const;
-  std::string ReplyRefusal(const RecordedRequest& req, const std::string& token, UserState* user,
-                           const std::string& tid, const std::string& message, Charset charset, Clock::time_point now);
+  Refusal ReplyRefusal(const RecordedRequest& req, const std::string& token, UserState* user, const std::string& tid,
+                       const std::string& message, Charset charset, Clock::time_point now);
 };
 
 // ---------------------------------------------------------------------------
@@ -839,6 +912,7 @@ pages::Viewer ForumServer::Impl::ViewerOf(const std::string& token) {
   if (const UserState* u = UserOf(token)) {
     v.name = sessions[token].user;
     v.uid = u->uid;
+    v.group = pages::GroupOf(CreditOf(u->posts, u->draws).points);
   }
   return v;
 }
@@ -860,6 +934,17 @@ Charset ForumServer::Impl::ThreadCharset(const std::string& tid) const {
   return (tid.back() - '0') % 2 == 1 ? Charset::Gbk : Charset::Utf8;
 }
 
+size_t ForumServer::Impl::MaxMessageBytes() const {
+  if (maxMessageBytes >= 0) return static_cast<size_t>(maxMessageBytes);
+  return Stock() ? kStockMaxMessageBytes : 0;
+}
+
+// What a guest gets from the pages that need a session.
+Response ForumServer::Impl::SignInPrompt(const std::string& token) {
+  if (!Stock()) return Html(pages::SignInPromptPage());
+  return Html(pages::stock::MessagePage(Charset::Utf8, ViewerOf(token), kSignInFirst, false));
+}
+
 Response ForumServer::Impl::Route(const RecordedRequest& req, Site site) {
   const SplitTarget target(req.Target());
   const std::string& path = target.path;
@@ -872,6 +957,10 @@ Response ForumServer::Impl::Route(const RecordedRequest& req, Site site) {
     if (path == "/") return Html(pages::MakerIndexPage());
     return NotFound();
   }
+  if (path != "/member.php" && req.Method() == "GET" && HoldsRefusedCharacter(query)) {
+    std::lock_guard lock(mu);
+    if (Stock()) return SystemError(Charset::Utf8);
+  }
   const std::string mod = FormValue(query, "mod");
   const std::string action = FormValue(query, "action");
   if (path == "/member.php") return Member(req, query);
@@ -882,7 +971,9 @@ Response ForumServer::Impl::Route(const RecordedRequest& req, Site site) {
     if (mod == "misc" && action == "recommend") return Recommend(req, query);
   }
   if (path == "/home.php") {
-    if (mod == "spacecp" && FormValue(query, "ac") == "credit") return CreditPage(req);
+    const std::string ac = FormValue(query, "ac");
+    if (mod == "spacecp" && ac == "credit") return CreditPage(req);
+    if (mod == "spacecp" && ac == "usergroup") return UserGroup(req);
     if (mod == "task") return Task(req, query);
   }
   if (path == "/redirect") return RedirectAnswer(query);
@@ -913,6 +1004,7 @@ Response ForumServer::Impl::Member(const RecordedRequest& req, std::string_view 
                         "=deleted; expires=Thu, 01 Jan 1970 00:00:01 GMT; path=/; HttpOnly");
     return r;
   }
+  // The sign-in page's form and the header's form of the stock pages (lssubmit) both post here.
   if (req.Method() == "POST" && FormValue(query, "loginsubmit") == "yes") {
     const std::string user = FormValue(req.body, "username");
     if (user.empty() || FormValue(req.body, "password") != kPassword) {
@@ -932,23 +1024,28 @@ Response ForumServer::Impl::Member(const RecordedRequest& req, std::string_view 
 Response ForumServer::Impl::Index(const RecordedRequest& req) {
   std::lock_guard lock(mu);
   std::string token = TokenOf(req);
+  const auto page = [&] {
+    return Stock() ? pages::stock::IndexPage(ViewerOf(token), req.Header("Host"), posts.size())
+                   : pages::IndexPage(ViewerOf(token), req.Header("Host"), posts.size());
+  };
   if (!autoSignIn.empty() && UserOf(token) == nullptr) {
     token = NewSession(autoSignIn);
-    Response r = Html(pages::IndexPage(ViewerOf(token), req.Header("Host"), posts.size()));
+    Response r = Html(page());
     r.headers.push_back(std::string("Set-Cookie: ") + kCookie + "=" + token + "; Max-Age=86400; path=/; HttpOnly");
     return r;
   }
-  return Html(pages::IndexPage(ViewerOf(token), req.Header("Host"), posts.size()));
+  return Html(page());
 }
 
 Response ForumServer::Impl::Thread(const RecordedRequest& req, std::string_view query) {
   const std::string tid = FormValue(query, "tid");
-  if (!text::AllDigits(tid)) return Html(pages::ThreadNotFoundPage(Charset::Utf8, kNoSuchThread), Charset::Utf8, 404);
   std::lock_guard lock(mu);
-  if (gone.count(tid)) {
-    const Charset charset = ThreadCharset(tid);
-    return Html(pages::ThreadNotFoundPage(charset, kThreadGone), charset, 404);
-  }
+  const auto notFound = [&](Charset charset, const char* notice) {
+    if (!Stock()) return Html(pages::ThreadNotFoundPage(charset, notice), charset, 404);
+    return Html(pages::stock::MessagePage(charset, ViewerOf(TokenOf(req)), kThreadGone, false), charset, 404);
+  };
+  if (!text::AllDigits(tid)) return notFound(Charset::Utf8, kNoSuchThread);
+  if (gone.count(tid)) return notFound(ThreadCharset(tid), kThreadGone);
   pages::ThreadView view;
   view.tid = tid;
   view.fid = FidFor(tid);
@@ -957,58 +1054,86 @@ Response ForumServer::Impl::Thread(const RecordedRequest& req, std::string_view 
   for (const StoredReply& r : replies) {
     if (r.tid == tid) view.replies.push_back(r.reply);
   }
-  return Html(pages::ThreadPage(view, ViewerOf(TokenOf(req)), kPagePostTime), view.charset);
+  const pages::Viewer viewer = ViewerOf(TokenOf(req));
+  if (Stock()) {
+    return Html(pages::stock::ThreadPage(view, viewer, kPagePostTime, minMessageBytes, MaxMessageBytes()),
+                view.charset);
+  }
+  return Html(pages::ThreadPage(view, viewer, kPagePostTime), view.charset);
 }
 
-// Why the forum refuses a fast reply, checked in the forum's order; "" = it
-// goes through.
-std::string ForumServer::Impl::ReplyRefusal(const RecordedRequest& req, const std::string& token, UserState* user,
-                                            const std::string& tid, const std::string& message, Charset charset,
-                                            Clock::time_point now) {
-  const bool stock = answers == Answers::Stock;
+// Why the forum refuses a fast reply, checked in the forum's order; an empty
+// text = it goes through. In stock mode a form hash that is there but not the
+// poster's was turned away before (the System Error page).
+Refusal ForumServer::Impl::ReplyRefusal(const RecordedRequest& req, const std::string& token, UserState* user,
+                                        const std::string& tid, const std::string& message, Charset charset,
+                                        Clock::time_point now) {
+  const bool stock = Stock();
   const std::string sorry = stock ? kSorry : "";
-  if (!user) return stock ? kStockNotSignedIn : kNotSignedIn;
-  if (FormValue(req.body, "formhash") != FormHashFor(token)) return stock ? kStockBadFormHash : kNotSignedIn;
-  if (!text::AllDigits(tid)) return stock ? kThreadGone : kNoSuchThread;
-  if (gone.count(tid)) return kThreadGone;
-  if (banAfter > 0 && user->posts >= banAfter) return kBanned;
-  if (challenge == Challenge::Code) return kWrongCode;
-  if (challenge == Challenge::Question) return kWrongAnswer;
+  if (!user) return {stock ? kStockNotSignedIn : kNotSignedIn};
+  if (stock) {
+    // A form without its hash, or one sent from another site's page.
+    const std::string referer = req.Header("Referer");
+    if (FormValue(req.body, "formhash").empty() ||
+        (!referer.empty() && HostName(referer) != HostName(req.Header("Host"))))
+      return {kStockBadFormHash};
+  } else if (FormValue(req.body, "formhash") != FormHashFor(token)) {
+    return {kNotSignedIn};
+  }
+  if (!text::AllDigits(tid)) return {stock ? kThreadGone : kNoSuchThread};
+  if (gone.count(tid)) return {kThreadGone};
+  if (banAfter > 0 && user->posts >= banAfter) return {kBanned};
+  if (challenge == Challenge::Code) return {kWrongCode};
+  if (challenge == Challenge::Question) return {kWrongAnswer};
   if (newAccountMinutes > 0 && now - sessions[token].created < std::chrono::minutes(newAccountMinutes)) {
-    return "抱歉，您在注册时间起 " + std::to_string(newAccountMinutes) + " 分钟后才能拥有发帖权限";
+    return {"抱歉，您在注册时间起 " + std::to_string(newAccountMinutes) + " 分钟后才能拥有发帖权限"};
   }
-  if (noReply.count(tid)) return kNoReplyRight;
-  if (closed.count(tid)) return stock ? kStockThreadClosed : kThreadClosed;
-  if (!censored.empty() && text::ToUtf8(message, charset).find(censored) != std::string::npos) return kCensored;
+  if (noReply.count(tid)) return {kNoReplyRight};
+  if (closed.count(tid)) return {stock ? kStockThreadClosed : kThreadClosed};
+  if (!censored.empty() && text::ToUtf8(message, charset).find(censored) != std::string::npos) return {kCensored};
+  const size_t most = MaxMessageBytes();
   if (message.size() < minMessageBytes) {
-    return sorry + "您的帖子小于 " + std::to_string(minMessageBytes) + " 个字符的限制";
+    return {sorry + "您的帖子小于 " + std::to_string(minMessageBytes) + " 个字符的限制",
+            SizeLimits(minMessageBytes, most)};
   }
-  if (maxMessageBytes > 0 && message.size() > maxMessageBytes) {
-    return "抱歉，您的帖子超过 " + std::to_string(maxMessageBytes) + " 个字符的限制";
+  if (most > 0 && message.size() > most) {
+    return {"抱歉，您的帖子超过 " + std::to_string(most) + " 个字符的限制", SizeLimits(minMessageBytes, most)};
   }
   if (gapSeconds > 0 && user->lastPost && now - *user->lastPost < std::chrono::seconds(gapSeconds)) {
-    return sorry + "您两次发表间隔少于 " + std::to_string(gapSeconds) + " 秒" + (stock ? "，请稍候再发表" : "");
+    const std::string seconds = std::to_string(gapSeconds);
+    return {sorry + "您两次发表间隔少于 " + seconds + " 秒" + (stock ? "，请稍候再发表" : ""),
+            "'floodctrl':'" + seconds + "'"};
   }
   while (!user->postsLastHour.empty() && now - user->postsLastHour.front() >= kCapWindow) {
     user->postsLastHour.pop_front();
   }
   if (hourlyCap > 0 && user->postsLastHour.size() >= static_cast<size_t>(hourlyCap)) {
-    return "抱歉，您所在的用户组每小时限制发回帖 " + std::to_string(hourlyCap) + " 个，请稍候再发表";
+    return {"抱歉，您所在的用户组每小时限制发回帖 " + std::to_string(hourlyCap) + " 个，请稍候再发表"};
   }
   return {};
 }
 
 Response ForumServer::Impl::Reply(const RecordedRequest& req, std::string_view query) {
-  const std::string tid = FormValue(query, "tid");
   bool ajax = false;
   FormValue(query, "inajax", &ajax);
   std::lock_guard lock(mu);
-  const Charset charset = ThreadCharset(tid);
+  const bool stock = Stock();
+  const std::string asSent = FormValue(query, "tid");
+  // The stock forum reads the numbers of the query by their leading digits.
+  const std::string tid = stock ? LeadingNumber(asSent) : asSent;
+  const Charset charset = ThreadCharset(stock && tid.empty() ? asSent : tid);
   const std::string token = TokenOf(req);
+  if (stock) {
+    // A form hash that is not the poster's own (an earlier session's, a
+    // member's sent by a guest, garbage) does not get as far as the reply.
+    const std::string formhash = FormValue(req.body, "formhash");
+    if (!formhash.empty() && formhash != FormHashFor(token)) return SystemError(charset);
+  }
   UserState* user = UserOf(token);
   const std::string message = FormValue(req.body, "message");  // bytes of the thread's charset
   const auto now = Clock::now();
-  std::string phrase = ReplyRefusal(req, token, user, tid, message, charset, now);
+  const Refusal refusal = ReplyRefusal(req, token, user, tid, message, charset, now);
+  std::string phrase = refusal.text;
   int pid = 0;
   if (phrase.empty()) {
     pid = nextPid++;
@@ -1022,12 +1147,16 @@ Response ForumServer::Impl::Reply(const RecordedRequest& req, std::string_view q
       posts.push_back(post);
       replies.push_back(StoredReply{tid, pages::ThreadReply{post.user, post.messageUtf8, pid, std::time(nullptr)}});
       user->posts++;
-      user->postsSinceApply++;
+      for (TaskState& task : user->tasks) task.postsSinceApply++;
       phrase = kReplied;
     }
   }
   if (!ajax) return Html(pages::PlainReplyPage(charset, phrase, tid), charset);
-  return Html(pages::FastReplyAnswer(charset, phrase, tid, FidFor(tid), pid), charset);
+  if (!stock) return Html(pages::FastReplyAnswer(charset, phrase, tid, FidFor(tid), pid), charset);
+  if (pid == 0) return Html(pages::stock::AjaxError(charset, "fastpost", phrase, phrase, refusal.extra), charset);
+  const std::string fid = LeadingNumber(FormValue(query, "fid"));
+  if (phrase == kReplied) phrase += kStockRepliedMore;
+  return Html(pages::stock::FastReplySucceeded(charset, phrase, tid, fid.empty() ? FidFor(tid) : fid, pid), charset);
 }
 
 Response ForumServer::Impl::Recommend(const RecordedRequest& req, std::string_view query) {
@@ -1036,8 +1165,35 @@ Response ForumServer::Impl::Recommend(const RecordedRequest& req, std::string_vi
   const Charset charset = ThreadCharset(tid);
   const std::string token = TokenOf(req);
   UserState* user = UserOf(token);
+  const bool hashFits = FormValue(query, "hash") == FormHashFor(token);
+  if (Stock()) {
+    const auto refused = [&](const std::string& visible, const std::string& message, const std::string& extra) {
+      return Html(pages::stock::AjaxError(charset, "recommend_add", visible, message, extra), charset);
+    };
+    if (!user) return refused(kStockNotSignedIn, kStockNotSignedIn, "");
+    if (!hashFits) return refused(kStockBadFormHash, kStockBadFormHash, "");
+    if (!text::AllDigits(tid)) return refused(kThreadGone, kThreadGone, "");
+    const auto count = [&] {
+      return std::to_string(std::count_if(recommendations.begin(), recommendations.end(),
+                                          [&](const auto& r) { return r.second == tid; }));
+    };
+    if (!user->recommended.insert(tid).second) {
+      const std::string c = count();
+      return refused("评价指数 " + c + "<br />" + kRecommendedBefore, "评价指数 " + c + " " + kRecommendedBefore, "");
+    }
+    recommendations.emplace_back(sessions[token].user, tid);
+    const long today = Today();
+    if (user->recommendDay != today) user->recommendsThatDay = 0;
+    user->recommendDay = today;
+    user->recommendsThatDay++;
+    const std::string c = count();
+    // Counted, the forum still answers through its error handler, which shows the new index.
+    return refused(
+        "评价指数 " + c + " +1", "评价指数 " + c + " +1",
+        "'recommendv':'+1','recommendc':'" + c + "','daycount':'" + std::to_string(user->recommendsThatDay) + "'");
+  }
   std::string phrase;
-  if (!user || FormValue(query, "hash") != FormHashFor(token)) {
+  if (!user || !hashFits) {
     phrase = kNotSignedIn;
   } else if (!text::AllDigits(tid)) {
     phrase = kNoSuchThread;
@@ -1054,50 +1210,73 @@ Response ForumServer::Impl::CreditPage(const RecordedRequest& req) {
   std::lock_guard lock(mu);
   const std::string token = TokenOf(req);
   const UserState* user = UserOf(token);
-  if (!user) return Html(pages::SignInPromptPage());
-  return Html(pages::CreditPage(ViewerOf(token), CreditOf(user->posts, user->draws)));
+  if (!user) return SignInPrompt(token);
+  const pages::Credit credit = CreditOf(user->posts, user->draws);
+  if (Stock()) return Html(pages::stock::CreditPage(ViewerOf(token), credit));
+  return Html(pages::CreditPage(ViewerOf(token), credit));
+}
+
+Response ForumServer::Impl::UserGroup(const RecordedRequest& req) {
+  std::lock_guard lock(mu);
+  const std::string token = TokenOf(req);
+  if (!UserOf(token)) return SignInPrompt(token);
+  return Html(Stock() ? pages::stock::UserGroupPage(ViewerOf(token)) : pages::UserGroupPage(ViewerOf(token)));
 }
 
 Response ForumServer::Impl::Task(const RecordedRequest& req, std::string_view query) {
   const std::string step = FormValue(query, "do");
   std::lock_guard lock(mu);
-  UserState* user = UserOf(TokenOf(req));
-  if (!user) return Html(pages::SignInPromptPage());
+  const std::string token = TokenOf(req);
+  UserState* user = UserOf(token);
+  if (!user) return SignInPrompt(token);
+  const bool stock = Stock();
   const long today = Today();
-  if (step.empty()) {
+  const std::string id = FormValue(query, "id");
+  std::optional<size_t> slot;
+  if (id == std::to_string(signInTask)) slot = kSignInSlot;
+  if (stock && id == std::to_string(signInTask + 1)) slot = kReplyRewardSlot;
+  const auto answer = [&](const std::string& notice, bool success) {
+    if (!stock) return Html(pages::NoticePage(notice, true));
+    return Html(pages::stock::MessagePage(Charset::Utf8, ViewerOf(token), notice, success));
+  };
+
+  if (step.empty() || (stock && step == "view" && slot)) {
+    if (stock) {
+      return Html(
+          pages::stock::TaskListPage(ViewerOf(token), {{signInTask, "每日签到"}, {signInTask + 1, "回帖奖励"}}));
+    }
+    const TaskState& task = user->tasks[kSignInSlot];
     std::string state = "本期尚未申请。";
-    if (user->taskDay == today) {
-      state = user->drawn ? "本期奖励已领取。"
-                          : "已申请，已回复 " + std::to_string(user->postsSinceApply) + " / " +
-                                std::to_string(drawNeeds) + " 帖。";
+    if (task.day == today) {
+      state = task.drawn ? "本期奖励已领取。"
+                         : "已申请，已回复 " + std::to_string(task.postsSinceApply) + " / " +
+                               std::to_string(drawNeeds) + " 帖。";
     }
-    return Html(pages::TaskListPage(state));
+    return Html(pages::TaskListPage(state, signInTask));
   }
-  std::string notice;
-  if (FormValue(query, "id") != "5" || (step != "apply" && step != "draw")) {
-    notice = "该任务不存在或已下线";
-  } else if (step == "apply") {
-    if (user->taskDay == today) {
-      notice = "本期您已申请过此任务，请下期再来";
-    } else {
-      user->taskDay = today;
-      user->postsSinceApply = 0;
-      user->drawn = false;
-      notice = "任务申请成功，回复 " + std::to_string(drawNeeds) + " 帖后即可领取奖励";
-    }
-  } else if (user->taskDay != today) {
-    notice = "您还没有申请此任务";
-  } else if (user->drawn) {
-    notice = "本期您已领取过此任务的奖励";
-  } else if (user->postsSinceApply < drawNeeds) {
-    notice = "您还没有达到任务要求，请继续努力（已回复 " + std::to_string(user->postsSinceApply) + " / " +
-             std::to_string(drawNeeds) + " 帖）";
-  } else {
-    user->drawn = true;
-    user->draws++;
-    notice = "恭喜您，任务已成功完成，获得奖励 金钱 10";
+  if (!slot || (step != "apply" && step != "draw"))
+    return answer(stock ? kStockNoSuchTask : "该任务不存在或已下线", false);
+  TaskState& task = user->tasks[*slot];
+  const std::string sorry = stock ? kSorry : "";
+  if (step == "apply") {
+    if (task.day == today) return answer(sorry + "本期您已申请过此任务，请下期再来", false);
+    task.day = today;
+    task.postsSinceApply = 0;
+    task.drawn = false;
+    return answer(stock ? std::string(kStockTaskApplied)
+                        : "任务申请成功，回复 " + std::to_string(drawNeeds) + " 帖后即可领取奖励",
+                  true);
   }
-  return Html(pages::NoticePage(notice, true));
+  if (task.day != today) return answer(sorry + "您还没有申请此任务", false);
+  if (task.drawn) return answer(sorry + "本期您已领取过此任务的奖励", false);
+  if (task.postsSinceApply < drawNeeds) {
+    return answer(sorry + "您还没有达到任务要求，请继续努力（已回复 " + std::to_string(task.postsSinceApply) + " / " +
+                      std::to_string(drawNeeds) + " 帖）",
+                  false);
+  }
+  task.drawn = true;
+  user->draws++;
+  return answer(kTaskDrawn, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -1305,7 +1484,12 @@ void ForumServer::SetCensoredWord(std::string utf8) {
 void ForumServer::SetMessageLimits(int minBytes, int maxBytes) {
   std::lock_guard lock(impl_->mu);
   impl_->minMessageBytes = static_cast<size_t>(std::max(minBytes, 0));
-  impl_->maxMessageBytes = static_cast<size_t>(std::max(maxBytes, 0));
+  impl_->maxMessageBytes = std::max(maxBytes, -1);
+}
+
+void ForumServer::SetSignInTask(int id) {
+  std::lock_guard lock(impl_->mu);
+  impl_->signInTask = std::clamp(id, 1, std::numeric_limits<int>::max() - 1);  // the reply reward is id + 1
 }
 
 void ForumServer::DropSessions() {

@@ -118,16 +118,25 @@ class ForumServer {
   void SetClosedThreads(std::set<std::string> tids);
   enum class Charsets { ByThread, AllGbk, AllUtf8 };
   void SetCharsets(Charsets c);  // ByThread (default): odd tid -> GBK page, even tid -> UTF-8 page
-  // Accepted replies a user must post after applying for the sign-in task
-  // before drawing its reward succeeds (default 1).
+  // Accepted replies a user must post after applying for a task before
+  // drawing its reward succeeds (default 1).
   void SetDrawNeedsPosts(int posts);
+  // The number of the daily sign-in task (default 5, at least 1). The stock
+  // forum has a second task, the reply reward, numbered id + 1.
+  void SetSignInTask(int id);
   // Non-empty: the index page signs a visitor without a session in as this
   // user, with a cookie kept for a day, as a sign-in with "自动登录" does.
   void SetAutoSignIn(std::string user);
 
-  // How a fast reply is refused. Plain (default): the short phrases the
-  // program has always known. Stock: the forum's own wording, which tells a
-  // missing session from a wrong form hash and starts most refusals with "抱歉，".
+  // How the forum speaks. Plain (default): the short phrases the program has
+  // always known, on the forum's simple pages. Stock: the forum as its stock
+  // engine is: 1200 px pages with the sign-in form in the header, its own
+  // wording for refusals (most start with "抱歉，"), ajax errors that show
+  // their text before the handler's script, the System Error page for a form
+  // hash that is not the poster's and for a GET whose query holds a quote, a
+  // bracket or an angle bracket, a 10000-byte upper limit for messages, the
+  // reply-reward task, message pages, and the credit and user-group pages of
+  // the member groups.
   enum class Answers { Plain, Stock };
   void SetAnswers(Answers answers);
   // Every fast reply of a user who already has n accepted replies is refused
@@ -153,8 +162,9 @@ class ForumServer {
   // A message holding this word (UTF-8, matched on the decoded message) is
   // refused; "" (default) = none.
   void SetCensoredWord(std::string utf8);
-  // Least and most bytes of a message in its thread's charset (defaults 10
-  // and 0; 0 = no upper limit).
+  // Least and most bytes of a message in its thread's charset (default 10
+  // and the mode's own). maxBytes 0 = no upper limit; below 0 = the mode's
+  // own: none with plain answers, 10000 with stock answers.
   void SetMessageLimits(int minBytes, int maxBytes);
 
   void DropSessions();  // every session signed out

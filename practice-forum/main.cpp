@@ -31,8 +31,10 @@ void Usage(std::FILE* out) {
                "  --charsets KIND     bythread|gbk|utf8 (default bythread: odd thread numbers GBK)\n"
                "  --closed TID,TID    threads that refuse replies\n"
                "  --version TEXT      version on the maker's update page (default 1.0; \"\" = no version)\n"
-               "  --draw-needs N      replies needed after the task application before the draw (default 1)\n"
-               "  --answers KIND      plain|stock: wording of refused replies (default plain)\n"
+               "  --draw-needs N      replies needed after a task application before the draw (default 1)\n"
+               "  --sign-in-task N    number of the daily sign-in task (default 5; stock: reply reward N+1)\n"
+               "  --answers KIND      plain|stock: the forum's short phrases, or its stock pages and answers\n"
+               "                      (default plain)\n"
                "  --ban-after N       refuse a user's replies as banned once N are accepted (default 0: never)\n"
                "  --challenge KIND    none|code|question: a check no reply passes (default none)\n"
                "  --new-account-minutes N  refuse replies for N minutes after signing in (default 0)\n"
@@ -42,7 +44,7 @@ void Usage(std::FILE* out) {
                "  --moderate          hold replies for moderation instead of showing them\n"
                "  --censor WORD       refuse messages holding WORD\n"
                "  --min-chars N       least bytes of a message in its thread's charset (default 10)\n"
-               "  --max-chars N       most bytes of a message (default 0: no limit)\n"
+               "  --max-chars N       most bytes of a message, 0: no limit (default none; 10000 with stock)\n"
                "  --cycle-faults      change the fault every %d seconds: none, slow, hang, reset, 5xx, ...\n"
                "  --verbose           print each request line\n"
                "Sign in with any user name and the password \"%s\".\n",
@@ -142,6 +144,7 @@ int main(int argc, char** argv) {
   int gap = 0;
   int slowMs = 8000;
   int drawNeeds = 1;
+  int signInTask = 5;
   Fault fault = Fault::None;
   ForumServer::Charsets charsets = ForumServer::Charsets::ByThread;
   std::set<std::string> closed;
@@ -156,7 +159,7 @@ int main(int argc, char** argv) {
   bool moderate = false;
   std::string censor;
   int minChars = 10;
-  int maxChars = 0;
+  int maxChars = -1;  // the mode's own
   bool cycleFaults = false;
   bool verbose = false;
 
@@ -189,6 +192,8 @@ int main(int argc, char** argv) {
       ok = ParseInt(value, &slowMs);
     } else if (arg == "--draw-needs") {
       ok = ParseInt(value, &drawNeeds);
+    } else if (arg == "--sign-in-task") {
+      ok = ParseInt(value, &signInTask) && signInTask >= 1;
     } else if (arg == "--fault") {
       ok = ParseFault(value, &fault);
     } else if (arg == "--charsets") {
@@ -254,6 +259,7 @@ int main(int argc, char** argv) {
   server.SetClosedThreads(closed);
   server.SetPublishedVersion(version);
   server.SetDrawNeedsPosts(drawNeeds);
+  server.SetSignInTask(signInTask);
   server.SetAnswers(answers);
   server.SetBanAfter(banAfter);
   server.SetChallenge(challenge);

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "forum_pages.h"
 #include "forum_server.h"
 
 namespace {
@@ -271,7 +272,46 @@ struct Handled {
 Handled HandledBy(const Answer& a) {
   const std::string body = Decoded(a);
   if (Contains(body, "succeedhandle_fastpost('")) return {true, Between(body, "', '", "', {'fid'")};
-  return {false, Between(body, "errorhandle_fastpost('", "', {});")};
+  return {false, Between(body, "errorhandle_fastpost('", "', {")};
+}
+
+// What a stock ajax answer's CDATA holds, decoded; "" when the body is not an
+// ajax answer in the charset its Content-Type names.
+std::string AjaxContent(const Answer& a) {
+  const bool gbk = a.Header("Content-Type") == "text/html; charset=gbk";
+  const std::string open =
+      std::string("<?xml version=\"1.0\" encoding=\"") + (gbk ? "gbk" : "utf-8") + "\"?><root><![CDATA[";
+  const std::string close = "]]></root>";
+  const std::string body = Decoded(a);
+  if (body.size() < open.size() + close.size() || body.rfind(open, 0) != 0 ||
+      body.compare(body.size() - close.size(), close.size(), close) != 0) {
+    return {};
+  }
+  return body.substr(open.size(), body.size() - open.size() - close.size());
+}
+
+// A stock error answer's content: what it shows, then the call of the page's handler.
+std::string StockError(const std::string& handler, const std::string& visible, const std::string& message,
+                       const std::string& extra) {
+  return visible + "<script type=\"text/javascript\" reload=\"1\">if(typeof errorhandle_" + handler +
+         "=='function') {errorhandle_" + handler + "('" + message + "', {" + extra + "});}</script>";
+}
+
+// The content of a stock message page.
+std::string MessageBox(const std::string& text, bool success) {
+  return std::string("<div id=\"messagetext\" class=\"") + (success ? "alert_right" : "alert_error") + "\"><p>" + text +
+         "</p><p class=\"alert_btnleft\"><a href=\"javascript:history.back()\">[ 点击这里返回上一页 ]</a></p></div>";
+}
+
+const std::string kStockStyleWidth = ".wp{width:1200px;margin:0 auto}";
+const std::string kSignInForm =
+    "<form method=\"post\" autocomplete=\"off\" id=\"lsform\" "
+    "action=\"member.php?mod=logging&amp;action=login&amp;loginsubmit=yes&amp;infloat=yes&amp;lssubmit=yes\">";
+
+bool IsSystemError(const Answer& a) {
+  const std::string page = Decoded(a);
+  return Contains(page, "<title>练习论坛 - System Error</title>") &&
+         Contains(page, "您当前的访问请求当中含有非法字符，已经被系统拒绝") && !Contains(page, "<![CDATA[");
 }
 
 // A reply of a UTF-8 text, sent in the thread's charset with the session's form
@@ -695,33 +735,40 @@ TEST_F(PracticeForum, StockAnswersTellAMissingSessionFromABadFormHash) {
   const std::string token = forum.CreateSession("ursula");
   const std::string other = forum.CreateSession("val");
   const std::string badHash = "抱歉，您的请求来路不正确或表单验证串不符，无法提交";
+  const std::string notSignedIn = "抱歉，您尚未登录，没有权限在该版块回帖";
   struct Case {
     const char* name;
     std::string tid;
     std::string message;
     std::string token;
     std::string formhash;
-    std::string phrase;
+    std::string phrase;  // "" = the System Error page instead of an answer
   };
   const std::string hash = ForumServer::FormHashFor(token);
   for (const bool gbk : {true, false}) {
     const std::string tid = gbk ? kGbkTid : kUtf8Tid;
     const Case cases[] = {
-        {"no session", tid, kTenChars, "", hash, "抱歉，您尚未登录，没有权限在该版块回帖"},
-        {"no session, guest hash", tid, kTenChars, "", ForumServer::FormHashFor(""),
-         "抱歉，您尚未登录，没有权限在该版块回帖"},
-        {"guest hash", tid, kTenChars, token, ForumServer::FormHashFor(""), badHash},
-        {"another session's hash", tid, kTenChars, token, ForumServer::FormHashFor(other), badHash},
-        {"thread number not digits", tid + "x", kTenChars, token, hash, kGonePhrase},
-        {"closed", gbk ? "2295531" : "2295532", kTenChars, token, hash, "抱歉，本主题已关闭，不能再回复"},
+        {"no session, no hash", tid, kTenChars, "", "", notSignedIn},
+        {"no session, guest hash", tid, kTenChars, "", ForumServer::FormHashFor(""), notSignedIn},
+        {"no session, a member's hash", tid, kTenChars, "", hash, ""},
+        {"guest hash", tid, kTenChars, token, ForumServer::FormHashFor(""), ""},
+        {"another session's hash", tid, kTenChars, token, ForumServer::FormHashFor(other), ""},
+        {"no hash", tid, kTenChars, token, "", badHash},
+        {"thread number without digits", "x" + tid, kTenChars, token, hash, kGonePhrase},
+        {"closed", gbk ? "2295531" : "2295532", kTenChars, token, hash, "抱歉，本主题已关闭，不再接受新内容"},
         {"short", tid, "短", token, hash, "抱歉，您的帖子小于 10 个字符的限制"},
-        {"accepted", tid, kTenChars, token, hash, kRepliedPhrase},
+        {"accepted", tid, kTenChars, token, hash, kRepliedPhrase + "[ 点击这里转入主题列表 ]"},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " on " + c.tid);
       const Answer a = Exchange(
           forum.Port(), Post(ReplyTarget(c.tid), ReplyBody(InThreadCharset(c.message, c.tid), c.formhash), c.token));
-      EXPECT_EQ(HandledBy(a).phrase, c.phrase) << Decoded(a);
+      if (c.phrase.empty()) {
+        EXPECT_EQ(a.Status(), gbk ? 200 : 503);
+        EXPECT_TRUE(Contains(Decoded(a), "<title>练习论坛 - System Error</title>")) << Decoded(a);
+      } else {
+        EXPECT_EQ(HandledBy(a).phrase, c.phrase) << Decoded(a);
+      }
     }
   }
   forum.SetMinReplyGapSeconds(60);
@@ -739,6 +786,532 @@ TEST_F(PracticeForum, StockAnswersTellAMissingSessionFromABadFormHash) {
 
   forum.SetAnswers(ForumServer::Answers::Plain);
   EXPECT_EQ(HandledBy(FastReply(forum, kUtf8Tid, kTenChars, "")).phrase, "您尚未登录或完善用户资料");
+}
+
+// The forum speaking as its stock engine does.
+class StockForum : public PracticeForum {
+ protected:
+  void SetUp() override {
+    PracticeForum::SetUp();
+    forum.SetAnswers(ForumServer::Answers::Stock);
+  }
+};
+
+TEST_F(StockForum, ThreadPageHasTheHeaderTheNewThreadButtonTheLimitsAndTheForm) {
+  const std::string token = forum.CreateSession("xena");
+  const std::string hash = ForumServer::FormHashFor(token);
+  forum.SetClosedThreads({"2295531"});
+  forum.SetNoReplyThreads({"2295532"});
+  struct Case {
+    std::string tid;
+    bool member;
+  };
+  // A closed thread and one without right show the member the form all the same.
+  const Case cases[] = {{kGbkTid, false}, {kUtf8Tid, false}, {kGbkTid, true},
+                        {kUtf8Tid, true}, {"2295531", true}, {"2295532", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tid + (c.member ? " member" : " guest"));
+    const Answer a = Exchange(forum.Port(), Get(ThreadTarget(c.tid), c.member ? token : ""));
+    ASSERT_EQ(a.Status(), 200);
+    const bool gbk = (c.tid.back() - '0') % 2 == 1;
+    EXPECT_EQ(a.Header("Content-Type"), gbk ? "text/html; charset=gbk" : "text/html; charset=utf-8");
+    const std::string raw = a.Body();
+    const std::string page = Decoded(a);
+    const std::string fid = ForumServer::FidFor(c.tid);
+    // As the program scrapes the page: each marker's first occurrence.
+    EXPECT_EQ(Between(raw, "charset=", "\" />"), gbk ? "gbk" : "utf-8");
+    EXPECT_EQ(Between(raw, "tid = parseInt('", "');</script>"), c.tid);
+    EXPECT_EQ(Between(raw, "&fid=", "\""), fid + "')");
+    EXPECT_TRUE(Contains(page, kStockStyleWidth));
+    const std::string form =
+        c.member
+            ? "<form method=\"post\" autocomplete=\"off\" id=\"fastpostform\" "
+              "action=\"forum.php?mod=post&amp;action=reply&amp;fid=" +
+                  fid + "&amp;tid=" + c.tid +
+                  "&amp;extra=page%3D1&amp;replysubmit=yes&amp;infloat=yes&amp;handlekey=fastpost\" "
+                  "onSubmit=\"return fastpostvalidate(this)\">\n<input type=\"hidden\" name=\"formhash\" value=\"" +
+                  hash + "\" />\n<input type=\"hidden\" name=\"posttime\" id=\"posttime\" value=\"" + kPagePostTime +
+                  "\" />"
+            : "<div id=\"f_pst\" class=\"pl bm bmw\"><div class=\"pbt cl\">您需要登录后才可以回帖 <a "
+              "href=\"member.php?mod=logging&amp;action=login\" onclick=\"showWindow('login', "
+              "this.href)\">登录</a> | <a href=\"member.php?mod=register\">立即注册</a></div></div>";
+    const std::string header = c.member ? "title=\"访问我的空间\">xena</a></strong>"
+                                        : kSignInForm + "\n<input type=\"hidden\" name=\"formhash\" value=\"" +
+                                              ForumServer::FormHashFor("") + "\" />";
+    const std::vector<std::string> inOrder = {
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=",
+        "<script type=\"text/javascript\">var fid = parseInt('" + fid + "'), tid = parseInt('" + c.tid + "');</script>",
+        "<div id=\"hd\"><div class=\"wp\">",
+        header,
+        c.member ? "<a href=\"member.php?mod=logging&amp;action=logout&amp;formhash=" + hash + "\">退出</a>"
+                 : "立即注册</a>\n</form>",
+        "<a href=\"forum.php?mod=forumdisplay&amp;fid=" + fid + "\">",
+        "onclick=\"showWindow('newthread', 'forum.php?mod=post&action=newthread&fid=" + fid +
+            "')\" title=\"发新帖\">发帖</a>",
+        "<h1 id=\"thread_subject\">",
+        "<script type=\"text/javascript\">var postminchars = parseInt('10');var postmaxchars = "
+        "parseInt('10000');var disablepostctrl = parseInt('0');</script>",
+        form,
+    };
+    size_t last = 0;
+    for (const std::string& part : inOrder) {
+      const size_t at = page.find(part);
+      ASSERT_NE(at, std::string::npos) << part;
+      EXPECT_GE(at, last) << part;
+      last = at;
+    }
+    if (c.member) {
+      EXPECT_EQ(Between(raw, "formhash=", "\""), hash);
+      EXPECT_EQ(Between(raw, "posttime\" value=\"", "\" />"), kPagePostTime);
+      EXPECT_TRUE(Contains(page, "onmouseover=\"delayShow(this, showUpgradeinfo)\">用户组: 高级会员</a>"));
+      EXPECT_FALSE(Contains(raw, "id=\"lsform\""));
+    } else {
+      EXPECT_FALSE(Contains(raw, "formhash="));
+      EXPECT_FALSE(Contains(raw, "fastpostform"));
+      EXPECT_FALSE(Contains(raw, "posttime\" value=\""));
+    }
+  }
+  // The limits script names the forum's limits; 0 is no upper limit.
+  for (const auto& [least, most] : std::vector<std::pair<int, int>>{{12, 300}, {0, 0}}) {
+    forum.SetMessageLimits(least, most);
+    EXPECT_TRUE(Contains(Exchange(forum.Port(), Get(ThreadTarget(kUtf8Tid))).Body(),
+                         "var postminchars = parseInt('" + std::to_string(least) + "');var postmaxchars = parseInt('" +
+                             std::to_string(most) + "');"))
+        << least << ".." << most;
+  }
+}
+
+TEST_F(StockForum, ThreadThatIsGoneOrNotANumberIsA404MessagePage) {
+  const std::string token = forum.CreateSession("yuri");
+  forum.SetGoneThreads({kGbkTid, kUtf8Tid});
+  struct Case {
+    std::string target;
+    bool gbk;
+  };
+  const Case cases[] = {{ThreadTarget(kGbkTid), true},
+                        {ThreadTarget(kUtf8Tid), false},
+                        {"/forum.php?mod=viewthread&tid=12a", false},
+                        {"/forum.php?mod=viewthread", false}};
+  for (const Case& c : cases) {
+    for (const std::string& viewer : {token, std::string()}) {
+      SCOPED_TRACE(c.target + (viewer.empty() ? " guest" : " member"));
+      const Answer a = Exchange(forum.Port(), Get(c.target, viewer));
+      EXPECT_EQ(a.Status(), 404);
+      EXPECT_EQ(a.Header("Content-Type"), c.gbk ? "text/html; charset=gbk" : "text/html; charset=utf-8");
+      const std::string page = Decoded(a);
+      EXPECT_TRUE(Contains(page, MessageBox(kGonePhrase, false))) << page;
+      EXPECT_TRUE(Contains(page, viewer.empty() ? kSignInForm : "title=\"访问我的空间\">yuri</a></strong>"));
+      for (const char* marker : {"tid = parseInt('", "posttime\" value=\"", "&fid=", "fastpostform"}) {
+        EXPECT_FALSE(Contains(a.Body(), marker)) << marker;
+      }
+      if (viewer.empty()) {
+        EXPECT_FALSE(Contains(a.Body(), "formhash="));
+      }
+    }
+  }
+}
+
+// Each refusal shows its text and hands it to the error handler with its
+// extra fields; the success is the success handler's script alone.
+TEST_F(StockForum, FastReplyAnswersShowTheTextThenCallTheHandler) {
+  using Set = std::function<void(ForumServer&, const std::string& tid)>;
+  const Set none = [](ForumServer&, const std::string&) {};
+  struct Case {
+    const char* name;
+    Set set;
+    bool acceptedBefore;
+    bool signedIn;
+    std::string tidPrefix;  // sent before the thread number
+    std::string message;    // UTF-8, sent in the thread's charset
+    std::string hashField;  // "own", or the form's formhash part as sent
+    std::string headers;    // further header lines
+    std::string text;       // "" = accepted
+    std::string extra;
+  };
+  const std::string badHash = "抱歉，您的请求来路不正确或表单验证串不符，无法提交";
+  const std::string limits = "'minpostsize':'10','maxpostsize':'10000'";
+  const Case cases[] = {
+      {"accepted", none, false, true, "", kTenChars, "own", "", "", ""},
+      {"same host in the referer", none, false, true, "", kTenChars, "own",
+       "Referer: http://127.0.0.1:8780/forum.php?mod=viewthread\r\n", "", ""},
+      {"gap", [](ForumServer& f, const std::string&) { f.SetMinReplyGapSeconds(30); }, true, true, "", kTenChars, "own",
+       "", "抱歉，您两次发表间隔少于 30 秒，请稍候再发表", "'floodctrl':'30'"},
+      {"no session", none, false, false, "", kTenChars, "", "", "抱歉，您尚未登录，没有权限在该版块回帖", ""},
+      {"closed", [](ForumServer& f, const std::string& tid) { f.SetClosedThreads({tid}); }, false, true, "", kTenChars,
+       "own", "", "抱歉，本主题已关闭，不再接受新内容", ""},
+      {"gone", [](ForumServer& f, const std::string& tid) { f.SetGoneThreads({tid}); }, false, true, "", kTenChars,
+       "own", "", kGonePhrase, ""},
+      {"thread number without digits", none, false, true, "x", kTenChars, "own", "", kGonePhrase, ""},
+      {"too short", none, false, true, "", "短", "own", "", "抱歉，您的帖子小于 10 个字符的限制", limits},
+      {"too long by the forum's own limit", none, false, true, "", std::string(10001, 'a'), "own", "",
+       "抱歉，您的帖子超过 10000 个字符的限制", limits},
+      {"too long by the set limit", [](ForumServer& f, const std::string&) { f.SetMessageLimits(4, 19); }, false, true,
+       "", kTenChars, "own", "", "抱歉，您的帖子超过 19 个字符的限制", "'minpostsize':'4','maxpostsize':'19'"},
+      {"no form hash field", none, false, true, "", kTenChars, "", "", badHash, ""},
+      {"empty form hash", none, false, true, "", kTenChars, "&formhash=", "", badHash, ""},
+      {"referer from another host", none, false, true, "", kTenChars, "own",
+       "Referer: http://elsewhere.example/forum.php?mod=viewthread\r\n", badHash, ""},
+      {"banned", [](ForumServer& f, const std::string&) { f.SetBanAfter(1); }, true, true, "", kTenChars, "own", "",
+       kBannedPhrase, ""},
+      {"no right", [](ForumServer& f, const std::string& tid) { f.SetNoReplyThreads({tid}); }, false, true, "",
+       kTenChars, "own", "", "抱歉，您没有权限在该版块回帖", ""},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& tid : {kGbkTid, kUtf8Tid}) {
+      SCOPED_TRACE(std::string(c.name) + " on " + tid);
+      ForumServer f;
+      ASSERT_TRUE(f.Start());
+      f.SetAnswers(ForumServer::Answers::Stock);
+      const std::string token = c.signedIn ? f.CreateSession("zoe") : "";
+      if (c.acceptedBefore) {
+        ASSERT_TRUE(HandledBy(FastReply(f, tid, "先发一条被接受的回复", token)).success);
+      }
+      c.set(f, tid);
+      const size_t before = f.Posts().size();
+      const std::string sentTid = c.tidPrefix + tid;
+      const std::string body = "message=" + Escape(InThreadCharset(c.message, tid)) + "&posttime=" + kPagePostTime +
+                               "&subject=++" +
+                               (c.hashField == "own" ? "&formhash=" + ForumServer::FormHashFor(token) : c.hashField);
+      const std::string fid = ForumServer::FidFor(tid);
+      const Answer a =
+          Exchange(f.Port(), "POST /forum.php?mod=post&action=reply&fid=" + fid + "&tid=" + sentTid +
+                                 "&extra=page%3D1&replysubmit=yes&infloat=yes&handlekey=fastpost&inajax=1 HTTP/1.1\r\n"
+                                 "Host: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n" +
+                                 CookieLine(token) + c.headers + "Content-Length: " + std::to_string(body.size()) +
+                                 "\r\n\r\n" + body);
+      EXPECT_EQ(a.Status(), 200);
+      // A thread number without digits is answered in GBK, as odd threads are.
+      const bool gbk = tid == kGbkTid || !c.tidPrefix.empty();
+      EXPECT_EQ(a.Header("Content-Type"), gbk ? "text/html; charset=gbk" : "text/html; charset=utf-8");
+      const std::string content = AjaxContent(a);
+      if (c.text.empty()) {
+        ASSERT_EQ(f.Posts().size(), before + 1);
+        const std::string pid = Between(content, "&pid=", "&page=");
+        EXPECT_EQ(content,
+                  "<script type=\"text/javascript\" reload=\"1\">if(typeof succeedhandle_fastpost=='function') "
+                  "{succeedhandle_fastpost('forum.php?mod=viewthread&tid=" +
+                      tid + "&pid=" + pid + "&page=1&extra=page%3D1#pid" + pid + "', '" + kRepliedPhrase +
+                      "[ 点击这里转入主题列表 ]', {'fid':'" + fid + "','tid':'" + tid + "','pid':'" + pid +
+                      "','from':'','sechash':''});}</script>");
+        EXPECT_FALSE(pid.empty());
+      } else {
+        EXPECT_EQ(content, StockError("fastpost", c.text, c.text, c.extra));
+        EXPECT_EQ(f.Posts().size(), before);
+      }
+    }
+  }
+}
+
+// A form hash that is there but is not the poster's own never reaches the
+// reply: the System Error page answers, 503 on a UTF-8 thread, 200 on a GBK one.
+TEST_F(StockForum, FormHashThatIsNotThePostersGetsTheSystemErrorPage) {
+  const std::string earlier = forum.CreateSession("abe");
+  const std::string earlierHash = ForumServer::FormHashFor(earlier);
+  forum.DropSessions();
+  const std::string token = forum.CreateSession("abe");
+  const std::string other = forum.CreateSession("bea");
+  struct Case {
+    const char* name;
+    std::string token;
+    std::string formhash;
+  };
+  const Case cases[] = {
+      {"an earlier session's hash, cookie and all", earlier, earlierHash},
+      {"an earlier session's hash in a new session", token, earlierHash},
+      {"a guest sending a member's hash", "", ForumServer::FormHashFor(token)},
+      {"another member's hash", token, ForumServer::FormHashFor(other)},
+      {"garbage", token, "zz%27zz"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& tid : {kGbkTid, kUtf8Tid}) {
+      SCOPED_TRACE(std::string(c.name) + " on " + tid);
+      const bool gbk = tid == kGbkTid;
+      const Answer a = Exchange(
+          forum.Port(), Post(ReplyTarget(tid), ReplyBody(InThreadCharset(kTenChars, tid), c.formhash), c.token));
+      EXPECT_EQ(a.Status(), gbk ? 200 : 503);
+      EXPECT_EQ(a.Header("Retry-After"), gbk ? "" : "3600");
+      EXPECT_EQ(a.Header("Content-Type"), gbk ? "text/html; charset=gbk" : "text/html; charset=utf-8");
+      EXPECT_TRUE(IsSystemError(a)) << Decoded(a);
+    }
+  }
+  EXPECT_TRUE(forum.Posts().empty());
+  // The guest's own hash from a guest is no session, answered as ever.
+  EXPECT_EQ(
+      AjaxContent(FastReply(forum, kUtf8Tid, kTenChars, "")),
+      StockError("fastpost", "抱歉，您尚未登录，没有权限在该版块回帖", "抱歉，您尚未登录，没有权限在该版块回帖", ""));
+  EXPECT_EQ(forum.Requests().size(), std::size(cases) * 2 + 1);  // every one recorded
+}
+
+// A reply's fid and tid are read by their leading digits, so that a board
+// number cut as "2')" from the new-thread button still names board 2.
+TEST_F(StockForum, ReplyQueryNumbersAreReadByTheirLeadingDigits) {
+  const std::string token = forum.CreateSession("cal");
+  struct Case {
+    std::string fid;  // as sent
+    std::string tid;  // as sent
+    std::string readFid;
+    std::string readTid;
+  };
+  const Case cases[] = {
+      {"2')", kUtf8Tid, "2", kUtf8Tid},          {"2%27%29", kGbkTid, "2", kGbkTid},
+      {"36abc", kUtf8Tid, "36", kUtf8Tid},       {"041", kUtf8Tid + "%27%29", "41", kUtf8Tid},
+      {"2", "00" + kGbkTid + "x", "2", kGbkTid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fid + " / " + c.tid);
+    const std::string body = ReplyBody(InThreadCharset(kTenChars, c.readTid), ForumServer::FormHashFor(token));
+    const Answer a = Exchange(forum.Port(), Post("/forum.php?mod=post&action=reply&fid=" + c.fid + "&tid=" + c.tid +
+                                                     "&extra=page%3D1&replysubmit=yes&handlekey=fastpost&inajax=1",
+                                                 body, token));
+    const std::string content = AjaxContent(a);
+    EXPECT_TRUE(Contains(content, "succeedhandle_fastpost('forum.php?mod=viewthread&tid=" + c.readTid + "&pid="))
+        << content;
+    EXPECT_TRUE(Contains(content, "{'fid':'" + c.readFid + "','tid':'" + c.readTid + "'")) << content;
+    ASSERT_FALSE(forum.Posts().empty());
+    EXPECT_EQ(forum.Posts().back().tid, c.readTid);
+    EXPECT_EQ(forum.Posts().back().messageUtf8, kTenChars);
+  }
+  EXPECT_EQ(forum.Posts().size(), std::size(cases));
+}
+
+TEST_F(StockForum, GetWhoseQueryHoldsAQuoteOrABracketGetsTheSystemErrorPage) {
+  const std::string token = forum.CreateSession("dee");
+  const std::string refused[] = {
+      "/forum.php?mod=viewthread&tid=2295530'",
+      "/forum.php?mod=viewthread&tid=2295530%27",
+      "/forum.php?mod=viewthread&tid=2295529&x=%22",
+      "/forum.php?x=<b",
+      "/home.php?mod=task&item=%3cnew",
+      "/home.php?mod=spacecp&ac=credit&showcredit=1&x=%3E",
+      "/forum.php?mod=misc&action=recommend&do=add&tid=2295530&hash=(",
+      "/zero?a=%29",
+      "/redirect?to=/zero&x=\"",
+  };
+  for (const std::string& target : refused) {
+    SCOPED_TRACE(target);
+    const Answer a = Exchange(forum.Port(), Get(target, token));
+    EXPECT_EQ(a.Status(), 503);
+    EXPECT_EQ(a.Header("Retry-After"), "3600");
+    EXPECT_EQ(a.Header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_TRUE(IsSystemError(a)) << a.Body();
+  }
+  EXPECT_TRUE(forum.Recommendations().empty());
+  EXPECT_EQ(forum.Requests().size(), std::size(refused));
+  // The sign-in pages, other characters, a POST, and the plain forum pass.
+  struct Pass {
+    std::string request;
+    int status;
+  };
+  const Pass passes[] = {
+      {Get("/member.php?mod=logging&action=login&x=%27()"), 200},
+      {Get("/zero?a=%25%32%37&b=;[]{}"), 200},
+      {Get(ThreadTarget(kUtf8Tid) + "&x=%60"), 200},
+      {Post("/redirect?to=/zero&x='()", ""), 302},
+  };
+  for (const Pass& p : passes) {
+    const Answer a = Exchange(forum.Port(), p.request);
+    EXPECT_EQ(a.Status(), p.status) << p.request;
+    EXPECT_FALSE(IsSystemError(a)) << p.request;
+  }
+  forum.SetAnswers(ForumServer::Answers::Plain);
+  EXPECT_EQ(Exchange(forum.Port(), Get("/zero?a=%29")).Status(), 200);
+  EXPECT_EQ(Exchange(forum.Port(), Get(refused[0], token)).Status(), 404);  // the thread number is not digits
+}
+
+TEST_F(StockForum, RecommendationCountsAndAnswersThroughItsHandler) {
+  const std::string ann = forum.CreateSession("ann");
+  const std::string ben = forum.CreateSession("ben");
+  const std::string notSignedIn = "抱歉，您尚未登录，没有权限在该版块回帖";
+  const std::string badHash = "抱歉，您的请求来路不正确或表单验证串不符，无法提交";
+  const auto counted = [](int c, int day) {
+    const std::string text = "评价指数 " + std::to_string(c) + " +1";
+    return StockError(
+        "recommend_add", text, text,
+        "'recommendv':'+1','recommendc':'" + std::to_string(c) + "','daycount':'" + std::to_string(day) + "'");
+  };
+  const auto before = [](int c) {
+    return StockError("recommend_add", "评价指数 " + std::to_string(c) + "<br />您已评价过本主题",
+                      "评价指数 " + std::to_string(c) + " 您已评价过本主题", "");
+  };
+  struct Step {
+    std::string tid;
+    std::string token;
+    std::string hash;
+    std::string content;
+  };
+  const Step steps[] = {
+      {kUtf8Tid, ann, ForumServer::FormHashFor(ann), counted(1, 1)},
+      {kGbkTid, ann, ForumServer::FormHashFor(ann), counted(1, 2)},
+      {kUtf8Tid, ben, ForumServer::FormHashFor(ben), counted(2, 1)},
+      {kUtf8Tid, ann, ForumServer::FormHashFor(ann), before(2)},
+      {kGbkTid, ann, ForumServer::FormHashFor(ann), before(1)},
+      {kUtf8Tid, "", ForumServer::FormHashFor(""), StockError("recommend_add", notSignedIn, notSignedIn, "")},
+      {kGbkTid, ben, ForumServer::FormHashFor(ann), StockError("recommend_add", badHash, badHash, "")},
+      {kGbkTid, ben, ForumServer::FormHashFor(ben), counted(2, 2)},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.content);
+    const Answer a = Exchange(forum.Port(), Get(RecommendTarget(s.tid, s.hash), s.token));
+    EXPECT_EQ(a.Header("Content-Type"), s.tid == kGbkTid ? "text/html; charset=gbk" : "text/html; charset=utf-8");
+    EXPECT_EQ(AjaxContent(a), s.content);
+    EXPECT_FALSE(Contains(Decoded(a), "成功"));
+  }
+  using Pair = std::pair<std::string, std::string>;
+  EXPECT_EQ(forum.Recommendations(),
+            (std::vector<Pair>{{"ann", kUtf8Tid}, {"ann", kGbkTid}, {"ben", kUtf8Tid}, {"ben", kGbkTid}}));
+}
+
+TEST_F(StockForum, TasksAreListedAndAnsweredOnMessagePages) {
+  const std::string token = forum.CreateSession("eve");
+  forum.SetSignInTask(7);
+  forum.SetDrawNeedsPosts(1);
+  const std::string list = Decoded(Exchange(forum.Port(), Get("/home.php?mod=task&item=new", token)));
+  for (const auto& [id, name] :
+       std::vector<std::pair<std::string, std::string>>{{"7", "每日签到"}, {"8", "回帖奖励"}}) {
+    EXPECT_TRUE(Contains(list, "<tr><td><h3><a href=\"home.php?mod=task&amp;do=view&amp;id=" + id + "\">" + name +
+                                   "</a></h3></td><td><a href=\"home.php?mod=task&amp;do=apply&amp;id=" + id +
+                                   "\">立即申请</a></td></tr>"))
+        << list;
+  }
+  EXPECT_FALSE(Contains(list, "id=5\""));
+  EXPECT_TRUE(Contains(list, "title=\"访问我的空间\">eve</a></strong>"));
+
+  const std::string missing = "抱歉，该任务不存在或已被删除";
+  const std::string drawn = "恭喜您，任务已成功完成，获得奖励 金钱 10";
+  struct Step {
+    std::string target;  // after /home.php?mod=task&
+    std::string text;
+    bool success;
+    bool replyFirst;
+  };
+  const Step steps[] = {
+      {"do=apply&id=5", missing, false, false},
+      {"do=draw&id=9", missing, false, false},
+      {"do=draw&id=7", "抱歉，您还没有申请此任务", false, false},
+      {"do=apply&id=7", "任务申请成功", true, false},
+      {"do=apply&id=7", "抱歉，本期您已申请过此任务，请下期再来", false, false},
+      {"do=draw&id=7", "抱歉，您还没有达到任务要求，请继续努力（已回复 0 / 1 帖）", false, false},
+      {"do=apply&id=8", "任务申请成功", true, false},
+      {"do=draw&id=7", drawn, true, true},
+      {"do=draw&id=7", "抱歉，本期您已领取过此任务的奖励", false, false},
+      {"do=draw&id=8", drawn, true, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.target);
+    if (s.replyFirst) {
+      ASSERT_TRUE(HandledBy(FastReply(forum, kUtf8Tid, kTenChars, token)).success);
+    }
+    const Answer a = Exchange(forum.Port(), Get("/home.php?mod=task&" + s.target, token));
+    EXPECT_EQ(a.Status(), 200);
+    EXPECT_TRUE(Contains(a.Body(), kStockStyleWidth));
+    EXPECT_TRUE(Contains(a.Body(), MessageBox(s.text, s.success))) << a.Body();
+  }
+  // One reply and both rewards: 1234 + 2 + 2 * 10.
+  EXPECT_EQ(Between(Exchange(forum.Port(), Get("/home.php?mod=spacecp&ac=credit&showcredit=1", token)).Body(),
+                    "金钱: </em>", "  &nbsp; </li>"),
+            "1256");
+
+  for (const char* target : {"/home.php?mod=task&item=new", "/home.php?mod=task&do=apply&id=7"}) {
+    const std::string page = Exchange(forum.Port(), Get(target)).Body();
+    EXPECT_TRUE(Contains(page, MessageBox("您需要先登录才能继续本操作", false))) << target;
+    EXPECT_TRUE(Contains(page, kSignInForm)) << target;
+  }
+}
+
+TEST_F(PracticeForum, SignInTaskNumberIsASwitch) {
+  const std::string token = forum.CreateSession("fred");
+  forum.SetSignInTask(12);
+  struct Step {
+    std::string target;
+    std::string text;
+  };
+  const Step steps[] = {
+      {"do=apply&id=5", "该任务不存在或已下线"},
+      {"do=apply&id=13", "该任务不存在或已下线"},  // the reply reward is the stock forum's
+      {"do=apply&id=12", "任务申请成功"},
+      {"item=new", "home.php?mod=task&amp;do=draw&amp;id=12"},
+  };
+  for (const Step& s : steps) {
+    EXPECT_TRUE(Contains(Exchange(forum.Port(), Get("/home.php?mod=task&" + s.target, token)).Body(), s.text))
+        << s.target;
+  }
+}
+
+TEST_F(StockForum, CreditAndUserGroupPagesShowTheMemberGroup) {
+  const std::string token = forum.CreateSession("gil");
+  const std::string credit = "/home.php?mod=spacecp&ac=credit&showcredit=1";
+  const std::string groups = "/home.php?mod=spacecp&ac=usergroup";
+  const std::string page = Exchange(forum.Port(), Get(credit, token)).Body();
+  EXPECT_TRUE(Contains(page, kStockStyleWidth));
+  EXPECT_TRUE(
+      Contains(page,
+               "<ul class=\"creditl mtm bbda cl\"><li class=\"xi1 cl\"><em> 金钱: </em>1234  &nbsp; </li><li><em> "
+               "威望: </em>0  &nbsp; </li><li class=\"cl\"><em>积分: </em>567 <span class=\"xg1\">( "
+               "总积分=发帖数+金钱 )</span></li></ul>"))
+      << page;
+  EXPECT_FALSE(Contains(page, "还需"));
+  EXPECT_EQ(Between(page, "访问我的空间\">", "</a></strong>"), "gil");
+  EXPECT_EQ(Between(page, "id=\"g_upmine\"", "</a>"),
+            " class=\"xi2\" onmouseover=\"delayShow(this, showUpgradeinfo)\">用户组: 高级会员");
+
+  const std::string table = Exchange(forum.Port(), Get(groups, token)).Body();
+  EXPECT_TRUE(Contains(table,
+                       "<p>我的用户组: 高级会员</p>\n<table class=\"tdat\">\n"
+                       "<tr><th>用户组</th><th>积分下限</th><th>积分上限</th></tr>\n"
+                       "<tr><th>新手上路</th><td>0</td><td>50</td></tr>\n"
+                       "<tr><th>注册会员</th><td>50</td><td>200</td></tr>\n"
+                       "<tr><th>中级会员</th><td>200</td><td>500</td></tr>\n"
+                       "<tr><th>高级会员</th><td>500</td><td>1000</td></tr>\n"
+                       "<tr><th>金牌会员</th><td>1000</td><td>3000</td></tr>\n"
+                       "<tr><th>论坛元老</th><td>3000</td><td>-</td></tr>\n</table>"))
+      << table;
+  EXPECT_TRUE(Contains(table, "title=\"访问我的空间\">gil</a></strong>"));
+
+  for (const std::string& target : {credit, groups}) {
+    const std::string guest = Exchange(forum.Port(), Get(target)).Body();
+    EXPECT_TRUE(Contains(guest, MessageBox("您需要先登录才能继续本操作", false))) << target;
+    EXPECT_FALSE(Contains(guest, "金钱: </em>")) << target;
+    EXPECT_FALSE(Contains(guest, "我的用户组")) << target;
+  }
+  // The plain forum answers the group table as well.
+  forum.SetAnswers(ForumServer::Answers::Plain);
+  const std::string plain = Exchange(forum.Port(), Get(groups, token)).Body();
+  EXPECT_TRUE(Contains(plain, "<p>我的用户组: 高级会员</p>"));
+  EXPECT_TRUE(Contains(plain, "<tr><th>论坛元老</th><td>3000</td><td>-</td></tr>"));
+}
+
+TEST(MemberGroups, PointsFallInTheGroupWhoseRangeHoldsThem) {
+  struct Case {
+    long points;
+    std::string group;
+  };
+  const Case cases[] = {{0, "新手上路"},    {49, "新手上路"},   {50, "注册会员"},   {199, "注册会员"},
+                        {200, "中级会员"},  {499, "中级会员"},  {500, "高级会员"},  {999, "高级会员"},
+                        {1000, "金牌会员"}, {2999, "金牌会员"}, {3000, "论坛元老"}, {1000000, "论坛元老"}};
+  for (const Case& c : cases) EXPECT_EQ(vantrel::practice::pages::GroupOf(c.points), c.group) << c.points;
+}
+
+TEST_F(StockForum, IndexHasTheHeaderAndItsSignInFormSignsIn) {
+  const std::string guest = Decoded(Exchange(forum.Port(), Get("/forum.php")));
+  EXPECT_TRUE(Contains(guest, kStockStyleWidth));
+  EXPECT_TRUE(Contains(guest, kSignInForm));
+  EXPECT_EQ(guest.find("<form"), guest.find(kSignInForm));  // the only form
+  EXPECT_EQ(guest.find("<form", guest.find(kSignInForm) + 1), std::string::npos);
+  EXPECT_FALSE(Contains(guest, "formhash="));
+
+  // The header's form posts what the sign-in page's form posts.
+  const Answer in =
+      Exchange(forum.Port(), Post("/member.php?mod=logging&action=login&loginsubmit=yes&infloat=yes&lssubmit=yes",
+                                  "formhash=" + ForumServer::FormHashFor("") + "&username=hope&password=" + kPassword +
+                                      "&cookietime=2592000"));
+  EXPECT_EQ(in.Status(), 302);
+  const std::string cookie = in.Header("Set-Cookie");
+  const std::string token = Between(cookie, "vt_auth=", ";");
+  EXPECT_EQ(cookie, "vt_auth=" + token + "; Max-Age=2592000; path=/; HttpOnly");
+  const std::string member = Decoded(Exchange(forum.Port(), Get("/forum.php", token)));
+  EXPECT_TRUE(Contains(member, "title=\"访问我的空间\">hope</a></strong>"));
+  EXPECT_EQ(Between(member, "formhash=", "\""), ForumServer::FormHashFor(token));
+  EXPECT_FALSE(Contains(member, "id=\"lsform\""));
 }
 
 TEST_F(PracticeForum, GoneThreadsAnswer404WhileThreadsWithoutRightShowTheirForm) {
