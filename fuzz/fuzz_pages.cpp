@@ -5,8 +5,9 @@
 // the program's own routines, through its own HTTP client.
 //
 // Nothing may crash, and the values keep the properties their callers rely
-// on: a form hash counts only as 1 to 32 ASCII letters and digits; nothing is
-// recommended without one; a scraped value never puts a blank or control
+// on: a form hash counts only as 1 to 32 hex digits; nothing is recommended
+// without one and a thread number of digits; a page with a reply form to send
+// is not read for a notice; a scraped value never puts a blank or control
 // byte on a request line; the forum's words fit a log cell; a panel value is
 // at most kMaxPanelValue bytes of the forum's code page, cut only between
 // characters; whatever reaches a label is UTF-8.
@@ -18,6 +19,7 @@
 #include "net/http.h"
 #include "net/text.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -59,8 +61,6 @@ void CheckRequest(const fuzzing::SeenRequest& r, std::string_view targetStart) {
   }
 }
 
-bool AsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // The thread page: the form's values, and what the page says when it has no form hash.
 forum::ReplyForm ThreadPage(const std::string& base) {
   const forum::ReplyForm form = forum::ReadReplyForm(base + "/forum.php?mod=viewthread&tid=2295529");
@@ -71,10 +71,16 @@ forum::ReplyForm ThreadPage(const std::string& base) {
 
   const std::string& hash = form.formhash;
   bool wellFormed = !hash.empty() && hash.size() <= 32;
-  for (const char c : hash) wellFormed = wellFormed && AsciiAlnum(static_cast<unsigned char>(c));
+  for (const char c : hash) wellFormed = wellFormed && std::isxdigit(static_cast<unsigned char>(c));
   if (form.HasFormHash() != wellFormed) Fail("HasFormHash disagrees with the form hash's letters");
-  if (form.HasFormHash() && (form.notice.situation != forum::ReplySituation::kNone || !form.noticeWords.empty()))
-    Fail("a page with a form hash is read for a notice");
+  auto digits = [](const std::string& v) {
+    return !v.empty() && v.size() <= 20 && v.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (form.Sendable() != (digits(form.fid) && digits(form.tid) && digits(form.posttime) && wellFormed))
+    Fail("Sendable disagrees with the form's values");
+  if (form.replyForm && form.Sendable() &&
+      (form.notice.situation != forum::ReplySituation::kNone || !form.noticeWords.empty()))
+    Fail("a page with a reply form to send is read for a notice");
   if (form.notice.situation == forum::ReplySituation::kNone && !form.noticeWords.empty())
     Fail("notice words without a notice");
   if (form.notice.number < 0) Fail("a negative number in a notice");
@@ -105,7 +111,8 @@ void ReplyAnswer(const std::string& base, const forum::ReplyForm& form, const st
 void Recommendation(const std::string& base, const forum::ReplyForm& form) {
   const forum::Recommendation r = forum::SendRecommendation(base, form);
   const std::vector<fuzzing::SeenRequest> seen = Server().TakeRequests();
-  const bool sendable = form.pageRead && !form.tid.empty() && form.HasFormHash();
+  const bool sendable = form.pageRead && !form.tid.empty() &&
+                        form.tid.find_first_not_of("0123456789") == std::string::npos && form.HasFormHash();
   if (!sendable) {
     if (!seen.empty() || r.outcome != forum::Recommendation::Outcome::kNotSent)
       Fail("a recommendation went out without a thread number and a form hash");
@@ -141,13 +148,27 @@ void CheckPanelValue(const std::string& value, const std::string& between) {
 void CreditPage(const std::string& base, const std::string& decoded) {
   const forum::AccountPanel panel = forum::ReadAccountPanel(base);
   const std::vector<fuzzing::SeenRequest> seen = Server().TakeRequests();
-  if (seen.size() != 1) Fail("the credit page was not asked for once");
+  if (seen.empty() || seen.size() > 2) Fail("the credit page was not asked for once");
   CheckRequest(seen[0], "/home.php?mod=spacecp&ac=credit&showcredit=1");
   CheckPanelValue(panel.name, Between(decoded, "访问我的空间\">", "</a></strong>"));
   CheckPanelValue(panel.money, Between(decoded, "金钱: </em>", "  &nbsp; </li>"));
   CheckPanelValue(panel.points, Between(decoded, "积分: </em>", " <span class="));
-  CheckPanelValue(panel.toNextLevel, Between(decoded, "一级还需 ", " 积分"));
-  CheckPanelValue(panel.level, Between(decoded, "showUpgradeinfo)\">", "</a>"));
+  const std::string need = Between(decoded, "一级还需 ", " 积分");
+  // The user-group page is asked for only when the credit page names a level and no need.
+  if (seen.size() == 2) {
+    CheckRequest(seen[1], "/home.php?mod=spacecp&ac=usergroup");
+    if (!need.empty() || panel.level.empty() || panel.signedOut) Fail("the user-group page asked for without cause");
+    if (panel.toNextLevel.find_first_not_of("0123456789") != std::string::npos)
+      Fail("a need from the user-group page that is no number");
+    if (panel.toNextLevel.empty() != panel.toNextLevelUnknown) Fail("a need neither read nor said unknown");
+  } else {
+    CheckPanelValue(panel.toNextLevel, need);
+    if (panel.toNextLevelUnknown) Fail("a need said unknown without the user-group page");
+  }
+  // The level is the page's, without its label and tags, within what a label keeps.
+  if (!fuzzing::IsUtf8(panel.level)) Fail("a level that is not UTF-8");
+  if (net::Cp(panel.level).size() > forum::kMaxPanelValue) Fail("a level longer than a label keeps");
+  if (panel.signedOut && !panel.name.empty()) Fail("a named account taken as signed out");
 }
 
 void UpdatePage(const std::string& base) {
@@ -167,6 +188,7 @@ void TaskPage(const std::string& base) {
   CheckRequest(seen[0], "/home.php?mod=task&do=apply&id=5");
   if (result.outcome == forum::TaskResult::Outcome::kNoAnswer || !result.failure.empty())
     Fail("a task page that came is taken as no answer");
+  CheckWords(result.words);
 }
 
 }  // namespace
@@ -175,7 +197,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string page(reinterpret_cast<const char*>(data), size);
   const std::string base = Server().Base();
   Server().SetAnswer("Content-Type: text/html\r\n", page);
-  const std::string decoded = net::PercentDecodeUtf8(net::TextFromBytes(page));
+  // A forum page is read in the charset it declares: GBK as it came, anything else from UTF-8.
+  const std::string raw = net::TextFromBytes(page);
+  const std::string decoded = forum::PageIsGbk(raw) ? raw : net::PercentDecodeUtf8(raw);
 
   const forum::ReplyForm form = ThreadPage(base);
   ReplyAnswer(base, form, page);

@@ -243,8 +243,8 @@ std::optional<std::string_view> CheckOneAnswer(std::string_view a, bool bodiless
   head.remove_prefix(
       std::min(head.size(), head.find("\r\n") == std::string_view::npos ? head.size() : head.find("\r\n") + 2));
   // Retry-After comes with the stock forum's "System Error" page.
-  static const std::vector<std::string> kNames = {"server",     "content-type", "content-length", "cache-control",
-                                                  "location",   "set-cookie",   "connection",     "retry-after"};
+  static const std::vector<std::string> kNames = {"server",   "content-type", "content-length", "cache-control",
+                                                  "location", "set-cookie",   "connection",     "retry-after"};
   long long length = -1;
   int cookies = 0;
   *closes = false;

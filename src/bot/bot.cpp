@@ -62,6 +62,8 @@ Bot::~Bot() {
 void Bot::Publish(Settings settings) {
   auto latest = std::make_shared<const Settings>(std::move(settings));
   std::lock_guard lock(settingsMu_);
+  // Another task named: the next cycle applies for it, as for a new program run.
+  if (latest->signInTask != settings_->signInTask) ResetSignInTask();
   settings_ = std::move(latest);
 }
 
@@ -648,7 +650,47 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
     if (IsLive(run, cycle)) ReArm(0);
     return;
   } else {
+    // The forum's message limits, as its page states them or a refusal named them: a text
+    // outside them would only be refused. Another text goes instead; none left, the run pauses.
+    const int minChars = form.minChars > 0 ? form.minChars : namedMinChars_.load();
+    const int maxChars = form.maxChars > 0 ? form.maxChars : namedMaxChars_.load();
+    auto fits = [&](const std::string& t) { return forum::FitsMessageLimits(t, form.gbk, minChars, maxChars); };
+    if ((minChars > 0 || maxChars > 0) && !fits(text)) {
+      std::vector<std::size_t> fitting;
+      for (int pass = 0; pass < 2 && fitting.empty(); ++pass) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+          if (fits(texts[i]) && (pass == 1 || texts[i] != avoidText)) fitting.push_back(i);
+        }
+      }
+      if (fitting.empty()) {
+        release();
+        Step step(*this);
+        if (IsCurrent(run)) {
+          Pause();
+          obs_.WaitChanged({WaitStatus::kNoTextFits});
+          obs_.Notify({Notice::kNoTextFits, {}});
+        }
+        return;
+      }
+      if (now->randomText) {
+        text = texts[fitting[Pick(fitting.size())]];
+      } else {
+        // The next text in order that fits.
+        const std::size_t from = static_cast<std::size_t>(nextText_.load() % texts.size());
+        std::size_t next = fitting.front();
+        for (const std::size_t i : fitting) {
+          if (i >= from) {
+            next = i;
+            break;
+          }
+        }
+        text = texts[next];
+        nextText_ = next + 1;
+      }
+    }
     answer = cfg_.submitReply(cfg_.forumBase, form, text);
+    if (answer.minChars > 0) namedMinChars_ = answer.minChars;
+    if (answer.maxChars > 0) namedMaxChars_ = answer.maxChars;
     if (!answer.answered) Diagnose("the reply to " + thread + " got no answer (" + answer.failure + ")");
     if (answer.answered) {
       Step step(*this);

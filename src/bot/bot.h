@@ -250,6 +250,9 @@ class Bot {
   int64_t lastAcceptedMs_ = -1;           // the clock's time of the last reply the forum took; -1: none yet
   int64_t lastSentMs_ = -1;               // the clock's time of the last reply the forum answered; -1: none yet
   std::atomic<int> minGapMs_{0};          // the least gap between posts the forum named; 0: none named
+  // The message limits a refusal named, for a forum whose pages state none; 0: none named.
+  std::atomic<int> namedMinChars_{0};
+  std::atomic<int> namedMaxChars_{0};
   std::set<int> gapsTold_;                // gaps the user was told of
 };
 

@@ -18,6 +18,7 @@ enum class WaitStatus {
   kDailyCap,      // today's replies reached the user's daily cap: the next comes tomorrow
   kNoThreads,     // the thread list is empty
   kNoTexts,       // there are no reply texts
+  kNoTextFits,    // no reply text is within the forum's message limits; paused
 };
 struct Wait {
   WaitStatus status = WaitStatus::kCountdown;
@@ -74,6 +75,7 @@ enum class Notice {
   kNotSignedIn,   // the forum says the user is not signed in; the bot paused
   kAllReplied,    // every thread has its reply; the bot paused
   kNoThreadLeft,  // no thread of the list can take a reply; the bot paused
+  kNoTextFits,    // no reply text is within the forum's message limits; the bot paused
   // The forum refuses every reply for now, in the words the message quotes; the bot paused.
   kBanned,           // the account (or its address) is barred
   kChallenge,        // a captcha or question the program cannot answer

@@ -96,7 +96,10 @@ Recommendation::Verdict RecommendVerdict(std::string_view a) {
 
 Recommendation SendRecommendation(std::string_view forumBase, const ReplyForm& page) {
   Recommendation r;
-  if (!page.pageRead || page.tid.empty() || !page.HasFormHash()) return r;
+  // The thread number and hash go into a GET as they are: only well-formed ones go at all.
+  const bool thread =
+      !page.tid.empty() && page.tid.size() <= 20 && page.tid.find_first_not_of("0123456789") == std::string::npos;
+  if (!page.pageRead || !thread || !page.HasFormHash()) return r;
   std::string address(forumBase);
   address += "/forum.php?mod=misc&action=";
   address += "recommend";

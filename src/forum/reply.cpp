@@ -119,6 +119,18 @@ std::string QueryValue(std::string_view address, std::string_view key) {
   return {};
 }
 
+// The digits the text holds right after `left` (a script's number or a
+// quoted value); 0 when there are none.
+int NumberAfter(std::string_view text, std::string_view left) {
+  const std::size_t at = text.find(left);
+  if (at == std::string_view::npos) return 0;
+  long long n = 0;
+  std::size_t i = at + left.size();
+  const std::size_t start = i;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 9; ++i) n = n * 10 + (text[i] - '0');
+  return static_cast<int>(n);
+}
+
 }  // namespace
 
 bool ReplyForm::Sendable() const { return AllDigits(fid) && AllDigits(tid) && AllDigits(posttime) && HasFormHash(); }
@@ -134,6 +146,8 @@ ReplyForm ReadReplyForm(std::string_view threadAddress) {
   form.formhash = TextBetween(page, "formhash=", "\"");
   form.fid = TextBetween(page, "&fid=", "\"");
   form.gbk = PageIsGbk(page);
+  form.minChars = NumberAfter(page, "postminchars = parseInt('");
+  form.maxChars = NumberAfter(page, "postmaxchars = parseInt('");
   // The form's own address names the board and the thread it answers; the
   // first "&fid=" of a page may belong to any other link or script.
   if (const std::string action = FormAction(page, "fastpostform"); !action.empty()) {
@@ -162,6 +176,8 @@ std::string AnswerText(std::string_view body, bool gbkPage) {
 ReplyOutcome ClassifyReplyAnswer(std::string_view answer) {
   ReplyOutcome outcome;
   outcome.answered = true;
+  outcome.minChars = NumberAfter(answer, "'minpostsize':'");
+  outcome.maxChars = NumberAfter(answer, "'maxpostsize':'");
   for (const ReplyPhrase p : kReplyPhrases) {
     const int at = net::FindText(answer, PhraseTexts()[static_cast<unsigned>(p)]);
     if (at == -1) continue;
@@ -178,6 +194,12 @@ ReplyOutcome ClassifyReplyAnswer(std::string_view answer) {
 
 std::string MessageBytes(std::string_view replyText, bool gbkPage) {
   return gbkPage ? net::Utf8ToCp936Form(replyText) : net::ComposedUtf8(net::TextFromBytes(replyText));
+}
+
+bool FitsMessageLimits(std::string_view replyText, bool gbkPage, int minChars, int maxChars) {
+  const std::size_t bytes = MessageBytes(replyText, gbkPage).size();
+  return (minChars <= 0 || bytes >= static_cast<std::size_t>(minChars)) &&
+         (maxChars <= 0 || bytes <= static_cast<std::size_t>(maxChars));
 }
 
 ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std::string_view replyText) {

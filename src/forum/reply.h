@@ -25,6 +25,10 @@ struct ReplyForm {
   std::string formhash;
   std::string fid;
   bool gbk = false;
+  // The least and most bytes of a message in the page's charset, as the
+  // page's fast-reply script states them; 0 when it states none.
+  int minChars = 0;
+  int maxChars = 0;
   // A page that cannot be answered may say why (signed out, the thread gone):
   // what its stock text names, in its words.
   AnswerSituation notice;
@@ -64,6 +68,9 @@ struct ReplyOutcome {
   AnswerSituation situation;  // an answer without the phrases: what its stock text names
   std::string words;          // an answer without the phrases: the forum's words (UTF-8)
   std::string sent;           // the reply text as it went out, read back from the page's charset (UTF-8)
+  // The message limits a refusal names ({'minpostsize':'10','maxpostsize':'10000'}); 0 when it names none.
+  int minChars = 0;
+  int maxChars = 0;
   bool Has(ReplyPhrase p) const { return (phrases >> static_cast<unsigned>(p)) & 1u; }
 };
 
@@ -80,6 +87,9 @@ ReplyOutcome ClassifyReplyAnswer(std::string_view answer);
 // page its UTF-8 bytes, to a GBK page its code page 936 bytes with "&#N;" for
 // each character GBK lacks, as a browser's form sends it.
 std::string MessageBytes(std::string_view replyText, bool gbkPage);
+// True when the text's bytes as the form carries them (MessageBytes) are
+// within the forum's limits; a limit of 0 is none.
+bool FitsMessageLimits(std::string_view replyText, bool gbkPage, int minChars, int maxChars);
 
 // Posts the fast-reply form for the page's values as the signed-in user and
 // classifies the forum's answer. The text goes out whole in the page's

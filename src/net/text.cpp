@@ -488,8 +488,12 @@ std::string TextOfFile(std::string_view bytes) {
 }
 
 std::string FileBytesOf(std::string_view utf8) {
-  if (FitsCp936(utf8)) return Utf8ToCp936(utf8);
-  return std::string(kUtf8Mark) + std::string(TextFromBytes(utf8));
+  // Code page 936 only when it gives back the very text: a character it lacks,
+  // one it drops (U+FEFF) or a form it composes keeps the file in UTF-8.
+  const std::string text = TextFromBytes(utf8);
+  std::string bytes = Utf8ToCp936(text);
+  if (Cp936ToUtf8(bytes) == text) return bytes;
+  return std::string(kUtf8Mark) + text;
 }
 
 }  // namespace vantrel::net

@@ -78,8 +78,8 @@ inline std::string Cp(std::string_view utf8) { return Utf8ToCp936(utf8); }
 // The file's text, up to its first zero byte, in UTF-8: after a UTF-8
 // byte-order mark as UTF-8, else as code page 936.
 std::string TextOfFile(std::string_view bytes);
-// The bytes a file holds for a UTF-8 text: code page 936 when it holds the
-// whole text, else the byte-order mark and the UTF-8.
+// The bytes a file holds for a UTF-8 text: code page 936 when it reads back
+// as the very text, else the byte-order mark and the UTF-8.
 std::string FileBytesOf(std::string_view utf8);
 inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 

@@ -25,6 +25,8 @@ std::string WaitText(bot::Wait wait) {
       return "等待时间：帖子号列表为空";
     case WaitStatus::kNoTexts:
       return "等待时间：回复内容为空";
+    case WaitStatus::kNoTextFits:
+      return "等待时间：没有符合论坛字数限制的回复内容";
   }
   return {};
 }
@@ -129,6 +131,10 @@ std::string NoticeText(const bot::Message& message) {
       return "帖子已全部回复,已暂停";
     case bot::Notice::kNoThreadLeft:
       return "列表中的帖子都已回复或无法回复,已暂停";
+    case bot::Notice::kNoTextFits:
+      return "没有符合论坛字数限制的回复内容,已暂停\r\n请在语言区加入长短合适的回复内容（论坛按字节计：GBK "
+             "论坛一个汉字 2 "
+             "字节，UTF-8 论坛 3 字节），再按[启动]";
     case bot::Notice::kBanned:
       return said + "1.账号已被禁用或 IP 不在允许范围内，软件已暂停\r\n2.请在右边论坛确认账号状态，或联系论坛管理员";
     case bot::Notice::kChallenge:

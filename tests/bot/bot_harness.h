@@ -207,9 +207,38 @@ class Harness {
 namespace vantrel::bot {
 
 inline void PrintTo(const Wait& w, std::ostream* os) {
-  static const char* const kNames[] = {"countdown",   "posting",    "paused",  "resting",
-                                       "all replied", "no threads", "no texts"};
-  *os << kNames[static_cast<int>(w.status)];
+  switch (w.status) {
+    case WaitStatus::kCountdown:
+      *os << "countdown";
+      break;
+    case WaitStatus::kPosting:
+      *os << "posting";
+      break;
+    case WaitStatus::kPaused:
+      *os << "paused";
+      break;
+    case WaitStatus::kResting:
+      *os << "resting";
+      break;
+    case WaitStatus::kAllReplied:
+      *os << "all replied";
+      break;
+    case WaitStatus::kNoThreadLeft:
+      *os << "no thread left";
+      break;
+    case WaitStatus::kDailyCap:
+      *os << "daily cap";
+      break;
+    case WaitStatus::kNoThreads:
+      *os << "no threads";
+      break;
+    case WaitStatus::kNoTexts:
+      *os << "no texts";
+      break;
+    case WaitStatus::kNoTextFits:
+      *os << "no text fits";
+      break;
+  }
   if (w.status == WaitStatus::kCountdown) *os << " " << w.seconds;
 }
 

@@ -1615,6 +1615,10 @@ TEST_F(BotTest, TheSignInTaskIsTheOneTheUserNamedAndAMissingOneIsNeverDrawn) {
   EXPECT_EQ(v.rows[0].outcome, RowOutcome::kTaskNotApplied);
   EXPECT_EQ(v.rows[0].words, "抱歉，该任务不存在或已被删除");
   EXPECT_EQ(ReplyRows(), 5);
+  // The user names another task: the next cycle applies for that one.
+  Change([](bot::Settings& s) { s.signInTask = 1; });
+  h.Advance(20000);
+  EXPECT_EQ(asked, (std::vector<int>{7, 1}));
 }
 
 TEST_F(BotTest, TheRowShowsTheTextAsItWentOut) {
@@ -1632,4 +1636,82 @@ TEST_F(BotTest, TheRowShowsTheTextAsItWentOut) {
   EXPECT_EQ(posted[0].text, "好帖👍支持一下楼主");  // the forum layer gets the text as typed
   ASSERT_EQ(v.rows.size(), 1u);
   EXPECT_EQ(v.rows[0].text, "好帖&#128077;支持一下楼主");
+}
+
+// The forum counts a message's bytes in its page's charset: 4 Chinese
+// characters are 8 bytes in GBK and 12 in UTF-8. A text outside the limits the
+// page states is never sent; in order, it is skipped.
+TEST_F(BotTest, TextsOutsideTheForumsLimitsAreNeverSent) {
+  const std::string shortText = "淡定淡定";
+  const std::string longText = "这是一条足够长的回复";
+  const struct {
+    const char* name;
+    bool gbk;
+    bool random;
+    bool shortSent;
+  } cases[] = {
+      {"gbk random", true, true, false},
+      {"gbk in order", true, false, false},
+      {"utf-8 random", false, true, true},
+      {"utf-8 in order", false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    b.reset();
+    posted.clear();
+    page.gbk = c.gbk;
+    page.minChars = 10;
+    page.maxChars = 10000;
+    Texts(shortText + "\r\n" + longText + "\r\n" + shortText);
+    Change([&](bot::Settings& s) {
+      s.signIn = false;
+      s.randomText = c.random;
+    });
+    fallback = "回复发布成功";
+    Start();
+    h.Advance(20000 * 12);
+    ASSERT_EQ(posted.size(), 12u);
+    int shorts = 0;
+    for (const Posted& p : posted) shorts += p.text == shortText;
+    EXPECT_EQ(shorts > 0, c.shortSent);
+    if (!c.random && !c.gbk) {
+      EXPECT_EQ(shorts, 8);  // the order as it stands
+    }
+    EXPECT_TRUE(v.running);
+  }
+}
+
+TEST_F(BotTest, NoTextWithinTheLimitsPausesAndSaysSo) {
+  page.gbk = true;
+  page.minChars = 10;
+  Texts("淡定淡定\r\n不明觉厉");
+  Change([](bot::Settings& s) { s.signIn = false; });
+  Start();
+  h.Advance(20000);
+  EXPECT_TRUE(posted.empty());
+  EXPECT_FALSE(v.running);
+  EXPECT_EQ(v.wait, Status(WaitStatus::kNoTextFits));
+  EXPECT_EQ(v.notices, std::vector<Notice>{Notice::kNoTextFits});
+  EXPECT_TRUE(v.rows.empty());
+  h.Advance(60000);
+  EXPECT_EQ(fetched.size(), 1u);
+}
+
+// A forum whose pages state no limits names them in its refusal: the retry,
+// and every pick after it, keep to them.
+TEST_F(BotTest, LimitsARefusalNamesHoldFromThenOn) {
+  page.gbk = true;
+  Texts("淡定淡定\r\n这是一条足够长的回复");
+  Change([](bot::Settings& s) {
+    s.signIn = false;
+    s.randomText = false;  // the short text first
+  });
+  answers = {"抱歉，您的帖子小于 10 个字符的限制 {'minpostsize':'10','maxpostsize':'10000'}"};
+  fallback = "回复发布成功";
+  Start();
+  h.Advance(20000 * 6);
+  ASSERT_GE(posted.size(), 6u);
+  EXPECT_EQ(posted[0].text, "淡定淡定");
+  EXPECT_EQ(v.rows[0].outcome, RowOutcome::kTooShort);
+  for (std::size_t i = 1; i < posted.size(); ++i) EXPECT_EQ(posted[i].text, "这是一条足够长的回复");
 }

@@ -448,8 +448,8 @@ class RestartTest : public QObject {
     quint32 window = 0;
     QTRY_VERIFY_WITH_TIMEOUT((window = ProgramWindow()) != 0, 20000);
     ClickStart(window);
-    // A guest's reply: the forum's answer pauses the bot and its message opens.
-    QTRY_VERIFY_WITH_TIMEOUT(First(forum.Requests(), "POST /forum.php?mod=post&action=reply").has_value(), 20000);
+    // A guest: the credit page read at 启动 says nobody is signed in; the bot pauses and its message opens.
+    QTRY_VERIFY_WITH_TIMEOUT(First(forum.Requests(), "GET /home.php?mod=spacecp&ac=credit").has_value(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
           for (const auto& w : vantrel::testing::WindowTree())

@@ -8,13 +8,18 @@
 #include "net/cookie_store.h"
 #include "ui/application.h"
 #include "ui/control_name.h"
+#include "ui/files/default_replies.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -178,6 +183,48 @@ class StockForumTest : public QObject {
     w().findChild<QCheckBox*>(ControlName(kNoRepeatCheck))->setChecked(false);
   }
 
+  // GBK pages state a least length of 10 bytes: 4 Chinese characters (8
+  // bytes) are never sent there, while a UTF-8 page (12 bytes) takes them.
+  // VANTREL_LIMITS_SECONDS=180 makes the GBK run the bundled texts at a 3 s
+  // interval for that long, as a user's run would go.
+  void textsOutsideTheLimitsAreNeverSent() {
+    const int userRun = qEnvironmentVariableIntValue("VANTREL_LIMITS_SECONDS");
+    w().SetText(kThreadListBox, (thread("7101") + "\r\n" + thread("7103") + "\r\n" + thread("7105")).toStdString());
+    w().SetText(kReplyTextBox,
+                userRun > 0 ? vantrel::ui::DefaultReplyTexts() : "淡定淡定\r\n不明觉厉\r\n这是一条足够长的回复内容");
+    w().SetText(kReplyIntervalBox, userRun > 0 ? "3" : "1");
+    auto shortOnes = [this](std::size_t from) {
+      int n = 0;
+      const auto posts = forum.Posts();
+      for (std::size_t i = from; i < posts.size(); ++i)
+        n += posts[i].messageUtf8 == "淡定淡定" || posts[i].messageUtf8 == "不明觉厉";
+      return n;
+    };
+    forum.SetCharsets(ForumServer::Charsets::AllGbk);
+    std::size_t from = forum.Posts().size();
+    int firstRow = LogRowCount(log());
+    Run(userRun > 0 ? userRun : 10);
+    qInfo("GBK pages: %d replies, %d of them 4 characters", static_cast<int>(forum.Posts().size() - from),
+          shortOnes(from));
+    QVERIFY(forum.Posts().size() > from + 3);
+    QCOMPARE(shortOnes(from), 0);
+    for (const QString& status : Statuses(firstRow))
+      QVERIFY2(!status.contains(QStringLiteral("个字符的限制")), qPrintable(status));
+
+    forum.SetCharsets(ForumServer::Charsets::AllUtf8);
+    w().SetText(kReplyTextBox, "淡定淡定\r\n不明觉厉");
+    w().SetText(kReplyIntervalBox, "1");
+    from = forum.Posts().size();
+    firstRow = LogRowCount(log());
+    Run(10);
+    qInfo("UTF-8 pages: %d replies, %d of them 4 characters", static_cast<int>(forum.Posts().size() - from),
+          shortOnes(from));
+    QVERIFY(shortOnes(from) > 0);
+    for (const QString& status : Statuses(firstRow))
+      QVERIFY2(!status.contains(QStringLiteral("个字符的限制")), qPrintable(status));
+    forum.SetCharsets(ForumServer::Charsets::ByThread);
+  }
+
   // The forum asks for 3 s between posts: its refusal names its own number,
   // the repeat recommendation says so, and the next run starts at the pace.
   void theForumsPaceHoldsFromTheNextRunOn() {
@@ -206,6 +253,38 @@ class StockForumTest : public QObject {
     for (const QString& status : second) QCOMPARE(status, QStringLiteral("回帖成功,已支持过"));
     QCOMPARE(static_cast<int>(forum.Posts().size()) - before, second.size());
     forum.SetMinReplyGapSeconds(0);
+  }
+
+  // The task the forum does have, picked by its name in 更多设置: the next
+  // run applies for it and draws its reward.
+  void theSignInTaskIsPickedByItsName() {
+    w().OpenMoreSettings();
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = w().findChild<QDialog*>(ControlName(kMoreSettingsDialog))) != nullptr && dialog->isVisible());
+    auto* number = dialog->findChild<QSpinBox*>(ControlName(kSignInTaskBox));
+    QCOMPARE(number->value(), 5);
+    auto* tasks = dialog->findChild<QComboBox*>(ControlName(kForumTasksBox));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(ControlName(kReadTasksButton)), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(tasks->isEnabled(), 10000);
+    const int signIn = tasks->findText(QStringLiteral("每日签到（编号 1）"));
+    QVERIFY2(signIn >= 0, qPrintable(tasks->itemText(0)));
+    QCOMPARE(tasks->currentText(), QStringLiteral("编号 5 不在论坛的任务列表中"));
+    emit tasks->activated(signIn);  // as a pick from the list does
+    QCOMPARE(number->value(), 1);
+    dialog->findChild<QDialogButtonBox*>(ControlName(kMoreSettingsButtons))->button(QDialogButtonBox::Ok)->click();
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(w().moreSettings().signInTask, 1);
+
+    forum.ClearRequests();
+    const int firstRow = LogRowCount(log());
+    QTest::mouseClick(button(kStartButton), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(Count(forum.Requests(), "GET /home.php?mod=task&do=draw&id=1 ") == 1, 20000);
+    QTest::mouseClick(button(kPauseButton), Qt::LeftButton);
+    QTest::qWait(1500);
+    PrintRecord("the sign-in task picked by its name");
+    QCOMPARE(Count(forum.Requests(), "GET /home.php?mod=task&do=apply&id=1 "), 1);
+    QCOMPARE(LogCell(log(), firstRow, 4), QStringLiteral("申请成功"));
+    QVERIFY(Statuses(firstRow).contains(QStringLiteral("领取成功")));
   }
 
   // Signing out in the browser mid-run: the run pauses with the message,

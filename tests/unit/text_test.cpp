@@ -218,6 +218,11 @@ TEST(Conversions, FilesKeepWhatTheUserTyped) {
   const std::string wide = "好帖👍支持\r\n𠮷";
   EXPECT_EQ(FileBytesOf(wide), "\xEF\xBB\xBF" + wide);
   EXPECT_EQ(TextOfFile(FileBytesOf(wide)), wide);
+  // Code page 936 would drop a zero-width no-break space, and compose a decomposed letter: such texts stay UTF-8.
+  for (const std::string& kept : {std::string("\xEF\xBB\xBF"), std::string("e\xCC\x81")}) {
+    EXPECT_EQ(FileBytesOf(kept), "\xEF\xBB\xBF" + kept);
+    EXPECT_EQ(TextOfFile(FileBytesOf(kept)), kept);
+  }
   // A file written before reads as it always did; a UTF-8 file with its mark reads as UTF-8.
   EXPECT_EQ(TextOfFile("\xC4\xE3\xBA\xC3"), "你好");
   EXPECT_EQ(TextOfFile("\xEF\xBB\xBF\xE4\xBD\xA0\xFF"), "你\xEF\xBF\xBD");
