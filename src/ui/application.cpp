@@ -72,6 +72,11 @@ Application::Application(Settings settings) {
 Application::~Application() = default;
 
 bool Application::Shutdown(std::chrono::milliseconds workersLimit) {
+  // A sign-in or sign-out seen now starts no read of the account: the bot is ending.
+  if (sessionRead_ != nullptr) {
+    sessionRead_->stop();
+    QObject::disconnect(sessionRead_, nullptr, nullptr, nullptr);
+  }
   window_->SaveKept();
   bot_->Stop();
   window_->CloseMessages();
