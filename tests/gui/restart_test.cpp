@@ -62,6 +62,17 @@ std::optional<RecordedRequest> First(const std::vector<RecordedRequest>& request
   return std::nullopt;
 }
 
+// The program holds the forum's session: the read of the account that a
+// sign-in starts went out with the session's cookie.
+bool AccountReadSignedIn(const std::vector<RecordedRequest>& requests) {
+  for (const auto& r : requests) {
+    if (r.requestLine.rfind("GET /home.php?mod=spacecp&ac=credit", 0) == 0 &&
+        r.Header("Cookie").find("vt_auth=") != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 // Folders of the user's own for a run of the real program: its environment with them.
 bool PrivateFolders(const QTemporaryDir& folders, QProcessEnvironment& env) {
   env = QProcessEnvironment::systemEnvironment();
@@ -503,6 +514,8 @@ class RestartTest : public QObject {
       program.waitForFinished(5000);
     });
     QTRY_VERIFY_WITH_TIMEOUT(First(forum.Requests(), "GET /forum.php ").has_value(), 30000);
+    // Signed in by the front page before 启动: a run started signed out pauses at once.
+    QTRY_VERIFY_WITH_TIMEOUT(AccountReadSignedIn(forum.Requests()), 30000);
     forum.SetAutoSignIn("");
     quint32 window = 0;
     QTRY_VERIFY_WITH_TIMEOUT((window = ProgramWindow()) != 0, 20000);
@@ -557,6 +570,7 @@ class RestartTest : public QObject {
 
     // The next start with the same folders: the kept interval, and the log goes on where it was.
     forum.SetAutoSignIn(user);
+    forum.ClearRequests();
     QProcess again;
     again.setProcessEnvironment(env);
     again.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -570,6 +584,7 @@ class RestartTest : public QObject {
       }
     });
     QTRY_VERIFY_WITH_TIMEOUT((window = ProgramWindow()) != 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(AccountReadSignedIn(forum.Requests()), 30000);
     ClickStart(window);
     QTRY_VERIFY_WITH_TIMEOUT(accepted() >= replies + 2, 30000);
     again.terminate();
