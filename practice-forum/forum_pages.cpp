@@ -71,6 +71,24 @@ std::string ThreadLink(const std::string& tid, const std::string& page) {
   return "/forum.php?mod=viewthread&tid=" + tid + "&extra=page%3D" + page;
 }
 
+// The index's list items: a few threads of both page charsets (odd numbers
+// give GBK pages, even ones UTF-8 pages), each with its address in full.
+std::string IndexThreads(const std::string& host) {
+  static constexpr std::array<std::pair<const char*, const char*>, 6> kThreads = {{{"2295529", "201"},
+                                                                                   {"2295530", "201"},
+                                                                                   {"3187421", "305"},
+                                                                                   {"3187422", "305"},
+                                                                                   {"4219338", "440"},
+                                                                                   {"4219343", "440"}}};
+  std::string items;
+  for (const auto& [tid, page] : kThreads) {
+    const std::string link = ThreadLink(tid, page);
+    items += "<li><a href=\"" + HtmlEscape(link) + "\">" + ThreadTitle(tid) + "</a> <code>http://" + HtmlEscape(host) +
+             HtmlEscape(link) + "</code></li>\n";
+  }
+  return items;
+}
+
 std::string GroupSummary(const Viewer& viewer);
 
 }  // namespace
@@ -166,18 +184,7 @@ std::string IndexPage(const Viewer& viewer, const std::string& host, size_t acce
          viewer.formhash + "\">退出</a></div>\n";
   }
   b += "<h2>" + std::string(kForumName) + "</h2>\n<p>已收到回复 " + std::to_string(acceptedPosts) + " 条。</p>\n<ul>\n";
-  // A few threads of both page charsets: odd numbers give GBK pages, even ones UTF-8 pages.
-  const std::array<std::pair<const char*, const char*>, 6> threads = {{{"2295529", "201"},
-                                                                       {"2295530", "201"},
-                                                                       {"3187421", "305"},
-                                                                       {"3187422", "305"},
-                                                                       {"4219338", "440"},
-                                                                       {"4219343", "440"}}};
-  for (const auto& [tid, page] : threads) {
-    const std::string link = ThreadLink(tid, page);
-    b += "<li><a href=\"" + HtmlEscape(link) + "\">" + ThreadTitle(tid) + "</a> <code>http://" + HtmlEscape(host) +
-         HtmlEscape(link) + "</code></li>\n";
-  }
+  b += IndexThreads(host);
   b += "</ul>\n";
   return SimplePage("首页", b);
 }
@@ -369,17 +376,7 @@ std::string IndexPage(const Viewer& viewer, const std::string& host, size_t acce
   std::string b = "<div id=\"pt\" class=\"bm cl\"><a href=\"forum.php\">" + std::string(kForumName) + "</a></div>\n";
   if (viewer.name.empty()) b += "<p class=\"xg1\">在页首填写任意用户名与密码 practice 即可进入。</p>\n";
   b += "<p>已收到回复 " + std::to_string(acceptedPosts) + " 条。</p>\n<ul>\n";
-  const std::array<std::pair<const char*, const char*>, 6> threads = {{{"2295529", "201"},
-                                                                       {"2295530", "201"},
-                                                                       {"3187421", "305"},
-                                                                       {"3187422", "305"},
-                                                                       {"4219338", "440"},
-                                                                       {"4219343", "440"}}};
-  for (const auto& [tid, page] : threads) {
-    const std::string link = ThreadLink(tid, page);
-    b += "<li><a href=\"" + HtmlEscape(link) + "\">" + ThreadTitle(tid) + "</a> <code>http://" + HtmlEscape(host) +
-         HtmlEscape(link) + "</code></li>\n";
-  }
+  b += IndexThreads(host);
   b += "</ul>";
   return StockDocument(text::Charset::Utf8, "首页", "", "nv_forum", viewer, b);
 }

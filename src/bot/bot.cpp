@@ -358,20 +358,22 @@ void Bot::KeepForumGap(int seconds) {
 
 // Rows ------------------------------------------------------------------------
 
-RowId Bot::AddRow(std::string address, std::string text, RowOutcome outcome, std::string words) {
+RowId Bot::AddRow(std::string address, std::string text, RowOutcome outcome, std::string words, int seconds) {
   const RowId row = ++lastRow_;
-  obs_.RowAdded(row, LogRow{std::move(address), std::move(text), outcome, std::move(words)});
+  obs_.RowAdded(row, LogRow{std::move(address), std::move(text), outcome, std::move(words), seconds});
   return row;
 }
 
-void Bot::CountErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome, std::string words) {
+void Bot::CountErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome, std::string words,
+                        int seconds) {
   obs_.ErrorCountChanged(++state_.errorCount);
-  AddRow(thread, text, outcome, std::move(words));
+  AddRow(thread, text, outcome, std::move(words), seconds);
 }
 
-void Bot::ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome, std::string words) {
+void Bot::ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome, std::string words,
+                   int seconds) {
   Step step(*this);
-  CountErrorRow(thread, text, outcome, std::move(words));
+  CountErrorRow(thread, text, outcome, std::move(words), seconds);
 }
 
 // The account panel ---------------------------------------------------------
@@ -379,12 +381,12 @@ void Bot::ErrorRow(const std::string& thread, const std::string& text, RowOutcom
 void Bot::RefreshAccountPanelFor(uint64_t run) {
   // A worker that starts after a pause asks the forum nothing.
   if (!IsCurrent(run)) return;
-  if (ReadAccount().signedOut) SignedOutSeen(run);
+  if (ReadAccount().signedOut) SignedOut({}, {}, run, {}, false);
 }
 
 void Bot::RefreshAccountPanel() {
   const uint64_t run = run_.load();
-  if (ReadAccount().signedOut) SignedOutSeen(run);
+  if (ReadAccount().signedOut) SignedOut({}, {}, run, {}, false);
 }
 
 forum::AccountPanel Bot::ReadAccount() {
@@ -635,7 +637,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   if (form.pageRead && notice == S::kSignedOut) {
     // A guest's page: nothing was posted, so no row; the run pauses as for a refused reply.
     release();
-    return SignedOutSeen(run);
+    return SignedOut(thread, text, run, {}, false);
   }
   if (form.pageRead && (notice == S::kBanned || notice == S::kThreadGone || notice == S::kNoRight)) {
     // The page says why it cannot be answered: that is the forum's answer, and nothing is posted.
@@ -749,12 +751,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   }
   if (answer.Has(ReplyPhrase::kNotSignedIn)) return SignedOut(thread, text, run, {});
   if (answer.Has(ReplyPhrase::kTooSoon)) {
-    {
-      Step step(*this);
-      obs_.ErrorCountChanged(++s.errorCount);
-      const RowId row = ++lastRow_;
-      obs_.RowAdded(row, LogRow{thread, text, RowOutcome::kTooSoon, {}, answer.minGapSeconds});
-    }
+    ErrorRow(thread, text, RowOutcome::kTooSoon, {}, answer.minGapSeconds);
     if (answer.minGapSeconds > 0) KeepForumGap(answer.minGapSeconds);
   }
   if (answer.Has(ReplyPhrase::kClosed)) {
@@ -842,32 +839,23 @@ Bot::Reaction Bot::React(const forum::ReplyOutcome& answer, const std::string& t
   return {};
 }
 
-void Bot::SignedOut(const std::string& thread, const std::string& text, uint64_t run, const std::string& words) {
+void Bot::SignedOut(const std::string& thread, const std::string& text, uint64_t run, const std::string& words,
+                    bool posted) {
   {
     Step step(*this);
+    if (!posted && !IsCurrent(run)) return;  // paused already: by the user, or by an earlier sign of it
     if (run_.load() != run) {
       // The answer of a run the user has since started afresh: logged, but it pauses nothing.
       AddRow(thread, text, RowOutcome::kNotSignedIn, words);
       return;
     }
     Pause();
-    CountErrorRow(thread, text, RowOutcome::kNotSignedIn, words);
+    if (posted) CountErrorRow(thread, text, RowOutcome::kNotSignedIn, words);
     obs_.WaitChanged({WaitStatus::kCountdown, 0});
     // The message box waits for its OK: the notice goes first.
     obs_.Notify({Notice::kNotSignedIn, words});
   }
   obs_.ShowMessage({Notice::kNotSignedIn, words});
-}
-
-void Bot::SignedOutSeen(uint64_t run) {
-  {
-    Step step(*this);
-    if (!IsCurrent(run)) return;  // paused already: by the user, or by an earlier sign of it
-    Pause();
-    obs_.WaitChanged({WaitStatus::kCountdown, 0});
-    obs_.Notify({Notice::kNotSignedIn, {}});
-  }
-  obs_.ShowMessage({Notice::kNotSignedIn, {}});
 }
 
 void Bot::StopFor(Notice notice, const std::string& thread, const std::string& text, uint64_t run,

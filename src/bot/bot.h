@@ -162,20 +162,20 @@ class Bot {
   // `successes`: the current count this cycle's success made, 0 without one.
   // `atLeastSeconds`: the forum holds the next reply back that long.
   void ReArm(int successes, int atLeastSeconds = 0);
-  RowId AddRow(std::string address, std::string text, RowOutcome outcome, std::string words = {});
+  RowId AddRow(std::string address, std::string text, RowOutcome outcome, std::string words = {}, int seconds = 0);
   void RecordAccepted();  // a reply the forum took, for its hourly cap and gap; the lock held
-  void CountErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome,
-                     std::string words = {});  // the lock held
-  void ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome,
-                std::string words = {});  // a step of its own
+  void CountErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome, std::string words = {},
+                     int seconds = 0);  // the lock held
+  void ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome, std::string words = {},
+                int seconds = 0);  // a step of its own
 
   // What the forum's answer without the fixed phrases asks of the run, its row written.
   Reaction React(const forum::ReplyOutcome& answer, const std::string& thread, const std::string& text, uint64_t run);
   // The not-signed-in path: paused, the row, the notice and the message.
-  void SignedOut(const std::string& thread, const std::string& text, uint64_t run, const std::string& words);
-  // A page (a thread's, the credit page) shows nobody signed in: the same
-  // path without a row, since nothing was posted. Only a running run pauses.
-  void SignedOutSeen(uint64_t run);
+  // `posted` false: a page (a thread's, the credit page) showed it and
+  // nothing was posted, so there is no row, and only a running run pauses.
+  void SignedOut(const std::string& thread, const std::string& text, uint64_t run, const std::string& words,
+                 bool posted = true);
   // Pauses for a refusal that going on cannot help, and says why in the forum's words.
   void StopFor(Notice notice, const std::string& thread, const std::string& text, uint64_t run,
                const std::string& words);
@@ -253,7 +253,7 @@ class Bot {
   // The message limits a refusal named, for a forum whose pages state none; 0: none named.
   std::atomic<int> namedMinChars_{0};
   std::atomic<int> namedMaxChars_{0};
-  std::set<int> gapsTold_;                // gaps the user was told of
+  std::set<int> gapsTold_;  // gaps the user was told of
 };
 
 }  // namespace vantrel::bot

@@ -85,6 +85,11 @@ std::vector<std::string_view> Fields(std::string_view line) {
 
 constexpr std::string_view kGapName = "gap";
 
+// The line that keeps a forum's gap.
+std::string GapLine(const std::string& host, int seconds, const std::tm& localTime) {
+  return RecordTimeText(localTime) + "\t" + std::string(kGapName) + "\t" + host + "\t" + std::to_string(seconds) + "\n";
+}
+
 // A gap's seconds as the record writes them; 0 when the text is none.
 int GapSeconds(std::string_view text) {
   if (text.empty() || text.size() > 5) return 0;
@@ -229,8 +234,7 @@ std::string ReplyRecord::SetForumGap(const std::string& host, int seconds, const
     kept = seconds;
   }
   if (path_.empty()) return {};
-  return AppendLine(RecordTimeText(localTime) + "\t" + std::string(kGapName) + "\t" + host + "\t" +
-                    std::to_string(seconds) + "\n");
+  return AppendLine(GapLine(host, seconds, localTime));
 }
 
 int ReplyRecord::ForumGap(const std::string& host) const {
@@ -285,8 +289,7 @@ std::string ReplyRecord::Forget() {
   std::tm local{};
   localtime_r(&now, &local);
   for (const auto& [host, seconds] : gaps) {
-    const std::string failure = AppendLine(RecordTimeText(local) + "\t" + std::string(kGapName) + "\t" + host + "\t" +
-                                           std::to_string(seconds) + "\n");
+    const std::string failure = AppendLine(GapLine(host, seconds, local));
     if (!failure.empty()) return failure;
   }
   return {};

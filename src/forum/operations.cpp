@@ -54,8 +54,16 @@ long NumberAt(std::string_view text, std::size_t at) {
   return n;
 }
 
-// A level as the page names it, without its label ("用户组: ") and tags.
-std::string LevelName(std::string value) {
+// The text without the blanks and line breaks around it.
+std::string Trimmed(std::string_view t) {
+  const std::size_t first = t.find_first_not_of(" \t\r\n");
+  const std::size_t last = t.find_last_not_of(" \t\r\n");
+  return first == std::string_view::npos ? std::string() : std::string(t.substr(first, last - first + 1));
+}
+
+// A level as the page names it (code page 936), without its label ("用户组: ")
+// and tags; no byte of a two-byte character is '<' or '>'.
+std::string LevelName(std::string_view value) {
   std::string plain;
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (value[i] == '<') {
@@ -67,11 +75,9 @@ std::string LevelName(std::string value) {
     plain += value[i];
   }
   for (const std::string_view label : {"用户组:", "用户组："}) {
-    if (plain.rfind(label, 0) == 0) plain.erase(0, label.size());
+    if (const std::string cp = Cp(label); plain.rfind(cp, 0) == 0) plain.erase(0, cp.size());
   }
-  const std::size_t first = plain.find_first_not_of(' ');
-  const std::size_t last = plain.find_last_not_of(' ');
-  return first == std::string::npos ? std::string() : plain.substr(first, last - first + 1);
+  return Trimmed(plain);
 }
 
 }  // namespace
@@ -97,9 +103,7 @@ Recommendation::Verdict RecommendVerdict(std::string_view a) {
 Recommendation SendRecommendation(std::string_view forumBase, const ReplyForm& page) {
   Recommendation r;
   // The thread number and hash go into a GET as they are: only well-formed ones go at all.
-  const bool thread =
-      !page.tid.empty() && page.tid.size() <= 20 && page.tid.find_first_not_of("0123456789") == std::string::npos;
-  if (!page.pageRead || !thread || !page.HasFormHash()) return r;
+  if (!page.pageRead || !page.HasThreadNumber() || !page.HasFormHash()) return r;
   std::string address(forumBase);
   address += "/forum.php?mod=misc&action=";
   address += "recommend";
@@ -132,8 +136,8 @@ AccountPanel ReadAccountPanel(std::string_view forumBase) {
   panel.money = value("金钱: </em>", "  &nbsp; </li>");
   panel.points = value("积分: </em>", " <span class=");
   panel.toNextLevel = value("一级还需 ", " 积分");
-  panel.level = LevelName(net::Cp936ToUtf8(TextBetween(page, Cp("showUpgradeinfo)\">"), "</a>")));
-  panel.level = net::Cp936ToUtf8(net::CutText(net::Cp(panel.level), kMaxPanelValue));
+  panel.level =
+      net::Cp936ToUtf8(net::CutText(LevelName(TextBetween(page, Cp("showUpgradeinfo)\">"), "</a>")), kMaxPanelValue));
   if (panel.name.empty() && net::FindText(page, Cp("您需要先登录才能继续本操作")) != -1) {
     panel.signedOut = true;
     return panel;
@@ -206,10 +210,7 @@ std::vector<ForumTask> TasksOfPage(std::string_view page) {
     const std::size_t open = page.find('>', from);
     if (open == std::string_view::npos) return std::string();
     const std::size_t close = page.find('<', open);
-    std::string t(page.substr(open + 1, close == std::string_view::npos ? 0 : close - open - 1));
-    const std::size_t first = t.find_first_not_of(" \t\r\n");
-    const std::size_t last = t.find_last_not_of(" \t\r\n");
-    return first == std::string::npos ? std::string() : t.substr(first, last - first + 1);
+    return Trimmed(page.substr(open + 1, close == std::string_view::npos ? 0 : close - open - 1));
   };
   for (const std::string_view marker : {"do=apply&amp;id=", "do=apply&id="}) {
     for (std::size_t at = page.find(marker); at != std::string_view::npos; at = page.find(marker, at + 1)) {

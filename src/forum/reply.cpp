@@ -133,7 +133,9 @@ int NumberAfter(std::string_view text, std::string_view left) {
 
 }  // namespace
 
-bool ReplyForm::Sendable() const { return AllDigits(fid) && AllDigits(tid) && AllDigits(posttime) && HasFormHash(); }
+bool ReplyForm::HasThreadNumber() const { return AllDigits(tid); }
+
+bool ReplyForm::Sendable() const { return AllDigits(fid) && HasThreadNumber() && AllDigits(posttime) && HasFormHash(); }
 
 ReplyForm ReadReplyForm(std::string_view threadAddress) {
   const net::Response response = net::Send(net::RequestKind::kFetchPage, net::Utf8ToCp936(threadAddress));

@@ -35,6 +35,8 @@ struct ReplyForm {
   std::string noticeWords;
   // A form hash as the forum writes it: 1 to 32 hex digits.
   bool HasFormHash() const;
+  // A thread number of digits.
+  bool HasThreadNumber() const;
   // Every value the reply puts on the wire is well formed: board, thread and
   // post time digits, the form hash hex. Nothing else is sent.
   bool Sendable() const;

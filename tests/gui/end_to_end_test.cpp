@@ -6,6 +6,7 @@
 #include "log_rows.h"
 #include "net/cookie_store.h"
 #include "net/text.h"
+#include "run_record.h"
 #include "ui/application.h"
 #include "ui/control_name.h"
 
@@ -30,23 +31,6 @@ using vantrel::ui::ControlName;
 namespace controls = vantrel::controls;
 using namespace vantrel::controls;
 using vantrel::practice::RecordedRequest;
-
-namespace {
-
-int Count(const std::vector<RecordedRequest>& requests, const std::string& prefix) {
-  int n = 0;
-  for (const auto& r : requests) n += r.requestLine.rfind(prefix, 0) == 0;
-  return n;
-}
-
-QMessageBox* OpenMessage() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) return box;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 class EndToEndTest : public QObject {
   Q_OBJECT

@@ -6,6 +6,7 @@
 #include "forum_server.h"
 #include "log_rows.h"
 #include "net/cookie_store.h"
+#include "run_record.h"
 #include "ui/application.h"
 #include "ui/control_name.h"
 #include "ui/files/default_replies.h"
@@ -35,19 +36,6 @@ namespace controls = vantrel::controls;
 using namespace vantrel::controls;
 
 namespace {
-
-int Count(const std::vector<RecordedRequest>& requests, const std::string& prefix) {
-  int n = 0;
-  for (const auto& r : requests) n += r.requestLine.rfind(prefix, 0) == 0;
-  return n;
-}
-
-QMessageBox* OpenMessage() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) return box;
-  }
-  return nullptr;
-}
 
 const QString kSignedOutMessage =
     QStringLiteral("检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料");
