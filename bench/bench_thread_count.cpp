@@ -9,6 +9,7 @@
 #include "ui/files/thread_list.h"
 #include "ui/main_window.h"
 #include "ui/system_text_edit.h"
+#include "window_driver.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -63,7 +64,7 @@ SystemTextEdit& Box() { return *F().box; }
 
 // The box holds the built-in list and nothing else, with the caret at its end.
 void Reset() {
-  Window().SetText(kThreadBox, List());
+  Drive(Window()).SetText(kThreadBox, List());
   Box().moveCursor(QTextCursor::End);
 }
 
@@ -124,7 +125,7 @@ void BM_BoxLineCount(benchmark::State& state) {
 
 void BM_ShowThreadCount(benchmark::State& state) {
   Reset();
-  for (auto _ : state) Window().ShowThreadCount();
+  for (auto _ : state) Window().threadList().ShowCount();
   const auto* group = Window().findChild<QGroupBox*>(ControlName(kThreadGroup));
   if (group == nullptr || group->title() != QStringLiteral("帖子号[10234 个]"))
     state.SkipWithError("the caption is not 帖子号[10234 个]");
@@ -133,7 +134,7 @@ void BM_ShowThreadCount(benchmark::State& state) {
 // The count as a handler that reads the box's text and splits it would make it.
 void BM_ReadAndCountLines(benchmark::State& state) {
   Reset();
-  for (auto _ : state) benchmark::DoNotOptimize(vantrel::net::LineCount(Window().ReadText(kThreadBox)));
+  for (auto _ : state) benchmark::DoNotOptimize(vantrel::net::LineCount(Drive(Window()).ReadText(kThreadBox)));
   Bytes(state, List().size());
 }
 
@@ -148,7 +149,7 @@ void BM_CursorEditAtEnd(benchmark::State& state) {
     c.deletePreviousChar();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2);
-  if (Window().ReadText(kThreadBox) != List()) state.SkipWithError("the box does not hold the list any more");
+  if (Drive(Window()).ReadText(kThreadBox) != List()) state.SkipWithError("the box does not hold the list any more");
 }
 
 // The same edit as key presses (a letter, then Backspace) on the focused box.
@@ -160,21 +161,23 @@ void BM_KeystrokeAtEnd(benchmark::State& state) {
     QTest::keyClick(&Box(), Qt::Key_Backspace);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2);
-  if (Window().ReadText(kThreadBox) != List()) state.SkipWithError("the box does not hold the list any more");
+  if (Drive(Window()).ReadText(kThreadBox) != List()) state.SkipWithError("the box does not hold the list any more");
 }
 
 // The same cursor edit with the handler disconnected: what the edit costs
 // without the count.
 void BM_CursorEditAtEnd_NoHandler(benchmark::State& state) {
   Reset();
-  QObject::disconnect(&Box(), &SystemTextEdit::contentChanged, &Window(), &MainWindow::ShowThreadCount);
+  QObject::disconnect(&Box(), &SystemTextEdit::contentChanged, &Window().threadList(),
+                      &vantrel::ui::ThreadListPanel::ShowCount);
   for (auto _ : state) {
     QTextCursor c = Box().textCursor();
     c.movePosition(QTextCursor::End);
     c.insertText(QStringLiteral("x"));
     c.deletePreviousChar();
   }
-  QObject::connect(&Box(), &SystemTextEdit::contentChanged, &Window(), &MainWindow::ShowThreadCount);
+  QObject::connect(&Box(), &SystemTextEdit::contentChanged, &Window().threadList(),
+                   &vantrel::ui::ThreadListPanel::ShowCount);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2);
 }
 
@@ -185,14 +188,14 @@ void BM_CursorEditAtEnd_NoHandler(benchmark::State& state) {
 void BM_ReadText(benchmark::State& state) {
   Reset();
   std::string text;
-  for (auto _ : state) benchmark::DoNotOptimize(text = Window().ReadText(kThreadBox));
+  for (auto _ : state) benchmark::DoNotOptimize(text = Drive(Window()).ReadText(kThreadBox));
   if (text != List()) state.SkipWithError("ReadText did not give the list back");
   Bytes(state, List().size());
 }
 
 // The whole list set into the box (one content change, with its handler).
 void BM_SetTextWholeList(benchmark::State& state) {
-  for (auto _ : state) Window().SetText(kThreadBox, List());
+  for (auto _ : state) Drive(Window()).SetText(kThreadBox, List());
   Bytes(state, List().size());
 }
 
@@ -216,7 +219,7 @@ void BM_ReadTextFromWorker(benchmark::State& state) {
         if (stop) return;
         seen = asked;
       }
-      lastSize = Window().ReadText(kThreadBox).size();
+      lastSize = Drive(Window()).ReadText(kThreadBox).size();
       answered.store(seen);
     }
   });
@@ -249,8 +252,8 @@ void BM_AddLogRow(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   const bool scrolled = state.range(1) != 0;
   auto fill = [&] {
-    Window().ClearLog();
-    for (int i = 0; i < rows; ++i) Window().AddLogRow("http://bbs.test.cn12/t", "content", "ok");
+    Window().logPanel().Clear();
+    for (int i = 0; i < rows; ++i) Drive(Window()).AddLogRow("http://bbs.test.cn12/t", "content", "ok");
     QCoreApplication::processEvents();
     if (scrolled) {
       QScrollBar* bar = Window().findChild<QAbstractItemView*>(ControlName(kLog))->verticalScrollBar();
@@ -264,10 +267,10 @@ void BM_AddLogRow(benchmark::State& state) {
   const std::string status = "回帖+支持成功";
   int added = 0;
   for (auto _ : state) {
-    Window().AddLogRow(address, text, status);
+    Drive(Window()).AddLogRow(address, text, status);
     QCoreApplication::processEvents();
     // Below the limit the log would grow: it is put back now and then, untimed.
-    if (rows < MainWindow::kLogRowLimit && ++added == 100) {
+    if (rows < vantrel::ui::LogPanel::kRowLimit && ++added == 100) {
       state.PauseTiming();
       fill();
       added = 0;
@@ -294,8 +297,8 @@ BENCHMARK(BM_SetTextWholeList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddLogRow)
     ->Args({0, 0})
     ->Args({1000, 0})
-    ->Args({MainWindow::kLogRowLimit, 0})
-    ->Args({MainWindow::kLogRowLimit, 1})
+    ->Args({vantrel::ui::LogPanel::kRowLimit, 0})
+    ->Args({vantrel::ui::LogPanel::kRowLimit, 1})
     ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
@@ -308,8 +311,8 @@ int main(int argc, char** argv) {
   settings.makerSite = QStringLiteral("http://maker.test.cn");
   settings.withBrowser = false;
   F().window = std::make_unique<MainWindow>(settings);
-  Window().SetTimerPeriod(kStartupTimer, 0);
-  Window().SetTimerPeriod(kTrimTimer, 0);
+  Drive(Window()).SetTimerPeriod(kStartupTimer, 0);
+  Drive(Window()).SetTimerPeriod(kTrimTimer, 0);
   F().box = Window().findChild<SystemTextEdit*>(QString::fromUtf8(kThreadBox.data(), kThreadBox.size()));
   if (F().box == nullptr) return 1;
   Window().show();

@@ -22,7 +22,6 @@
 #include <string>
 
 using namespace vantrel;
-using namespace vantrel::controls;
 
 namespace {
 
@@ -42,28 +41,25 @@ std::string RepliesOf(const QByteArray& bytes) {
 
 // What a start takes from the file is usable as the window's values.
 void CheckUsable(const ui::KeptValues& read) {
-  for (const auto& number : read.numbers) {
+  for (const auto& number : read.boxes) {
     if (!number) continue;
     if (number->isEmpty() || number->size() > 9) Fail("a number box's value of the wrong length");
     for (const QChar c : *number)
       if (c < u'0' || c > u'9') Fail("a number box's value that is not digits");
   }
-  if (read.more.spreadPercent < 0 || read.more.spreadPercent > ui::MoreSettings::kSpreadMax || read.more.dailyCap < 0 ||
-      read.more.dailyCap > ui::MoreSettings::kDailyCapMax)
-    Fail("a limit out of its range");
+  const int limits[] = {read.more.spreadPercent, read.more.dailyCap, read.more.signInTask};
+  const bot::SettingId ids[] = {bot::SettingId::kSpread, bot::SettingId::kDailyCap, bot::SettingId::kSignInTask};
+  for (std::size_t i = 0; i < std::size(ids); ++i)
+    if (limits[i] < 0 || limits[i] > bot::Setting(ids[i]).upper) Fail("a limit out of its range");
   if (read.replyBytes && !fuzzing::IsUtf8(RepliesOf(*read.replyBytes))) Fail("the kept reply texts are not UTF-8");
 }
 
 // The window's values, every one set, as the program keeps them: the next start shows the same.
 void CheckKeptComesBack(ui::KeptValues held) {
-  for (std::size_t i = 0; i < held.numbers.size(); ++i) {
-    if (!held.numbers[i]) {
-      const std::string_view text = kNumberDefaults[i].text;
-      held.numbers[i] = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    }
-  }
-  for (std::size_t i = 0; i < held.checks.size(); ++i) {
-    if (!held.checks[i]) held.checks[i] = kCheckDefaults[i].checked;
+  for (std::size_t i = 0; i < std::size(bot::kSettingTable); ++i) {
+    const bot::SettingSpec& s = bot::kSettingTable[i];
+    if (s.kind == bot::SettingKind::kBox && !held.boxes[i]) held.boxes[i] = QString::number(s.first);
+    if (s.kind == bot::SettingKind::kCheck && !held.checks[i]) held.checks[i] = s.first != 0;
   }
   if (!held.replyBytes) held.replyBytes = QByteArray();
   held.unusable.clear();
@@ -74,7 +70,7 @@ void CheckKeptComesBack(ui::KeptValues held) {
   QFile::remove(path);
   if (!read) Fail("a file the program wrote reads as damaged");
   if (!again.unusable.isEmpty()) Fail("a value the program wrote reads back as unusable");
-  if (again.numbers != held.numbers) Fail("a number box's value did not come back");
+  if (again.boxes != held.boxes) Fail("a number box's value did not come back");
   if (again.checks != held.checks) Fail("a check box's value did not come back");
   if (!(again.more == held.more)) Fail("a limit did not come back");
   if (again.replyBytes != held.replyBytes) Fail("the reply texts' bytes did not come back");

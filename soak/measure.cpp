@@ -45,8 +45,13 @@
 #include "net/cookie_store.h"
 #include "soak/soak_common.h"
 #include "ui/application.h"
+#include "ui/browser_pane.h"
 #include "ui/control_name.h"
+#include "ui/log_panel.h"
 #include "ui/rendering.h"
+#include "ui/settings_panel.h"
+
+#include <QLineEdit>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -631,7 +636,8 @@ int main(int argc, char** argv) {
   auto* startButton = window.findChild<QPushButton*>(ControlName(kStartButton));
   auto* pauseButton = window.findChild<QPushButton*>(ControlName(kPauseButton));
   auto* recommend = window.findChild<QCheckBox*>(ControlName(kRecommendCheck));
-  if (startButton == nullptr || pauseButton == nullptr || recommend == nullptr || window.browser() == nullptr)
+  if (startButton == nullptr || pauseButton == nullptr || recommend == nullptr ||
+      window.browserPane().view() == nullptr)
     Fail(forum, meter, "the window lacks 按钮1, 按钮2, 选择框3 or its browser");
 
   std::printf("measure: %d reply cycles against %s, program pid %d, forum pid %d, X server %s\n", opt.cycles,
@@ -643,12 +649,13 @@ int main(int argc, char** argv) {
   std::printf("measure: browser scene drawn %s\n", softwareScene ? "in software" : "by OpenGL");
 
   if (!WaitUntil([&] { return listLoaded; }, 60000)) Fail(forum, meter, "the built-in thread list did not load");
-  if (!SignInThroughTheBrowser(window.browser(), base, kProgramUser))
+  if (!SignInThroughTheBrowser(window.browserPane().view(), base, kProgramUser))
     Fail(forum, meter, "the sign-in through the browser did not give a session");
   std::printf("measure: list loaded and signed in through the browser after %.1f s; %d s to settle, then %d s idle\n",
               std::chrono::duration<double>(Clock::now() - started).count(), opt.settleSeconds, opt.idleSeconds);
   for (int i = 1; i <= opt.logRows; ++i)
-    window.AddLogRow(base + "/forum.php?mod=viewthread&tid=" + std::to_string(800000 + i), "measure", "回帖成功");
+    window.logPanel().AddRow(base + "/forum.php?mod=viewthread&tid=" + std::to_string(800000 + i), "measure",
+                             "回帖成功");
   if (opt.logRows > 0) std::printf("measure: %d rows in the log before 启动\n", opt.logRows);
   Wait(opt.settleSeconds * 1000);
 
@@ -658,9 +665,15 @@ int main(int argc, char** argv) {
   const Snapshot idleEnd = meter.Take();
 
   // The settings a user would type, then 启动.
-  window.SetText(kReplyIntervalBox, "1");
-  window.SetText(kRestAfterBox, std::to_string(opt.cycles));
-  window.SetText(kRestLengthBox, std::to_string(opt.restSeconds));
+  window.settingsPanel()
+      .box(vantrel::bot::Setting(vantrel::bot::SettingId::kReplyInterval))
+      ->setText(QStringLiteral("1"));
+  window.settingsPanel()
+      .box(vantrel::bot::Setting(vantrel::bot::SettingId::kRestAfter))
+      ->setText(QString::fromStdString(std::to_string(opt.cycles)));
+  window.settingsPanel()
+      .box(vantrel::bot::Setting(vantrel::bot::SettingId::kRestLength))
+      ->setText(QString::fromStdString(std::to_string(opt.restSeconds)));
   if (!recommend->isChecked()) recommend->click();
   const ForumCounts countsBefore = forum.Counts();
   const UserCounts userBefore = forum.User(kProgramUser);

@@ -27,6 +27,9 @@
 #include "ui/application.h"
 #include "ui/control_name.h"
 #include "ui/rendering.h"
+#include "ui/settings_panel.h"
+
+#include <QLineEdit>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -383,8 +386,10 @@ int main(int argc, char** argv) {
               opt.browser ? "" : "; no browser box", softwareScene ? "in software" : "by OpenGL");
 
   // The settings a user would type, then the start button once the list is in.
-  window.SetText(kReplyIntervalBox, "1");
-  window.SetText(kRestLengthBox, "5");
+  window.settingsPanel()
+      .box(vantrel::bot::Setting(vantrel::bot::SettingId::kReplyInterval))
+      ->setText(QStringLiteral("1"));
+  window.settingsPanel().box(vantrel::bot::Setting(vantrel::bot::SettingId::kRestLength))->setText(QStringLiteral("5"));
   int pausesHandled = 0;
   bool started_bot = false;
   auto pressStart = [&] { QTest::mouseClick(startButton, Qt::LeftButton); };

@@ -1,4 +1,5 @@
 #include "ui/application.h"
+#include "ui/browser_pane.h"
 #include "ui/kept_settings.h"
 #include "ui/paths.h"
 #include "ui/rendering.h"
@@ -180,8 +181,8 @@ int main(int argc, char* argv[]) {
           QTimer::singleShot(300, take);
         },
         Qt::QueuedConnection);
-    if (window.browser() != nullptr) {
-      QObject::connect(window.browser(), &QWebEngineView::loadFinished, &window, [pageReady, take](bool) {
+    if (window.browserPane().view() != nullptr) {
+      QObject::connect(window.browserPane().view(), &QWebEngineView::loadFinished, &window, [pageReady, take](bool) {
         *pageReady = true;
         QTimer::singleShot(300, take);
       });

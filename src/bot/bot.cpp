@@ -249,9 +249,9 @@ void Bot::ReArm(int successes, int atLeastSeconds) {
   obs_.CaptionChanged(RunCaption::kCycleDone);
   SetPeriod(BotTimer::kGuard, 0);
   ArmReply(*settings, atLeastSeconds);
-  // The rest follows the success whose count equals the setting's text, even
-  // when another cycle has counted on since.
-  if (successes > 0 && std::to_string(successes) == settings->restAfter) {
+  // The rest follows the success whose count reaches the setting, even when
+  // another cycle has counted on since.
+  if (successes > 0 && successes == settings->restAfter) {
     resting_ = true;
     SetPeriod(BotTimer::kRest, SecondsToMs(settings->restSeconds));
     SetPeriod(BotTimer::kReply, 0);

@@ -2,34 +2,121 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace vantrel::bot {
 
-// What the user set, as the window last published it. Numbers are the
-// integer values of their boxes' texts; texts are UTF-8 with "\r\n" between
-// lines. The defaults are a first start's.
-struct Settings {
-  int intervalSeconds = 20;         // 回复速度: between replies
-  int accountIntervalSeconds = 60;  // 取信息: between reads of the account panel
-  // 操作: replies before a rest, as the box's text: a rest begins when the
-  // current count, written in decimal, is this text byte for byte.
-  std::string restAfter = "20";
-  int restSeconds = 120;  // 休息
+// Every setting the user makes, by the row of kSettingTable that declares it.
+enum class SettingId {
+  kReplyInterval,
+  kAccountInterval,
+  kRestAfter,
+  kRestLength,
+  kNoRepeat,
+  kRandomText,
+  kRecommend,
+  kSignIn,
+  kTrimMemory,
+  kSpread,
+  kDailyCap,
+  kSignInTask,
+};
 
-  bool noRepeat = false;   // 回帖不重复: no thread twice in a run
-  bool randomText = true;  // 随机回复内容: a random text, else the texts in list order
-  bool recommend = true;   // 每帖点[支持]: recommend each replied thread
-  bool signIn = true;      // 每日签到: the daily sign-in task
-  bool trimMemory = true;  // 内存优化 (the window's)
+// A setting's first-start value (a check's is 0 or 1); defined with the table below.
+constexpr int FirstValue(SettingId id);
+
+// What the user set, as the window last published it. Texts are UTF-8 with
+// "\r\n" between lines. The defaults are a first start's, from kSettingTable.
+struct Settings {
+  int intervalSeconds = FirstValue(SettingId::kReplyInterval);           // 回复速度: between replies
+  int accountIntervalSeconds = FirstValue(SettingId::kAccountInterval);  // 取信息: between reads of the account panel
+  int restAfter = FirstValue(SettingId::kRestAfter);  // 操作: a rest begins when the current count reaches it; 0: never
+  int restSeconds = FirstValue(SettingId::kRestLength);  // 休息
+
+  bool noRepeat = FirstValue(SettingId::kNoRepeat) != 0;      // 回帖不重复: no thread twice in a run
+  bool randomText = FirstValue(SettingId::kRandomText) != 0;  // 随机回复内容: a random text, else list order
+  bool recommend = FirstValue(SettingId::kRecommend) != 0;    // 每帖点[支持]: recommend each replied thread
+  bool signIn = FirstValue(SettingId::kSignIn) != 0;          // 每日签到: the daily sign-in task
+  bool trimMemory = FirstValue(SettingId::kTrimMemory) != 0;  // 内存优化 (the window's)
 
   // 更多设置: limits the user sets, off by default.
-  int spreadPercent = 0;  // each wait between replies drawn from the interval ± this percentage (0 to 90)
-  int dailyCap = 0;       // replies the forum takes a day (counted from the kept record); 0: no cap
-  int signInTask = 5;     // the number of the forum's daily sign-in task
+  int spreadPercent = FirstValue(SettingId::kSpread);  // each wait drawn from the interval ± this percentage
+  int dailyCap = FirstValue(SettingId::kDailyCap);  // replies the forum takes a day (from the kept record); 0: no cap
+  int signInTask = FirstValue(SettingId::kSignInTask);  // the number of the forum's daily sign-in task
 
   // Shared, so that a change of a check box copies no list.
   std::shared_ptr<const std::string> threads = std::make_shared<const std::string>();
   std::shared_ptr<const std::string> replyTexts = std::make_shared<const std::string>();
 };
+
+// How the window edits a setting and how settings.ini keeps it.
+enum class SettingKind {
+  kBox,    // a numeric box: its text, 1 to 9 ASCII digits when kept; its adjuster keeps to the range
+  kCheck,  // a check box: "true" or "false"
+  kLimit,  // a limit of 更多设置: a number within the range
+};
+
+// One setting, declared once: where settings.ini keeps it (keys as older
+// files have them), what a first start shows, the range its adjuster or its
+// dialog box keeps to, the field of Settings it fills, and the layout name of
+// the control that edits it (empty for a limit, which only 更多设置 shows).
+struct SettingSpec {
+  SettingId id;
+  SettingKind kind;
+  std::string_view key;
+  std::string_view control;
+  int first;
+  int lower;
+  int upper;
+  int Settings::*number;  // kBox and kLimit
+  bool Settings::*check;  // kCheck
+};
+
+inline constexpr SettingSpec kSettingTable[] = {
+    {SettingId::kReplyInterval, SettingKind::kBox, "numbers/编辑框1", "编辑框1", 20, 20, 300,
+     &Settings::intervalSeconds, nullptr},
+    {SettingId::kAccountInterval, SettingKind::kBox, "numbers/编辑框6", "编辑框6", 60, 30, 100,
+     &Settings::accountIntervalSeconds, nullptr},
+    {SettingId::kRestAfter, SettingKind::kBox, "numbers/编辑框3", "编辑框3", 20, 0, 100, &Settings::restAfter, nullptr},
+    {SettingId::kRestLength, SettingKind::kBox, "numbers/编辑框4", "编辑框4", 120, 0, 400, &Settings::restSeconds,
+     nullptr},
+    {SettingId::kNoRepeat, SettingKind::kCheck, "checks/选择框1", "选择框1", 0, 0, 1, nullptr, &Settings::noRepeat},
+    {SettingId::kRandomText, SettingKind::kCheck, "checks/选择框2", "选择框2", 1, 0, 1, nullptr, &Settings::randomText},
+    {SettingId::kRecommend, SettingKind::kCheck, "checks/选择框3", "选择框3", 1, 0, 1, nullptr, &Settings::recommend},
+    {SettingId::kSignIn, SettingKind::kCheck, "checks/选择框4", "选择框4", 1, 0, 1, nullptr, &Settings::signIn},
+    {SettingId::kTrimMemory, SettingKind::kCheck, "checks/选择框5", "选择框5", 1, 0, 1, nullptr, &Settings::trimMemory},
+    {SettingId::kSpread, SettingKind::kLimit, "more/spread_percent", "", 0, 0, 90, &Settings::spreadPercent, nullptr},
+    {SettingId::kDailyCap, SettingKind::kLimit, "more/daily_cap", "", 0, 0, 100000, &Settings::dailyCap, nullptr},
+    {SettingId::kSignInTask, SettingKind::kLimit, "more/sign_in_task", "", 5, 1, 1000000, &Settings::signInTask,
+     nullptr},
+};
+
+constexpr const SettingSpec& Setting(SettingId id) {
+  for (const SettingSpec& s : kSettingTable)
+    if (s.id == id) return s;
+  return kSettingTable[0];  // every id has its row (checked below)
+}
+
+constexpr int FirstValue(SettingId id) { return Setting(id).first; }
+
+constexpr bool EveryIdOnce() {
+  int i = 0;
+  for (const SettingSpec& s : kSettingTable)
+    if (static_cast<int>(s.id) != i++ || (s.number == nullptr) == (s.check == nullptr)) return false;
+  return true;
+}
+static_assert(EveryIdOnce(), "kSettingTable: one row per SettingId, in order, each with one field");
+
+// A setting's value in `s`; a check's is 0 or 1.
+inline int ValueOf(const Settings& s, const SettingSpec& spec) {
+  return spec.number != nullptr ? s.*spec.number : (s.*spec.check ? 1 : 0);
+}
+inline void SetValue(Settings& s, const SettingSpec& spec, int value) {
+  if (spec.number != nullptr) {
+    s.*spec.number = value;
+  } else {
+    s.*spec.check = value != 0;
+  }
+}
 
 }  // namespace vantrel::bot

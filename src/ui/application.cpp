@@ -3,10 +3,12 @@
 #include "bot/workers.h"
 #include "forum/operations.h"
 #include "net/browser_cookies.h"
-#include "ui/control_name.h"
-#include "ui/controls.h"
+#include "ui/bot_view.h"
+#include "ui/browser_pane.h"
 #include "ui/cookie_bridge.h"
+#include "ui/message_boxes.h"
 #include "ui/paths.h"
+#include "ui/settings_panel.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,8 +25,8 @@ namespace vantrel::ui {
 
 void OfferUpdate(MainWindow& window, std::string_view makerSite, std::string_view publishedVersion) {
   if (!forum::IsAnotherVersion(publishedVersion)) return;
-  if (window.AskYesNo("信息：", "发现新版本,是否去官方下载？")) {
-    window.OpenAddress(std::string(makerSite) + "/");
+  if (window.messages().AskYesNo("信息：", "发现新版本,是否去官方下载？")) {
+    OpenWebAddress(window.seams(), std::string(makerSite) + "/");
     window.EndProgram(0);
   }
 }
@@ -41,7 +43,8 @@ Application::Application(Settings settings) {
   }
   window_ = std::make_unique<MainWindow>(settings);
   if (settings.withBrowser) {
-    bridge_ = std::make_unique<CookieBridge>(window_->browserProfile()->cookieStore(), QUrl(settings.forumBase).host());
+    bridge_ = std::make_unique<CookieBridge>(window_->browserPane().profile()->cookieStore(),
+                                             QUrl(settings.forumBase).host());
     bridge_->TakeKept(kept.cookies);
   }
   bot::BotConfig config = bot::BotConfig::Real(settings.forumBase.toStdString());
@@ -50,12 +53,13 @@ Application::Application(Settings settings) {
     const std::string failure = config.record->Load();
     if (!failure.empty()) std::fprintf(stderr, "vantrel: the reply record was not read whole (%s)\n", failure.c_str());
   }
-  bot_ = std::make_unique<bot::Bot>(*window_, std::move(config));
-  window_->SetSettingsSink([bot = bot_.get()](bot::Settings s) { bot->Publish(std::move(s)); });
-  window_->SetRecordAccess(
+  bot_ = std::make_unique<bot::Bot>(window_->botView(), std::move(config));
+  SettingsPanel& panel = window_->settingsPanel();
+  panel.SetSettingsSink([bot = bot_.get()](bot::Settings s) { bot->Publish(std::move(s)); });
+  panel.SetRecordAccess(
       {[bot = bot_.get()] { return bot->record().Threads(); }, [bot = bot_.get()] { return bot->record().Forget(); }});
-  window_->SetClickHandler(ControlName(controls::kStartButton), [bot = bot_.get()] { bot->StartBot(); });
-  window_->SetClickHandler(ControlName(controls::kPauseButton), [bot = bot_.get()] { bot->PauseBot(); });
+  QObject::connect(&panel, &SettingsPanel::startClicked, [bot = bot_.get()] { bot->StartBot(); });
+  QObject::connect(&panel, &SettingsPanel::pauseClicked, [bot = bot_.get()] { bot->PauseBot(); });
   if (bridge_) {
     // Whoever signs in (or out) in the browser shows in the account panel at once.
     sessionRead_ = new QTimer(window_.get());
@@ -79,7 +83,7 @@ bool Application::Shutdown(std::chrono::milliseconds workersLimit) {
   }
   window_->SaveKept();
   bot_->Stop();
-  window_->CloseMessages();
+  window_->messages().CloseAll();
   const bool ended = bot::WaitForWorkers(workersLimit);
   if (!ended)
     std::fprintf(stderr, "vantrel: a worker had not ended at the end (the forum is slow); it ends with the program\n");
@@ -102,7 +106,7 @@ void Application::Start() {
     const std::string version = forum::PublishedVersion(makerSite, deadline);
     toWindow([makerSite, version](MainWindow& window) {
       OfferUpdate(window, makerSite, version);  // Yes ends the program here
-      window.OpenForumPage();
+      window.browserPane().OpenForumPage();
     });
   });
 }

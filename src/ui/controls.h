@@ -1,10 +1,13 @@
 #pragma once
 
+#include "bot/settings.h"
+
 #include <string_view>
 
-// Every control and timer of the window, named once by its layout name. The
-// window gives each control this object name; the bot, the tests and the
-// tools find controls by it.
+// Every control and timer of the window, named once by its layout name (the
+// controls that edit a setting, in the table of settings). The window gives
+// each control this object name, for accessibility, the tests and the tools;
+// settings.ini keys the settings by it.
 namespace vantrel::controls {
 
 using Name = std::string_view;
@@ -28,26 +31,35 @@ inline constexpr Name kHeldCountLabel = "标签_待审核";
 
 // Settings and run buttons (group "设置").
 inline constexpr Name kSettingsGroup = "分组框1";
-inline constexpr Name kReplyIntervalCaption = "标签1";     // "回复速度："
-inline constexpr Name kReplyIntervalBox = "编辑框1";       // 回复速度, seconds between replies
+inline constexpr Name kReplyIntervalCaption = "标签1";  // "回复速度："
+// 回复速度, seconds between replies
+inline constexpr Name kReplyIntervalBox = bot::Setting(bot::SettingId::kReplyInterval).control;
 inline constexpr Name kReplyIntervalUnit = "标签15";       // "秒"
 inline constexpr Name kAccountIntervalCaption = "标签13";  // "取信息："
-inline constexpr Name kAccountIntervalBox = "编辑框6";     // 取信息, seconds between account-panel reads
-inline constexpr Name kAccountIntervalUnit = "标签14";     // "秒"
-inline constexpr Name kRestAfterCaption = "标签3";         // "操作："
-inline constexpr Name kRestAfterBox = "编辑框3";           // 操作, successful replies before a rest
-inline constexpr Name kRestAfterUnit = "标签16";           // "次"
-inline constexpr Name kRestLengthCaption = "标签4";        // "休息："
-inline constexpr Name kRestLengthBox = "编辑框4";          // 休息, rest length in seconds
-inline constexpr Name kRestLengthUnit = "标签17";          // "秒"
-inline constexpr Name kSettingsRuleLabel = "标签11";       // a separator line
-inline constexpr Name kNoRepeatCheck = "选择框1";          // 回帖不重复: no thread twice in a run
-inline constexpr Name kRandomTextCheck = "选择框2";        // 随机回复内容: random text, else list order
-inline constexpr Name kRecommendCheck = "选择框3";         // 每帖点[支持]: recommend each replied thread
-inline constexpr Name kSignInCheck = "选择框4";            // 每日签到: the daily sign-in task
-inline constexpr Name kTrimMemoryCheck = "选择框5";        // 内存优化: give freed memory back
-inline constexpr Name kStartButton = "按钮1";              // 启动
-inline constexpr Name kPauseButton = "按钮2";              // 暂停
+// 取信息, seconds between account-panel reads
+inline constexpr Name kAccountIntervalBox = bot::Setting(bot::SettingId::kAccountInterval).control;
+inline constexpr Name kAccountIntervalUnit = "标签14";  // "秒"
+inline constexpr Name kRestAfterCaption = "标签3";      // "操作："
+// 操作, successful replies before a rest
+inline constexpr Name kRestAfterBox = bot::Setting(bot::SettingId::kRestAfter).control;
+inline constexpr Name kRestAfterUnit = "标签16";     // "次"
+inline constexpr Name kRestLengthCaption = "标签4";  // "休息："
+// 休息, rest length in seconds
+inline constexpr Name kRestLengthBox = bot::Setting(bot::SettingId::kRestLength).control;
+inline constexpr Name kRestLengthUnit = "标签17";     // "秒"
+inline constexpr Name kSettingsRuleLabel = "标签11";  // a separator line
+// 回帖不重复: no thread twice in a run
+inline constexpr Name kNoRepeatCheck = bot::Setting(bot::SettingId::kNoRepeat).control;
+// 随机回复内容: random text, else list order
+inline constexpr Name kRandomTextCheck = bot::Setting(bot::SettingId::kRandomText).control;
+// 每帖点[支持]: recommend each replied thread
+inline constexpr Name kRecommendCheck = bot::Setting(bot::SettingId::kRecommend).control;
+// 每日签到: the daily sign-in task
+inline constexpr Name kSignInCheck = bot::Setting(bot::SettingId::kSignIn).control;
+// 内存优化: give freed memory back
+inline constexpr Name kTrimMemoryCheck = bot::Setting(bot::SettingId::kTrimMemory).control;
+inline constexpr Name kStartButton = "按钮1";  // 启动
+inline constexpr Name kPauseButton = "按钮2";  // 暂停
 
 // Thread-address list (group "帖子号[n 个]").
 inline constexpr Name kThreadGroup = "分组框3";
@@ -97,33 +109,5 @@ inline constexpr Name kAdjusterDownSuffix = "_下";
 // Timers.
 inline constexpr Name kStartupTimer = "时钟_启动";  // one-shot, 1 s after start: load the built-in list
 inline constexpr Name kTrimTimer = "时钟2";         // every 500 ms: memory trimming
-
-// What a first start shows in the numeric boxes and the check boxes.
-struct TextDefault {
-  Name box;
-  std::string_view text;
-};
-inline constexpr TextDefault kNumberDefaults[] = {
-    {kReplyIntervalBox, "20"}, {kAccountIntervalBox, "60"}, {kRestAfterBox, "20"}, {kRestLengthBox, "120"}};
-struct CheckDefault {
-  Name box;
-  bool checked;
-};
-inline constexpr CheckDefault kCheckDefaults[] = {{kNoRepeatCheck, false},
-                                                  {kRandomTextCheck, true},
-                                                  {kRecommendCheck, true},
-                                                  {kSignInCheck, true},
-                                                  {kTrimMemoryCheck, true}};
-
-constexpr std::string_view DefaultText(Name box) {
-  for (const TextDefault& d : kNumberDefaults)
-    if (d.box == box) return d.text;
-  return {};
-}
-constexpr bool DefaultChecked(Name box) {
-  for (const CheckDefault& d : kCheckDefaults)
-    if (d.box == box) return d.checked;
-  return false;
-}
 
 }  // namespace vantrel::controls

@@ -1,11 +1,9 @@
 #include "ui/kept_settings.h"
 
 #include "net/text.h"
-#include "ui/control_name.h"
-#include "ui/controls.h"
 #include "ui/files/list_file.h"
 #include "ui/files/settings_file.h"
-#include "ui/main_window.h"
+#include "ui/settings_panel.h"
 #include "ui/system_text_edit.h"
 
 #include <QCheckBox>
@@ -19,8 +17,6 @@
 
 namespace vantrel::ui {
 
-using namespace controls;
-
 namespace {
 
 constexpr int kSaveDelayMs = 500;
@@ -29,9 +25,12 @@ void Say(const QString& line) { std::fprintf(stderr, "vantrel: %s\n", qPrintable
 
 }  // namespace
 
-KeptSettings::KeptSettings(MainWindow& window, QString configFolder, QString dataFolder)
-    : QObject(&window),
-      window_(window),
+KeptSettings::KeptSettings(SettingsPanel& settings, SystemTextEdit& replies, SystemTextEdit& threads,
+                           QString configFolder, QString dataFolder)
+    : QObject(&settings),
+      settings_(settings),
+      replies_(replies),
+      threads_(threads),
       configFolder_(std::move(configFolder)),
       dataFolder_(std::move(dataFolder)),
       saveTimer_(new QTimer(this)) {
@@ -40,19 +39,9 @@ KeptSettings::KeptSettings(MainWindow& window, QString configFolder, QString dat
   connect(saveTimer_, &QTimer::timeout, this, &KeptSettings::Save);
   Restore();
   // Connected after the restore: putting the kept values back changes nothing to keep.
-  for (const TextDefault& d : kNumberDefaults) {
-    if (auto* box = window_.findChild<QLineEdit*>(ControlName(d.box)))
-      connect(box, &QLineEdit::textChanged, this, &KeptSettings::SettingsChanged);
-  }
-  for (const CheckDefault& d : kCheckDefaults) {
-    if (auto* check = window_.findChild<QCheckBox*>(ControlName(d.box)))
-      connect(check, &QCheckBox::toggled, this, &KeptSettings::SettingsChanged);
-  }
-  if (auto* replies = window_.findChild<SystemTextEdit*>(ControlName(kReplyTextBox)))
-    connect(replies, &SystemTextEdit::contentChanged, this, &KeptSettings::SettingsChanged);
-  if (auto* list = window_.findChild<SystemTextEdit*>(ControlName(kThreadListBox)))
-    connect(list, &SystemTextEdit::contentChanged, this, &KeptSettings::ListChanged);
-  connect(&window_, &MainWindow::moreSettingsChanged, this, &KeptSettings::SettingsChanged);
+  connect(&settings_, &SettingsPanel::changed, this, &KeptSettings::SettingsChanged);
+  connect(&replies_, &SystemTextEdit::contentChanged, this, &KeptSettings::SettingsChanged);
+  connect(&threads_, &SystemTextEdit::contentChanged, this, &KeptSettings::ListChanged);
 }
 
 QString KeptSettings::SettingsFile(const QString& configFolder) {
@@ -104,22 +93,19 @@ void KeptSettings::Restore() {
     damaged_ = true;
     return;
   }
-  for (std::size_t i = 0; i < std::size(kNumberDefaults); ++i) {
-    auto* box = window_.findChild<QLineEdit*>(ControlName(kNumberDefaults[i].box));
-    if (kept.numbers[i] && box != nullptr) box->setText(*kept.numbers[i]);
-  }
-  for (std::size_t i = 0; i < std::size(kCheckDefaults); ++i) {
-    auto* check = window_.findChild<QCheckBox*>(ControlName(kCheckDefaults[i].box));
-    if (kept.checks[i] && check != nullptr) check->setChecked(*kept.checks[i]);
+  for (std::size_t i = 0; i < std::size(bot::kSettingTable); ++i) {
+    const bot::SettingSpec& s = bot::kSettingTable[i];
+    if (QLineEdit* box = settings_.box(s); box != nullptr && kept.boxes[i]) box->setText(*kept.boxes[i]);
+    if (QCheckBox* check = settings_.check(s); check != nullptr && kept.checks[i]) check->setChecked(*kept.checks[i]);
   }
   if (kept.replyBytes) {
     // Kept as the files users hold are: code page 936 bytes.
     const QByteArray& bytes = *kept.replyBytes;
-    window_.SetText(kReplyTextBox,
-                    net::TextOfFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    replies_.SetSystemText(
+        net::TextOfFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
   }
   const QStringList& unusable = kept.unusable;
-  window_.SetMoreSettings(kept.more);
+  settings_.SetMoreSettings(kept.more);
   if (!unusable.isEmpty()) {
     Say(QStringLiteral("%1 holds no usable value for %2: their first-start values are used")
             .arg(path, unusable.join(QStringLiteral(", "))));
@@ -168,15 +154,13 @@ void KeptSettings::Save() {
       if (!QFile::rename(path, aside)) QFile::remove(path);
     }
     KeptValues kept;
-    for (std::size_t i = 0; i < std::size(kNumberDefaults); ++i) {
-      if (auto* box = window_.findChild<QLineEdit*>(ControlName(kNumberDefaults[i].box))) kept.numbers[i] = box->text();
+    for (std::size_t i = 0; i < std::size(bot::kSettingTable); ++i) {
+      const bot::SettingSpec& s = bot::kSettingTable[i];
+      if (const QLineEdit* box = settings_.box(s)) kept.boxes[i] = box->text();
+      if (const QCheckBox* check = settings_.check(s)) kept.checks[i] = check->isChecked();
     }
-    for (std::size_t i = 0; i < std::size(kCheckDefaults); ++i) {
-      if (auto* check = window_.findChild<QCheckBox*>(ControlName(kCheckDefaults[i].box)))
-        kept.checks[i] = check->isChecked();
-    }
-    kept.more = window_.moreSettings();
-    const std::string replies = net::FileBytesOf(window_.ReadText(kReplyTextBox));
+    kept.more = settings_.moreSettings();
+    const std::string replies = net::FileBytesOf(replies_.SystemText());
     kept.replyBytes = QByteArray(replies.data(), static_cast<qsizetype>(replies.size()));
     if (!WriteKeptSettings(path, kept)) Say(QStringLiteral("cannot write the settings to %1").arg(path));
   }
@@ -184,7 +168,7 @@ void KeptSettings::Save() {
     listDirty_ = false;
     MakePrivateFolder(dataFolder_);
     const std::string failure = WriteListFile(QFile::encodeName(ThreadListFile(dataFolder_)).toStdString(),
-                                              net::FileBytesOf(window_.ReadText(kThreadListBox)));
+                                              net::FileBytesOf(threads_.SystemText()));
     if (!failure.empty()) std::fprintf(stderr, "vantrel: %s\n", failure.c_str());
   }
 }

@@ -10,7 +10,8 @@ class QTimer;
 
 namespace vantrel::ui {
 
-class MainWindow;
+class SettingsPanel;
+class SystemTextEdit;
 
 // What the user set, kept from one run to the next: the numeric boxes, the
 // check boxes, the reply texts and the limits of 更多设置 in settings.ini of
@@ -24,7 +25,8 @@ class KeptSettings : public QObject {
  public:
   // Puts the kept values into the window's controls at once; what is missing
   // or unusable keeps its first-start value, and stderr says so in one line.
-  KeptSettings(MainWindow& window, QString configFolder, QString dataFolder);
+  KeptSettings(SettingsPanel& settings, SystemTextEdit& replies, SystemTextEdit& threads, QString configFolder,
+               QString dataFolder);
 
   static QString SettingsFile(const QString& configFolder);
   static QString ThreadListFile(const QString& dataFolder);
@@ -47,7 +49,9 @@ class KeptSettings : public QObject {
   void SettingsChanged();
   void ListChanged();
 
-  MainWindow& window_;
+  SettingsPanel& settings_;
+  SystemTextEdit& replies_;
+  SystemTextEdit& threads_;
   const QString configFolder_;
   const QString dataFolder_;
   QTimer* saveTimer_;

@@ -45,15 +45,16 @@ MoreSettingsDialog::MoreSettingsDialog(MoreSettings values, RecordAccess record,
   setWindowTitle(QStringLiteral("更多设置"));
 
   spread_->setObjectName(ControlName(kSpreadBox));
-  spread_->setRange(0, MoreSettings::kSpreadMax);
+  spread_->setRange(bot::Setting(bot::SettingId::kSpread).lower, bot::Setting(bot::SettingId::kSpread).upper);
   spread_->setSuffix(QStringLiteral("%"));
   spread_->setValue(values.spreadPercent);
   dailyCap_->setObjectName(ControlName(kDailyCapBox));
-  dailyCap_->setRange(0, MoreSettings::kDailyCapMax);
+  dailyCap_->setRange(bot::Setting(bot::SettingId::kDailyCap).lower, bot::Setting(bot::SettingId::kDailyCap).upper);
   dailyCap_->setSpecialValueText(QStringLiteral("不限"));
   dailyCap_->setValue(values.dailyCap);
   signInTask_->setObjectName(ControlName(kSignInTaskBox));
-  signInTask_->setRange(1, MoreSettings::kSignInTaskMax);
+  signInTask_->setRange(bot::Setting(bot::SettingId::kSignInTask).lower,
+                        bot::Setting(bot::SettingId::kSignInTask).upper);
   signInTask_->setValue(values.signInTask);
   readTasksButton_->setObjectName(ControlName(kReadTasksButton));
   readTasksButton_->setAutoDefault(false);

@@ -335,17 +335,17 @@ TEST_F(BotTest, SlowCycleGuardRestartsTheReplyTimerAtSixSeconds) {
 namespace {
 
 struct RestCase {
-  const char* setting;
+  int setting;
   int restAfter;  // 0: never
 };
 
-void PrintTo(const RestCase& c, std::ostream* os) { *os << '"' << c.setting << '"'; }
+void PrintTo(const RestCase& c, std::ostream* os) { *os << c.setting; }
 
 class RestSetting : public BotTest, public ::testing::WithParamInterface<RestCase> {};
 
 }  // namespace
 
-TEST_P(RestSetting, RestBeginsOnlyWhenTheCountTextEqualsTheSetting) {
+TEST_P(RestSetting, RestBeginsOnlyWhenTheCountReachesTheSetting) {
   const RestCase& c = GetParam();
   fallback = "回复发布成功";
   Change([&](bot::Settings& s) {
@@ -379,13 +379,13 @@ TEST_P(RestSetting, RestBeginsOnlyWhenTheCountTextEqualsTheSetting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, RestSetting,
-                         ::testing::Values(RestCase{"3", 3}, RestCase{"003", 0}, RestCase{" 3", 0}, RestCase{"0", 0}));
+                         ::testing::Values(RestCase{3, 3}, RestCase{0, 0}, RestCase{-3, 0}, RestCase{7, 0}));
 
 TEST_F(BotTest, RestSettingLoweredBelowTheCountWaitsForTheNextStart) {
   fallback = "回复发布成功";
   Start();
   for (int i = 0; i < 4; ++i) h.Advance(20000);
-  Change([](bot::Settings& s) { s.restAfter = "2"; });
+  Change([](bot::Settings& s) { s.restAfter = 2; });
   for (int i = 0; i < 10; ++i) h.Advance(20000);
   EXPECT_EQ(Period(BotTimer::kRest), 0);
   b->PauseBot();
@@ -456,7 +456,7 @@ TEST_F(BotTest, RetryStartedBeforeAPauseDoesNotPost) {
 
 TEST_F(BotTest, RestEndingAfterAPauseLeavesTheBotPaused) {
   fallback = "回复发布成功";
-  Change([](bot::Settings& s) { s.restAfter = "1"; });
+  Change([](bot::Settings& s) { s.restAfter = 1; });
   Start();
   h.Advance(20000);
   ASSERT_EQ(Period(BotTimer::kRest), 120000);
@@ -822,7 +822,7 @@ TEST_F(BotTest, ThreadTakenByACycleInFlightIsNotRepliedTwice) {
 }
 
 TEST_F(BotTest, RestComesAtTheNthSuccessWhenAnotherSuccessCountsOnBeforeTheTest) {
-  Change([](bot::Settings& s) { s.restAfter = "1"; });
+  Change([](bot::Settings& s) { s.restAfter = 1; });
   answers = {"回复发布成功 本主题已关闭", "回复发布成功"};  // the first answer's retry succeeds too
   fallback = "回复发布成功";
   h.runWorkersAtOnce = true;
@@ -844,7 +844,7 @@ class Paused : public BotTest, public ::testing::WithParamInterface<Doing> {};
 
 TEST_P(Paused, SaysPausedWhateverTheBotWasDoing) {
   fallback = "回复发布成功";
-  Change([](bot::Settings& s) { s.restAfter = "1"; });
+  Change([](bot::Settings& s) { s.restAfter = 1; });
   switch (GetParam()) {
     case Doing::Waiting:
       Start();
@@ -1187,7 +1187,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, Situation, ::testing::ValuesIn(kSituationCases
 TEST_F(BotTest, ThreadsThatWillNeverTakeAReplyAreLeftOutOfLaterPicks) {
   Change([](bot::Settings& s) {
     s.signIn = false;
-    s.restAfter = "";  // no rests
+    s.restAfter = 0;  // no rests
   });
   const std::string kThreadC = "http://forum.example/forum.php?mod=viewthread&tid=2295531";
   Threads(std::string(kThreadA) + "\r\n" + kThreadB + "\r\n" + kThreadC);
@@ -1312,7 +1312,7 @@ class KeptRecord : public BotTest {
     Change([](bot::Settings& s) {
       s.signIn = false;
       s.recommend = false;
-      s.restAfter = "";
+      s.restAfter = 0;
     });
   }
   void TearDown() override {

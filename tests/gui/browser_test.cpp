@@ -9,6 +9,7 @@
 #include "ui/control_name.h"
 #include "ui/cookie_bridge.h"
 #include "ui/main_window.h"
+#include "window_driver.h"
 
 #include <QApplication>
 #include <QNetworkCookie>
@@ -85,7 +86,7 @@ class BrowserTest : public QObject {
   std::unique_ptr<vantrel::ui::CookieBridge> bridge;
   QList<CookieEvent> events;
 
-  QWebEngineView* browser() { return w->browser(); }
+  QWebEngineView* browser() { return w->browserPane().view(); }
 
   bool load(const QString& address) {
     QSignalSpy finished(browser(), &QWebEngineView::loadFinished);
@@ -162,7 +163,7 @@ class BrowserTest : public QObject {
     QCOMPARE(browser()->objectName(), ControlName(kBrowser));
     QVERIFY(browser()->url().isEmpty());
     QSignalSpy finished(browser(), &QWebEngineView::loadFinished);
-    w->OpenForumPage();
+    w->browserPane().OpenForumPage();
     QVERIFY(finished.wait(kWaitMs));
     QVERIFY(finished.first().first().toBool());
     QCOMPARE(browser()->url(), QUrl(base + QStringLiteral("/forum.php")));

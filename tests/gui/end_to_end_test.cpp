@@ -9,6 +9,7 @@
 #include "run_record.h"
 #include "ui/application.h"
 #include "ui/control_name.h"
+#include "window_driver.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -51,7 +52,7 @@ class EndToEndTest : public QObject {
 
   // Signs in the way a user does: the forum's sign-in form inside the embedded browser.
   void SignInThroughTheBrowser(const QString& user) {
-    vantrel::testing::SignInThroughTheBrowser(w().browser(), QString::fromStdString(forum.BaseUrl()), user);
+    vantrel::testing::SignInThroughTheBrowser(w().browserPane().view(), QString::fromStdString(forum.BaseUrl()), user);
     if (QTest::currentTestFailed()) return;
     QTRY_VERIFY_WITH_TIMEOUT(HasSession(), 20000);
     // The session's arrival reads the account at once: the panel names who signed in.
@@ -85,10 +86,10 @@ class EndToEndTest : public QObject {
     SignInThroughTheBrowser(QStringLiteral("e2e-user"));
     if (QTest::currentTestFailed()) return;
     forum.ClearRequests();
-    w().SetText(kReplyIntervalBox, "1");
-    w().SetText(kRestAfterBox, "3");
-    w().SetText(kRestLengthBox, "2");
-    w().SetText(kReplyTextBox, "这是端到端测试的一条回复内容");
+    Drive(w()).SetText(kReplyIntervalBox, "1");
+    Drive(w()).SetText(kRestAfterBox, "3");
+    Drive(w()).SetText(kRestLengthBox, "2");
+    Drive(w()).SetText(kReplyTextBox, "这是端到端测试的一条回复内容");
     QTest::mouseClick(button(kStartButton), Qt::LeftButton);
     QVERIFY(!button(kStartButton)->isEnabled());
     QVERIFY(button(kPauseButton)->isEnabled());
@@ -278,7 +279,7 @@ class EndToEndTest : public QObject {
     SignInThroughTheBrowser(QStringLiteral("e2e-gap"));
     if (QTest::currentTestFailed()) return;
     forum.SetMinReplyGapSeconds(4);
-    w().SetText(kRestAfterBox, "0");  // no rests in this run
+    Drive(w()).SetText(kRestAfterBox, "0");  // no rests in this run
     forum.ClearRequests();
     QTest::mouseClick(button(kStartButton), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(OpenMessage() != nullptr, 20000);
@@ -306,7 +307,7 @@ class EndToEndTest : public QObject {
     int accepted = 0;
     for (const auto& post : forum.Posts()) accepted += post.user == "e2e-gap";
     QCOMPARE(accepted, static_cast<int>(posts.size()) - 1);
-    w().SetText(kRestAfterBox, "3");
+    Drive(w()).SetText(kRestAfterBox, "3");
   }
 
   // A daily cap set in 更多设置: today's replies reach it, and nothing more
@@ -317,7 +318,7 @@ class EndToEndTest : public QObject {
     localtime_r(&now, &today);
     if (today.tm_hour == 23 && today.tm_min >= 58) QSKIP("too close to midnight for a day's cap");
     const int before = app->bot().record().RepliesOn(today);  // this run's replies so far count for today
-    w().OpenMoreSettings();                                   // as the settings group's menu does
+    w().settingsPanel().OpenMoreSettings();                   // as the settings group's menu does
     QDialog* dialog = nullptr;
     QTRY_VERIFY((dialog = w().findChild<QDialog*>(ControlName(kMoreSettingsDialog))) != nullptr && dialog->isVisible());
     dialog->findChild<QSpinBox*>(ControlName(kDailyCapBox))->setValue(before + 2);
@@ -333,7 +334,7 @@ class EndToEndTest : public QObject {
     QCOMPARE(app->bot().record().RepliesOn(today), before + 2);
     QVERIFY(button(kPauseButton)->isEnabled());  // still running: it goes on by itself tomorrow
     QTest::mouseClick(button(kPauseButton), Qt::LeftButton);
-    w().SetMoreSettings({});
+    w().settingsPanel().SetMoreSettings({});
   }
 
  private:

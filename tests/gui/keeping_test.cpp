@@ -14,6 +14,7 @@
 #include "ui/more_settings_dialog.h"
 #include "ui/paths.h"
 #include "ui/single_instance.h"
+#include "window_driver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,6 +48,33 @@ using vantrel::ui::KeptSettings;
 using vantrel::ui::MainWindow;
 namespace controls = vantrel::controls;
 using namespace vantrel::controls;
+
+namespace {
+
+// The numeric boxes and the check boxes in the order of the table of
+// settings, with what a first start shows in them.
+struct TextDefault {
+  std::string_view box;
+  std::string text;
+};
+struct CheckDefault {
+  std::string_view box;
+  bool checked;
+};
+const std::vector<TextDefault> kNumberDefaults = [] {
+  std::vector<TextDefault> out;
+  for (const vantrel::bot::SettingSpec& s : vantrel::bot::kSettingTable)
+    if (s.kind == vantrel::bot::SettingKind::kBox) out.push_back({s.control, std::to_string(s.first)});
+  return out;
+}();
+const std::vector<CheckDefault> kCheckDefaults = [] {
+  std::vector<CheckDefault> out;
+  for (const vantrel::bot::SettingSpec& s : vantrel::bot::kSettingTable)
+    if (s.kind == vantrel::bot::SettingKind::kCheck) out.push_back({s.control, s.first != 0});
+  return out;
+}();
+
+}  // namespace
 
 namespace {
 
@@ -130,9 +158,9 @@ class KeepingTest : public QObject {
     for (const TextDefault& d : kNumberDefaults)
       QCOMPARE(find<QLineEdit>(d.box)->text(), QString::fromUtf8(d.text.data(), qsizetype(d.text.size())));
     for (const CheckDefault& d : kCheckDefaults) QCOMPARE(find<QCheckBox>(d.box)->isChecked(), d.checked);
-    QCOMPARE(w->ReadText(kReplyTextBox), vantrel::ui::DefaultReplyTexts());
-    QCOMPARE(w->moreSettings().spreadPercent, 0);
-    QCOMPARE(w->moreSettings().dailyCap, 0);
+    QCOMPARE(Drive(w).ReadText(kReplyTextBox), vantrel::ui::DefaultReplyTexts());
+    QCOMPARE(w->settingsPanel().moreSettings().spreadPercent, 0);
+    QCOMPARE(w->settingsPanel().moreSettings().dailyCap, 0);
   }
 
   // Every value a settings file of the version before 更多设置 held, none of
@@ -152,13 +180,13 @@ class KeepingTest : public QObject {
     for (int i = 0; i < 4; ++i)
       QCOMPARE(find<QLineEdit>(kNumberDefaults[i].box)->text(), QString::fromUtf8(kOldNumbers[i]));
     for (const CheckDefault& d : kCheckDefaults) QCOMPARE(find<QCheckBox>(d.box)->isChecked(), !d.checked);
-    QCOMPARE(w->ReadText(kReplyTextBox), OldReplies());
+    QCOMPARE(Drive(w).ReadText(kReplyTextBox), OldReplies());
   }
 
   // A finished row as the bot writes it, from a worker.
   int botRow(const std::string& address, const std::string& content, const std::string& status) {
     std::atomic<int> handle{0};
-    std::thread worker([&] { handle = w->AddLogRow(address, content, status); });
+    std::thread worker([&] { handle = Drive(w).AddLogRow(address, content, status); });
     while (handle.load() == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     worker.join();
     return handle.load();
@@ -211,7 +239,7 @@ class KeepingTest : public QObject {
     for (int i = 0; i < 4; ++i) find<QLineEdit>(kNumberDefaults[i].box)->setText(numbers[i]);
     for (const CheckDefault& d : kCheckDefaults) find<QCheckBox>(d.box)->setChecked(!d.checked);
     const std::string replies = "第一条回复，\"引号\"\r\n=第二条\r\n带\n裸换行";
-    w->SetText(kReplyTextBox, replies);
+    Drive(w).SetText(kReplyTextBox, replies);
     // Lists are files in the forum's code page: imported, shown and kept as such.
     const std::string list = "http://bbs.example.cn/thread-1-1-1.html\r\n中文帖子\r\n\r\nhttp://x/2\r\n";
     const std::string listBytes = vantrel::net::Utf8ToCp936(list);
@@ -221,8 +249,8 @@ class KeepingTest : public QObject {
     f.write(listBytes.data(), qint64(listBytes.size()));
     f.close();
     nextImport = importFile;
-    w->ImportThreadList();
-    QCOMPARE(w->ReadText(kThreadListBox), list);
+    w->threadList().Import();
+    QCOMPARE(Drive(w).ReadText(kThreadListBox), list);
 
     // Half a second later it is on disk, with the window still open: a crash now loses nothing.
     QTRY_COMPARE_WITH_TIMEOUT(ReadAll(listFile()).toStdString(), listBytes, 3000);
@@ -239,11 +267,11 @@ class KeepingTest : public QObject {
     const QStringList kept = {"45", "90", "3", "8"};
     for (int i = 0; i < 4; ++i) QCOMPARE(find<QLineEdit>(kNumberDefaults[i].box)->text(), kept[i]);
     for (const CheckDefault& d : kCheckDefaults) QCOMPARE(find<QCheckBox>(d.box)->isChecked(), !d.checked);
-    QCOMPARE(w->ReadText(kReplyTextBox), replies);
+    QCOMPARE(Drive(w).ReadText(kReplyTextBox), replies);
     QCOMPARE(second.Lines(), QStringList());
     // The kept list takes the built-in list's place, byte for byte.
     QTRY_COMPARE_WITH_TIMEOUT(listTitle(), QStringLiteral("帖子号[4 个]"), 5000);
-    QCOMPARE(w->ReadText(kThreadListBox), list);
+    QCOMPARE(Drive(w).ReadText(kThreadListBox), list);
   }
 
   // Files kept by earlier versions, byte for byte as they wrote them (reply
@@ -278,13 +306,13 @@ class KeepingTest : public QObject {
     open();
     QCOMPARE(find<QLineEdit>(kReplyIntervalBox)->text(), QStringLiteral("33"));
     QVERIFY(!find<QCheckBox>(kRecommendCheck)->isChecked());
-    QCOMPARE(w->ReadText(kReplyTextBox), replies);
+    QCOMPARE(Drive(w).ReadText(kReplyTextBox), replies);
     QTRY_COMPARE_WITH_TIMEOUT(listTitle(), QStringLiteral("帖子号[2 个]"), 5000);
-    QCOMPARE(w->ReadText(kThreadListBox), list);
-    QCOMPARE(w->CurrentSettings().replyTexts->substr(0, 6), std::string("旧版"));
+    QCOMPARE(Drive(w).ReadText(kThreadListBox), list);
+    QCOMPARE(w->settingsPanel().CurrentSettings().replyTexts->substr(0, 6), std::string("旧版"));
 
     // What changes is kept in the same form: the list in the code page, the log appended under its header.
-    w->AppendText(kThreadListBox, "http://x/3");
+    Drive(w).AppendText(kThreadListBox, "http://x/3");
     QTRY_COMPARE_WITH_TIMEOUT(ReadAll(listFile()), listBytes + "http://x/3", 3000);
     botRow("http://a/2", "新的回复", "回帖成功");
     const QByteArray log = ReadAll(todaysLogFile());
@@ -370,24 +398,24 @@ class KeepingTest : public QObject {
     open();
     const std::string replies = "好帖👍支持一下楼主\r\n𠮷野家的回复";
     const std::string list = "http://bbs.example.cn/forum.php?mod=viewthread&tid=1\r\n帖子👍\r\n";
-    w->SetText(kReplyTextBox, replies);
-    w->SetText(kThreadListBox, list);
+    Drive(w).SetText(kReplyTextBox, replies);
+    Drive(w).SetText(kThreadListBox, list);
     QTRY_COMPARE_WITH_TIMEOUT(ReadAll(listFile()).toStdString(), "\xEF\xBB\xBF" + list, 3000);
     w.reset();
     QSettings kept(settingsFile(), QSettings::IniFormat);
     QCOMPARE(kept.value(QStringLiteral("texts/") + ControlName(kReplyTextBox)).toByteArray().toStdString(),
              "\xEF\xBB\xBF" + replies);
     open();
-    QCOMPARE(w->ReadText(kReplyTextBox), replies);
+    QCOMPARE(Drive(w).ReadText(kReplyTextBox), replies);
     QTRY_COMPARE_WITH_TIMEOUT(listTitle(), QStringLiteral("帖子号[2 个]"), 5000);
-    QCOMPARE(w->ReadText(kThreadListBox), list);
+    QCOMPARE(Drive(w).ReadText(kThreadListBox), list);
   }
 
   void moreSettingsComeBackInTheNextWindow() {
     open();
-    QCOMPARE(w->moreSettings().signInTask, 5);  // the forum's usual task at a first start
-    w->OpenMoreSettings();
-    vantrel::ui::MoreSettingsDialog* dialog = w->moreSettingsDialog();
+    QCOMPARE(w->settingsPanel().moreSettings().signInTask, 5);  // the forum's usual task at a first start
+    w->settingsPanel().OpenMoreSettings();
+    vantrel::ui::MoreSettingsDialog* dialog = w->settingsPanel().moreSettingsDialog();
     QVERIFY(dialog != nullptr);
     dialog->findChild<QSpinBox*>(ControlName(kSpreadBox))->setValue(15);
     dialog->findChild<QSpinBox*>(ControlName(kDailyCapBox))->setValue(250);
@@ -401,22 +429,22 @@ class KeepingTest : public QObject {
 
     StderrLines err(home.filePath(QStringLiteral("more.err")));
     open();
-    QCOMPARE(w->moreSettings().spreadPercent, 15);
-    QCOMPARE(w->moreSettings().dailyCap, 250);
-    QCOMPARE(w->CurrentSettings().signInTask, 12);
-    QCOMPARE(w->CurrentSettings().spreadPercent, 15);
-    QCOMPARE(w->CurrentSettings().dailyCap, 250);
+    QCOMPARE(w->settingsPanel().moreSettings().spreadPercent, 15);
+    QCOMPARE(w->settingsPanel().moreSettings().dailyCap, 250);
+    QCOMPARE(w->settingsPanel().CurrentSettings().signInTask, 12);
+    QCOMPARE(w->settingsPanel().CurrentSettings().spreadPercent, 15);
+    QCOMPARE(w->settingsPanel().CurrentSettings().dailyCap, 250);
     QCOMPARE(err.Lines(), QStringList());
     for (const TextDefault& d : kNumberDefaults)  // the rest is as a first start left it
       QCOMPARE(find<QLineEdit>(d.box)->text(), QString::fromUtf8(d.text.data(), qsizetype(d.text.size())));
 
     // Turned off again, off is what is kept.
-    w->SetMoreSettings({});
+    w->settingsPanel().SetMoreSettings({});
     w.reset();
     open();
-    QCOMPARE(w->moreSettings().spreadPercent, 0);
-    QCOMPARE(w->moreSettings().dailyCap, 0);
-    QCOMPARE(w->moreSettings().signInTask, 5);
+    QCOMPARE(w->settingsPanel().moreSettings().spreadPercent, 0);
+    QCOMPARE(w->settingsPanel().moreSettings().dailyCap, 0);
+    QCOMPARE(w->settingsPanel().moreSettings().signInTask, 5);
   }
 
   // What settings.ini holds for the limits: a file from before them, without
@@ -462,10 +490,10 @@ class KeepingTest : public QObject {
     StderrLines err(home.filePath(QStringLiteral("limits.err")));
     open();
     expectOldSettings();
-    QCOMPARE(w->moreSettings().spreadPercent, spreadRead);
-    QCOMPARE(w->moreSettings().dailyCap, capRead);
-    QCOMPARE(w->CurrentSettings().spreadPercent, spreadRead);
-    QCOMPARE(w->CurrentSettings().dailyCap, capRead);
+    QCOMPARE(w->settingsPanel().moreSettings().spreadPercent, spreadRead);
+    QCOMPARE(w->settingsPanel().moreSettings().dailyCap, capRead);
+    QCOMPARE(w->settingsPanel().CurrentSettings().spreadPercent, spreadRead);
+    QCOMPARE(w->settingsPanel().CurrentSettings().dailyCap, capRead);
     const QStringList lines = err.Lines();
     QCOMPARE(lines.size(), named.isEmpty() ? 0 : 1);
     for (const QString& key : named) QVERIFY2(lines[0].contains(key), qPrintable(lines[0]));
@@ -477,15 +505,15 @@ class KeepingTest : public QObject {
     open();
     QCOMPARE(find<QLineEdit>(kRestLengthBox)->text(), QStringLiteral("67"));
     QCOMPARE(find<QLineEdit>(kReplyIntervalBox)->text(), QStringLiteral("33"));
-    QCOMPARE(w->ReadText(kReplyTextBox), OldReplies());
-    QCOMPARE(w->moreSettings().spreadPercent, spreadRead);
-    QCOMPARE(w->moreSettings().dailyCap, capRead);
+    QCOMPARE(Drive(w).ReadText(kReplyTextBox), OldReplies());
+    QCOMPARE(w->settingsPanel().moreSettings().spreadPercent, spreadRead);
+    QCOMPARE(w->settingsPanel().moreSettings().dailyCap, capRead);
   }
 
   void resetSettingsForgetsWhatWasKeptButNotTheLog() {
     open();
     find<QLineEdit>(kReplyIntervalBox)->setText(QStringLiteral("55"));
-    w->SetText(kThreadListBox, "typed");
+    Drive(w).SetText(kThreadListBox, "typed");
     botRow("http://a/1", "x", std::string("回帖成功"));
     w.reset();
     QVERIFY(QFile::exists(settingsFile()));
@@ -541,7 +569,7 @@ class KeepingTest : public QObject {
     };
     for (const Row& r : rows) botRow(r.address, r.content, r.status);
     // A row whose status is written again is not kept twice.
-    w->SetLogCell(LogHandle(log(), 3), 4, std::string("再写一次"));
+    Drive(w).SetLogCell(LogHandle(log(), 3), 4, std::string("再写一次"));
 
     const QList<QByteArray> lines = logLines();
     QCOMPARE(lines.size(), 5);
@@ -570,17 +598,17 @@ class KeepingTest : public QObject {
     }
 
     // A row the user deletes before the bot has finished it is kept whole all the same.
-    const int handle = w->AddLogRow("http://a/5", "", "");
+    const int handle = Drive(w).AddLogRow("http://a/5", "", "");
     SelectLogRow(log(), 4);
-    w->DeleteSelectedRow();
-    w->SetLogCell(handle, 3, std::string("内容"));
-    w->SetLogCell(handle, 4, std::string("回帖成功"));
+    w->logPanel().DeleteSelectedRow();
+    Drive(w).SetLogCell(handle, 3, std::string("内容"));
+    Drive(w).SetLogCell(handle, 4, std::string("回帖成功"));
     QCOMPARE(LogRowCount(log()), 4);
     QCOMPARE(logLines().size(), 6);
     QVERIFY(logLines().last().endsWith(",\"http://a/5\",\"内容\",\"回帖成功\""));
 
     // "清空" empties the window, not the file.
-    w->logMenu()->actions()[2]->trigger();
+    w->logPanel().menu()->actions()[2]->trigger();
     QCOMPARE(LogRowCount(log()), 0);
     QCOMPARE(logLines().size(), 6);
     botRow("http://a/6", "y", std::string("回帖成功"));
@@ -601,44 +629,45 @@ class KeepingTest : public QObject {
     open();
     constexpr int kOver = 25;
     std::vector<int> handles;
-    for (int i = 1; i <= MainWindow::kLogRowLimit + kOver; ++i) {
-      handles.push_back(w->AddLogRow("http://a/" + std::to_string(i), "", "ok"));
+    for (int i = 1; i <= vantrel::ui::LogPanel::kRowLimit + kOver; ++i) {
+      handles.push_back(Drive(w).AddLogRow("http://a/" + std::to_string(i), "", "ok"));
     }
-    QCOMPARE(LogRowCount(log()), MainWindow::kLogRowLimit);
+    QCOMPARE(LogRowCount(log()), vantrel::ui::LogPanel::kRowLimit);
     QCOMPARE(LogCell(log(), 0, 0), QString::number(kOver + 1));
     QCOMPARE(LogCell(log(), 0, 2), QStringLiteral("http://a/%1").arg(kOver + 1));
-    QCOMPARE(LogCell(log(), MainWindow::kLogRowLimit - 1, 0), QString::number(MainWindow::kLogRowLimit + kOver));
+    QCOMPARE(LogCell(log(), vantrel::ui::LogPanel::kRowLimit - 1, 0),
+             QString::number(vantrel::ui::LogPanel::kRowLimit + kOver));
     // Every row is in the file, the ones the window let go too.
     const QList<QByteArray> lines = logLines();
-    QCOMPARE(lines.size(), MainWindow::kLogRowLimit + kOver + 1);
+    QCOMPARE(lines.size(), vantrel::ui::LogPanel::kRowLimit + kOver + 1);
     QVERIFY(lines[1].startsWith("\"1\","));
-    QVERIFY(lines.last().startsWith(QByteArray::number(MainWindow::kLogRowLimit + kOver).prepend('"') + "\","));
+    QVERIFY(lines.last().startsWith(QByteArray::number(vantrel::ui::LogPanel::kRowLimit + kOver).prepend('"') + "\","));
 
     // A later status finds its row however far the window has turned, and
     // none for a row it let go.
-    w->SetLogCell(handles[kOver - 1], 4, std::string("gone"));
-    w->SetLogCell(handles[kOver], 4, std::string("oldest kept"));
-    w->SetLogCell(handles.back(), 4, std::string("newest"));
+    Drive(w).SetLogCell(handles[kOver - 1], 4, std::string("gone"));
+    Drive(w).SetLogCell(handles[kOver], 4, std::string("oldest kept"));
+    Drive(w).SetLogCell(handles.back(), 4, std::string("newest"));
     QCOMPARE(LogCell(log(), 0, 4), QStringLiteral("oldest kept"));
-    QCOMPARE(LogCell(log(), MainWindow::kLogRowLimit - 1, 4), QStringLiteral("newest"));
+    QCOMPARE(LogCell(log(), vantrel::ui::LogPanel::kRowLimit - 1, 4), QStringLiteral("newest"));
     QCOMPARE(LogCell(log(), 1, 4), QStringLiteral("ok"));
     // A row deleted after the turn: the ones after it move up, in order, and keep their handles.
     SelectLogRow(log(), 7);
-    w->DeleteSelectedRow();
-    QCOMPARE(LogRowCount(log()), MainWindow::kLogRowLimit - 1);
+    w->logPanel().DeleteSelectedRow();
+    QCOMPARE(LogRowCount(log()), vantrel::ui::LogPanel::kRowLimit - 1);
     QCOMPARE(LogCell(log(), 7, 2), QStringLiteral("http://a/%1").arg(kOver + 9));
-    QCOMPARE(LogHandle(log(), MainWindow::kLogRowLimit - 2), handles.back());
-    w->SetLogCell(handles[kOver + 7], 4, std::string("deleted"));
-    w->SetLogCell(handles[kOver + 8], 4, std::string("moved up"));
+    QCOMPARE(LogHandle(log(), vantrel::ui::LogPanel::kRowLimit - 2), handles.back());
+    Drive(w).SetLogCell(handles[kOver + 7], 4, std::string("deleted"));
+    Drive(w).SetLogCell(handles[kOver + 8], 4, std::string("moved up"));
     QCOMPARE(LogCell(log(), 7, 4), QStringLiteral("moved up"));
-    const int next = w->AddLogRow("http://a/next", "", "");
-    QCOMPARE(LogRowCount(log()), MainWindow::kLogRowLimit);
-    QCOMPARE(LogCell(log(), MainWindow::kLogRowLimit - 1, 2), QStringLiteral("http://a/next"));
-    w->SetLogCell(next, 4, std::string("next"));
-    QCOMPARE(LogCell(log(), MainWindow::kLogRowLimit - 1, 4), QStringLiteral("next"));
-    w->AddLogRow("http://a/after", "", "ok");  // full again: the oldest goes
+    const int next = Drive(w).AddLogRow("http://a/next", "", "");
+    QCOMPARE(LogRowCount(log()), vantrel::ui::LogPanel::kRowLimit);
+    QCOMPARE(LogCell(log(), vantrel::ui::LogPanel::kRowLimit - 1, 2), QStringLiteral("http://a/next"));
+    Drive(w).SetLogCell(next, 4, std::string("next"));
+    QCOMPARE(LogCell(log(), vantrel::ui::LogPanel::kRowLimit - 1, 4), QStringLiteral("next"));
+    Drive(w).AddLogRow("http://a/after", "", "ok");  // full again: the oldest goes
     QCOMPARE(LogCell(log(), 0, 2), QStringLiteral("http://a/%1").arg(kOver + 2));
-    QCOMPARE(LogCell(log(), MainWindow::kLogRowLimit - 2, 4), QStringLiteral("next"));
+    QCOMPARE(LogCell(log(), vantrel::ui::LogPanel::kRowLimit - 2, 4), QStringLiteral("next"));
   }
 
   void aLogFileThatCannotBeWrittenIsSaidOnceAndTheRowsStay() {

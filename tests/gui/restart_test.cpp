@@ -8,6 +8,7 @@
 #include "ui/application.h"
 #include "ui/control_name.h"
 #include "ui/files/thread_list.h"
+#include "window_driver.h"
 #include "x_display.h"
 
 #include <QCheckBox>
@@ -154,7 +155,8 @@ class RestartTest : public QObject {
       app.Start();
       QTRY_COMPARE_WITH_TIMEOUT(app.window().findChild<QGroupBox*>(ControlName(kThreadGroup))->title(),
                                 QStringLiteral("帖子号[10234 个]"), 20000);
-      vantrel::testing::SignInThroughTheBrowser(app.window().browser(), base, QStringLiteral("restart-user"), true);
+      vantrel::testing::SignInThroughTheBrowser(app.window().browserPane().view(), base, QStringLiteral("restart-user"),
+                                                true);
       if (QTest::currentTestFailed()) return;
       QTRY_VERIFY_WITH_TIMEOUT(!ProgramSession().empty(), 20000);
       session = ProgramSession();
@@ -245,8 +247,8 @@ class RestartTest : public QObject {
       app.Start();
       // Signed in since the day before, by the kept cookie.
       QTRY_VERIFY_WITH_TIMEOUT(!ProgramSession().empty(), 20000);
-      app.window().SetText(kThreadListBox, threads.join(QStringLiteral("\r\n")).toStdString());
-      app.window().SetText(kReplyIntervalBox, "1");
+      Drive(app.window()).SetText(kThreadListBox, threads.join(QStringLiteral("\r\n")).toStdString());
+      Drive(app.window()).SetText(kReplyIntervalBox, "1");
       app.window().findChild<QCheckBox*>(ControlName(kNoRepeatCheck))->setChecked(true);
       QTest::mouseClick(app.window().findChild<QPushButton*>(ControlName(kStartButton)), Qt::LeftButton);
       QTRY_COMPARE_WITH_TIMEOUT(app.window().findChild<QLabel*>(ControlName(kWaitLabel))->text(),

@@ -3,6 +3,7 @@
 #include "forum_server.h"
 #include "ui/application.h"
 #include "ui/control_name.h"
+#include "window_driver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,8 +46,9 @@ class StartupTest : public QObject {
     app.Start();
     QTRY_VERIFY_WITH_TIMEOUT(check->isChecked(), 1000);
     QVERIFY2(clock.elapsed() < 1500, "the click waited for the update check");
-    QVERIFY(app.window().browser()->url().isEmpty());  // the forum page follows the check's answer or deadline
-    QTRY_VERIFY_WITH_TIMEOUT(app.window().browser()->url().path() == QStringLiteral("/forum.php"), 10000);
+    QVERIFY(
+        app.window().browserPane().view()->url().isEmpty());  // the forum page follows the check's answer or deadline
+    QTRY_VERIFY_WITH_TIMEOUT(app.window().browserPane().view()->url().path() == QStringLiteral("/forum.php"), 10000);
     QVERIFY(clock.elapsed() >= 3000);
     const auto requests = forum.Requests();
     QVERIFY(!requests.empty());

@@ -10,6 +10,7 @@
 #include "ui/application.h"
 #include "ui/control_name.h"
 #include "ui/files/default_replies.h"
+#include "window_driver.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -66,7 +67,7 @@ class StockForumTest : public QObject {
   QVariant Script(const QString& script) {
     auto result = std::make_shared<QVariant>();
     auto done = std::make_shared<bool>(false);
-    w().browser()->page()->runJavaScript(script, [result, done](const QVariant& v) {
+    w().browserPane().view()->page()->runJavaScript(script, [result, done](const QVariant& v) {
       *result = v;
       *done = true;
     });
@@ -138,10 +139,11 @@ class StockForumTest : public QObject {
   // lacks is applied for once and never drawn, and the rows say so.
   void aRunPostsWholeTextsAndTellsWhatTheForumSaid() {
     forum.SetGoneThreads({"7003"});
-    w().SetText(kThreadListBox, (thread("7002") + "\r\n" + thread("7001") + "\r\n" + thread("7003")).toStdString());
-    w().SetText(kReplyTextBox, "好帖👍支持一下楼主");
-    w().SetText(kReplyIntervalBox, "1");
-    w().SetText(kRestAfterBox, "0");
+    Drive(w()).SetText(kThreadListBox,
+                       (thread("7002") + "\r\n" + thread("7001") + "\r\n" + thread("7003")).toStdString());
+    Drive(w()).SetText(kReplyTextBox, "好帖👍支持一下楼主");
+    Drive(w()).SetText(kReplyIntervalBox, "1");
+    Drive(w()).SetText(kRestAfterBox, "0");
     w().findChild<QCheckBox*>(ControlName(kNoRepeatCheck))->setChecked(true);
     forum.ClearRequests();
     QTest::mouseClick(button(kStartButton), Qt::LeftButton);
@@ -177,10 +179,11 @@ class StockForumTest : public QObject {
   // interval for that long, as a user's run would go.
   void textsOutsideTheLimitsAreNeverSent() {
     const int userRun = qEnvironmentVariableIntValue("VANTREL_LIMITS_SECONDS");
-    w().SetText(kThreadListBox, (thread("7101") + "\r\n" + thread("7103") + "\r\n" + thread("7105")).toStdString());
-    w().SetText(kReplyTextBox,
-                userRun > 0 ? vantrel::ui::DefaultReplyTexts() : "淡定淡定\r\n不明觉厉\r\n这是一条足够长的回复内容");
-    w().SetText(kReplyIntervalBox, userRun > 0 ? "3" : "1");
+    Drive(w()).SetText(kThreadListBox,
+                       (thread("7101") + "\r\n" + thread("7103") + "\r\n" + thread("7105")).toStdString());
+    Drive(w()).SetText(kReplyTextBox, userRun > 0 ? vantrel::ui::DefaultReplyTexts()
+                                                  : "淡定淡定\r\n不明觉厉\r\n这是一条足够长的回复内容");
+    Drive(w()).SetText(kReplyIntervalBox, userRun > 0 ? "3" : "1");
     auto shortOnes = [this](std::size_t from) {
       int n = 0;
       const auto posts = forum.Posts();
@@ -200,8 +203,8 @@ class StockForumTest : public QObject {
       QVERIFY2(!status.contains(QStringLiteral("个字符的限制")), qPrintable(status));
 
     forum.SetCharsets(ForumServer::Charsets::AllUtf8);
-    w().SetText(kReplyTextBox, "淡定淡定\r\n不明觉厉");
-    w().SetText(kReplyIntervalBox, "1");
+    Drive(w()).SetText(kReplyTextBox, "淡定淡定\r\n不明觉厉");
+    Drive(w()).SetText(kReplyIntervalBox, "1");
     from = forum.Posts().size();
     firstRow = LogRowCount(log());
     Run(10);
@@ -217,7 +220,7 @@ class StockForumTest : public QObject {
   // the repeat recommendation says so, and the next run starts at the pace.
   void theForumsPaceHoldsFromTheNextRunOn() {
     forum.SetMinReplyGapSeconds(3);
-    w().SetText(kThreadListBox, thread("7002").toStdString());
+    Drive(w()).SetText(kThreadListBox, thread("7002").toStdString());
     const int firstRow = LogRowCount(log());
     forum.ClearRequests();
     QTest::mouseClick(button(kStartButton), Qt::LeftButton);
@@ -246,7 +249,7 @@ class StockForumTest : public QObject {
   // The task the forum does have, picked by its name in 更多设置: the next
   // run applies for it and draws its reward.
   void theSignInTaskIsPickedByItsName() {
-    w().OpenMoreSettings();
+    w().settingsPanel().OpenMoreSettings();
     QDialog* dialog = nullptr;
     QTRY_VERIFY((dialog = w().findChild<QDialog*>(ControlName(kMoreSettingsDialog))) != nullptr && dialog->isVisible());
     auto* number = dialog->findChild<QSpinBox*>(ControlName(kSignInTaskBox));
@@ -261,7 +264,7 @@ class StockForumTest : public QObject {
     QCOMPARE(number->value(), 1);
     dialog->findChild<QDialogButtonBox*>(ControlName(kMoreSettingsButtons))->button(QDialogButtonBox::Ok)->click();
     QTRY_VERIFY(!dialog->isVisible());
-    QCOMPARE(w().moreSettings().signInTask, 1);
+    QCOMPARE(w().settingsPanel().moreSettings().signInTask, 1);
 
     forum.ClearRequests();
     const int firstRow = LogRowCount(log());
@@ -285,9 +288,9 @@ class StockForumTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(static_cast<int>(forum.Posts().size()) > posts, 20000);
     const QString errors = label(kErrorCountLabel);
     const int rows = LogRowCount(log());
-    w().browser()->setUrl(QUrl(QString::fromStdString(forum.BaseUrl()) +
-                               QStringLiteral("/member.php?mod=logging&action=logout&formhash=") +
-                               QString::fromStdString(ForumServer::FormHashFor(token))));
+    w().browserPane().view()->setUrl(QUrl(QString::fromStdString(forum.BaseUrl()) +
+                                          QStringLiteral("/member.php?mod=logging&action=logout&formhash=") +
+                                          QString::fromStdString(ForumServer::FormHashFor(token))));
     QTRY_VERIFY_WITH_TIMEOUT(OpenMessage() != nullptr, 20000);
     QCOMPARE(OpenMessage()->text(), kSignedOutMessage);
     QVERIFY(button(kStartButton)->isEnabled());

@@ -10,6 +10,7 @@
 #include "ui/control_name.h"
 #include "ui/main_window.h"
 #include "ui/more_settings_dialog.h"
+#include "window_driver.h"
 #include "x_display.h"
 
 #include <QAction>
@@ -198,7 +199,7 @@ class TrayTest : public QObject {
   void trayMenuMoreSettingsRestoresTheWindowWithTheDialog() {
     const QPoint icon = minimiseToTray();
     QVERIFY(!icon.isNull());
-    QVERIFY(w->moreSettingsDialog() == nullptr);
+    QVERIFY(w->settingsPanel().moreSettingsDialog() == nullptr);
 
     ClickAt(icon, 3);
     QMenu* menu = w->tray()->menu();
@@ -212,7 +213,7 @@ class TrayTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(CentredOnScreen(windowId()), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(ourIcons().isEmpty(), kWaitMs);
 
-    vantrel::ui::MoreSettingsDialog* dialog = w->moreSettingsDialog();
+    vantrel::ui::MoreSettingsDialog* dialog = w->settingsPanel().moreSettingsDialog();
     QVERIFY(dialog != nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), kWaitMs);
     QCOMPARE(dialog->parentWidget(), w.get());
@@ -222,7 +223,7 @@ class TrayTest : public QObject {
     QVERIFY(PlaceOf(windowId()).rect.intersects(PlaceOf(static_cast<quint32>(dialog->winId())).rect));
 
     dialog->reject();
-    QTRY_VERIFY_WITH_TIMEOUT(w->moreSettingsDialog() == nullptr, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(w->settingsPanel().moreSettingsDialog() == nullptr, kWaitMs);
     expectStaysShown();
   }
 
@@ -287,15 +288,15 @@ class TrayTest : public QObject {
     config.readAccountPanel = [](std::string_view) { return vantrel::forum::AccountPanel{}; };
     config.pause = [](int) {};
     config.clockSeed = [] { return uint64_t{1}; };
-    vantrel::bot::Bot bot(*w, config);
-    w->SetSettingsSink([&bot](vantrel::bot::Settings s) { bot.Publish(std::move(s)); });
+    vantrel::bot::Bot bot(w->botView(), config);
+    w->settingsPanel().SetSettingsSink([&bot](vantrel::bot::Settings s) { bot.Publish(std::move(s)); });
     QStringList messages;
     std::atomic<int> messagesClosed{0};
     w->seams().showMessage = [&](const QString&, const QString& text) {
       messages << text;
       ++messagesClosed;
     };
-    w->SetText(kThreadListBox, "http://127.0.0.1:9/forum.php?mod=viewthread&tid=1");
+    Drive(w).SetText(kThreadListBox, "http://127.0.0.1:9/forum.php?mod=viewthread&tid=1");
     w->findChild<QCheckBox*>(ControlName(kSignInCheck))->setChecked(false);
     w->findChild<QCheckBox*>(ControlName(kNoRepeatCheck))->setChecked(true);
     if (inTray) QVERIFY(!minimiseToTray().isNull());
@@ -310,14 +311,14 @@ class TrayTest : public QObject {
       QTRY_COMPARE_WITH_TIMEOUT(bot.state().totalCount.load(), 1, kWaitMs);
       bot.OnTick(vantrel::bot::BotTimer::kReply);  // nothing left to reply to
     }
-    QTRY_VERIFY_WITH_TIMEOUT(w->IsEnabled(kStartButton), kWaitMs);  // stopped by itself
+    QTRY_VERIFY_WITH_TIMEOUT(Drive(w).IsEnabled(kStartButton), kWaitMs);  // stopped by itself
     QTest::qWait(200);
     QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(w->tray()->noticesShown(), notice.isEmpty() ? 0 : 1);
     if (!notice.isEmpty()) QCOMPARE(w->tray()->lastNotice(), QStringLiteral("信息：|") + notice);
     bot.PauseBot();
     QTest::qWait(100);  // no worker of this bot is left when it goes
-    w->SetSettingsSink(nullptr);
+    w->settingsPanel().SetSettingsSink(nullptr);
   }
 
   // The exit item ends the process, so it is tried on the real program.

@@ -17,8 +17,10 @@
 #include "ui/main_window.h"
 #include "ui/more_settings_dialog.h"
 #include "ui/paths.h"
+#include "ui/settings_panel.h"
 #include "ui/system_text_edit.h"
 #include "ui/tray.h"
+#include "window_driver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -147,10 +149,14 @@ class WindowTest : public QObject {
   }
   // The open 更多设置 dialog, once it is shown; null when none comes.
   MoreSettingsDialog* shownDialog() {
-    if (!QTest::qWaitFor([this] { return w->moreSettingsDialog() != nullptr && w->moreSettingsDialog()->isVisible(); },
-                         5000))
+    if (!QTest::qWaitFor(
+            [this] {
+              return w->settingsPanel().moreSettingsDialog() != nullptr &&
+                     w->settingsPanel().moreSettingsDialog()->isVisible();
+            },
+            5000))
       return nullptr;
-    return w->moreSettingsDialog();
+    return w->settingsPanel().moreSettingsDialog();
   }
   // A right-click at a place of a control, as the window system delivers it.
   void rightClick(QWidget* target, QPoint at) {
@@ -258,8 +264,8 @@ class WindowTest : public QObject {
     QVERIFY(!find<QPushButton>(kPauseButton)->isEnabled());
     QCOMPARE(find<QPushButton>(kPauseButton)->geometry(), QRect(128, 184, 80, 32));
 
-    QCOMPARE(w->ReadText(kThreadListBox), std::string());
-    QCOMPARE(w->ReadText(kReplyTextBox), vantrel::ui::DefaultReplyTexts());
+    QCOMPARE(Drive(w).ReadText(kThreadListBox), std::string());
+    QCOMPARE(Drive(w).ReadText(kReplyTextBox), vantrel::ui::DefaultReplyTexts());
 
     auto* log = find<QAbstractItemView>(kLog);
     QCOMPARE(log->geometry(), QRect(8, 464, 968, 152));
@@ -274,8 +280,8 @@ class WindowTest : public QObject {
       QCOMPARE(header->sectionSize(i), widths[i]);
     }
 
-    QCOMPARE(w->TimerPeriod(kStartupTimer), 1000);
-    QCOMPARE(w->TimerPeriod(kTrimTimer), 500);
+    QCOMPARE(Drive(w).TimerPeriod(kStartupTimer), 1000);
+    QCOMPARE(Drive(w).TimerPeriod(kTrimTimer), 500);
   }
 
   void adjusters_data() {
@@ -324,30 +330,30 @@ class WindowTest : public QObject {
 
   void editBoxesKeepTheSystemText() {
     const std::string text = "a\nb\r\n中文\rc\r\n";
-    w->SetText(kReplyTextBox, text);
-    QCOMPARE(w->ReadText(kReplyTextBox), text);
+    Drive(w).SetText(kReplyTextBox, text);
+    QCOMPARE(Drive(w).ReadText(kReplyTextBox), text);
     auto* box = find<vantrel::ui::SystemTextEdit>(kReplyTextBox);
     QCOMPARE(box->LineCount(), 2);  // the bare "\n" and "\r" stay inside their lines
     QVERIFY(box->toPlainText().contains(vantrel::ui::kBareLineFeedMark));
 
-    w->SetText(kReplyTextBox, "");
+    Drive(w).SetText(kReplyTextBox, "");
     box->setFocus();
     QTest::keyClicks(box, "ab");
     QTest::keyClick(box, Qt::Key_Return);
     QTest::keyClicks(box, "c");
-    QCOMPARE(w->ReadText(kReplyTextBox), std::string("ab\r\nc"));
+    QCOMPARE(Drive(w).ReadText(kReplyTextBox), std::string("ab\r\nc"));
 
     // Shift+Return and pasted separators are line breaks like any other: the
     // count and the text read agree.
     auto* list = find<vantrel::ui::SystemTextEdit>(kThreadListBox);
-    w->SetText(kThreadListBox, "");
+    Drive(w).SetText(kThreadListBox, "");
     list->setFocus();
     QTest::keyClicks(list, "a");
     QTest::keyClick(list, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(list, "b");
     QApplication::clipboard()->setText(QStringLiteral("\u2028c\r\nd\re\u2029f"));
     list->paste();
-    QCOMPARE(w->ReadText(kThreadListBox), std::string("a\r\nb\r\nc\r\nd\r\ne\r\nf"));
+    QCOMPARE(Drive(w).ReadText(kThreadListBox), std::string("a\r\nb\r\nc\r\nd\r\ne\r\nf"));
     QCOMPARE(groupTitle(), QStringLiteral("帖子号[6 个]"));
   }
 
@@ -363,26 +369,26 @@ class WindowTest : public QObject {
   void threadCount() {
     QFETCH(QByteArray, content);
     QFETCH(QString, caption);
-    w->SetText(kThreadListBox, "x");
-    w->SetText(kThreadListBox, content.toStdString());
+    Drive(w).SetText(kThreadListBox, "x");
+    Drive(w).SetText(kThreadListBox, content.toStdString());
     QCOMPARE(groupTitle(), caption);
-    QCOMPARE(w->ReadText(kThreadListBox), content.toStdString());
+    QCOMPARE(Drive(w).ReadText(kThreadListBox), content.toStdString());
   }
 
   void importAndCancel() {
     const QString path = dir.filePath(QStringLiteral("three.txt"));
     writeFile(path, "t1\r\nt2\r\nt3\r\n");
-    w->SetText(kThreadListBox, "old");
+    Drive(w).SetText(kThreadListBox, "old");
     nextImport.clear();  // cancelled
     QTest::mouseClick(find<QPushButton>(kImportButton), Qt::LeftButton);
     QTest::qWait(200);
-    QCOMPARE(w->ReadText(kThreadListBox), std::string("old"));
+    QCOMPARE(Drive(w).ReadText(kThreadListBox), std::string("old"));
     QCOMPARE(groupTitle(), QStringLiteral("帖子号[1 个]"));
 
     nextImport = path;
     QTest::mouseClick(find<QPushButton>(kImportButton), Qt::LeftButton);
     QTRY_COMPARE(groupTitle(), QStringLiteral("帖子号[3 个]"));
-    QCOMPARE(w->ReadText(kThreadListBox), std::string("t1\r\nt2\r\nt3\r\n"));
+    QCOMPARE(Drive(w).ReadText(kThreadListBox), std::string("t1\r\nt2\r\nt3\r\n"));
 
     // UTF-16: only the bytes before the first zero byte arrive.
     const QString utf16 = dir.filePath(QStringLiteral("utf16.txt"));
@@ -392,8 +398,8 @@ class WindowTest : public QObject {
     nextImport = utf16;
     QTest::mouseClick(find<QPushButton>(kImportButton), Qt::LeftButton);
     QTRY_COMPARE(groupTitle(), QStringLiteral("帖子号[1 个]"));
-    QCOMPARE(w->ReadText(kThreadListBox), vantrel::net::TextOfFile("\xFF\xFE"
-                                                                   "a"));
+    QCOMPARE(Drive(w).ReadText(kThreadListBox), vantrel::net::TextOfFile("\xFF\xFE"
+                                                                         "a"));
 
     // A file that cannot be read empties the box.
     nextImport = dir.filePath(QStringLiteral("gone.txt"));
@@ -401,18 +407,18 @@ class WindowTest : public QObject {
     QTRY_COMPARE(groupTitle(), QStringLiteral("帖子号[0 个]"));
 
     // "清空" empties the box.
-    w->SetText(kThreadListBox, "a\r\nb");
+    Drive(w).SetText(kThreadListBox, "a\r\nb");
     QTest::mouseClick(find<QPushButton>(kClearListButton), Qt::LeftButton);
-    QCOMPARE(w->ReadText(kThreadListBox), std::string());
+    QCOMPARE(Drive(w).ReadText(kThreadListBox), std::string());
   }
 
   void builtinListLoadsOnceAfterAboutASecond() {
     QTest::keyClicks(find<vantrel::ui::SystemTextEdit>(kThreadListBox), "typed");
     QCOMPARE(groupTitle(), QStringLiteral("帖子号[1 个]"));
     QTRY_COMPARE_WITH_TIMEOUT(groupTitle(), QStringLiteral("帖子号[10234 个]"), 5000);
-    QCOMPARE(w->TimerPeriod(kStartupTimer), 0);
+    QCOMPARE(Drive(w).TimerPeriod(kStartupTimer), 0);
     const std::string list = vantrel::ui::BuiltinThreadList(kBase.toStdString());
-    QCOMPARE(w->ReadText(kThreadListBox), "typed" + list);  // joined to the typed line
+    QCOMPARE(Drive(w).ReadText(kThreadListBox), "typed" + list);  // joined to the typed line
     const QString scratch = vantrel::ui::Paths::BuiltinListFile(vantrel::ui::Paths::CacheFolder());
     QFile file(scratch);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -455,65 +461,65 @@ class WindowTest : public QObject {
   void logRowsAndMenu() {
     auto* log = find<QAbstractItemView>(kLog);
     int rows[3];
-    for (int& row : rows) row = w->AddLogRow("", "", "");
+    for (int& row : rows) row = Drive(w).AddLogRow("", "", "");
     QCOMPARE(LogCell(log, 2, 0), QStringLiteral("3"));
-    w->SetLogCell(rows[0], 2, (kBase + "/forum.php?mod=viewthread&tid=2295529").toStdString());
-    w->SetLogCell(rows[1], 2, "file:///etc/passwd");
-    w->SetLogCell(rows[2], 2, "javascript:alert(1)");
-    w->SetLogCell(rows[2] + 7, 2, "nowhere");  // a row that does not exist: nothing happens
-    w->SetLogCell(rows[0], 4, std::string("回帖成功"));
+    Drive(w).SetLogCell(rows[0], 2, (kBase + "/forum.php?mod=viewthread&tid=2295529").toStdString());
+    Drive(w).SetLogCell(rows[1], 2, "file:///etc/passwd");
+    Drive(w).SetLogCell(rows[2], 2, "javascript:alert(1)");
+    Drive(w).SetLogCell(rows[2] + 7, 2, "nowhere");  // a row that does not exist: nothing happens
+    Drive(w).SetLogCell(rows[0], 4, std::string("回帖成功"));
     QCOMPARE(LogCell(log, 0, 4), QStringLiteral("回帖成功"));
 
     const QStringList items = {"打开回帖地址", "删除", "清空"};
-    QCOMPARE(w->logMenu()->title(), ControlName(kLogMenu));
-    QCOMPARE(w->logMenu()->actions().size(), 3);
-    for (int i = 0; i < 3; ++i) QCOMPARE(w->logMenu()->actions()[i]->text(), items[i]);
+    QCOMPARE(w->logPanel().menu()->title(), ControlName(kLogMenu));
+    QCOMPARE(w->logPanel().menu()->actions().size(), 3);
+    for (int i = 0; i < 3; ++i) QCOMPARE(w->logPanel().menu()->actions()[i]->text(), items[i]);
 
-    w->logMenu()->actions()[0]->trigger();  // nothing selected
+    w->logPanel().menu()->actions()[0]->trigger();  // nothing selected
     QVERIFY(opened.isEmpty());
     for (int row : {1, 2}) {
       SelectLogRow(log, row);
-      w->logMenu()->actions()[0]->trigger();
+      w->logPanel().menu()->actions()[0]->trigger();
     }
     QVERIFY(opened.isEmpty());  // only web addresses are opened
     SelectLogRow(log, 0);
-    w->logMenu()->actions()[0]->trigger();
+    w->logPanel().menu()->actions()[0]->trigger();
     QCOMPARE(opened, QStringList{kBase + "/forum.php?mod=viewthread&tid=2295529"});
 
     SelectLogRow(log, 1);
-    w->logMenu()->actions()[1]->trigger();  // delete the row numbered 2
+    w->logPanel().menu()->actions()[1]->trigger();  // delete the row numbered 2
     QCOMPARE(LogRowCount(log), 2);
-    const int added = w->AddLogRow("", "", "");
+    const int added = Drive(w).AddLogRow("", "", "");
     QCOMPARE(LogCell(log, 1, 0), QStringLiteral("3"));
     QCOMPARE(LogCell(log, 2, 0), QStringLiteral("4"));  // never the ID of another row
     // A cycle writes into its own row, or nowhere once the user deleted it.
-    w->SetLogCell(rows[1], 4, std::string("回帖成功"));
-    w->SetLogCell(rows[2], 4, std::string("本主题已关闭"));
+    Drive(w).SetLogCell(rows[1], 4, std::string("回帖成功"));
+    Drive(w).SetLogCell(rows[2], 4, std::string("本主题已关闭"));
     QCOMPARE(LogCell(log, 1, 4), QStringLiteral("本主题已关闭"));
     QCOMPARE(LogCell(log, 2, 4), QString());
-    w->logMenu()->actions()[2]->trigger();
+    w->logPanel().menu()->actions()[2]->trigger();
     QCOMPARE(LogRowCount(log), 0);
-    w->SetLogCell(added, 4, std::string("回帖成功"));  // cleared: nowhere
+    Drive(w).SetLogCell(added, 4, std::string("回帖成功"));  // cleared: nowhere
     QCOMPARE(LogRowCount(log), 0);
     // IDs count on after 清空: the day's file never repeats one.
-    w->AddLogRow("", "", "");
+    Drive(w).AddLogRow("", "", "");
     QCOMPARE(LogCell(log, 0, 0), QStringLiteral("5"));
     QVERIFY(!LogCell(log, 0, 1).isNull());
   }
 
   void rightClickOpensLogMenuBesideThePointer() {
     auto* log = find<QAbstractItemView>(kLog);
-    w->AddLogRow("", "", "");
-    w->AddLogRow("", "", "");
+    Drive(w).AddLogRow("", "", "");
+    Drive(w).AddLogRow("", "", "");
     const QPoint at =
         log->visualRect(log->model()->index(1, 0)).united(log->visualRect(log->model()->index(1, 4))).center();
     QTest::mouseClick(log->viewport(), Qt::RightButton, {}, at);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, log->viewport()->mapToGlobal(at));
     QApplication::sendEvent(log->viewport(), &event);
-    QTRY_VERIFY(w->logMenu()->isVisible());
-    QCOMPARE(w->logMenu()->pos(), log->viewport()->mapToGlobal(at) + QPoint(3, 3));
+    QTRY_VERIFY(w->logPanel().menu()->isVisible());
+    QCOMPARE(w->logPanel().menu()->pos(), log->viewport()->mapToGlobal(at) + QPoint(3, 3));
     QCOMPARE(log->currentIndex().row(), 1);
-    w->logMenu()->close();
+    w->logPanel().menu()->close();
   }
 
   // What the window paints as log rows come: a row added or finished among
@@ -526,7 +532,7 @@ class WindowTest : public QObject {
     paints.rows = log->viewport();
     qApp->installEventFilter(&paints);
 
-    const int first = w->AddLogRow("http://a/1", "", "");
+    const int first = Drive(w).AddLogRow("http://a/1", "", "");
     Settle();
     const QRect firstRow =
         log->visualRect(log->model()->index(0, 0)).united(log->visualRect(log->model()->index(0, 4)));
@@ -534,19 +540,19 @@ class WindowTest : public QObject {
     QVERIFY(rowHeight > 0 && rowHeight < log->viewport()->height() / 3);
 
     paints.Reset();
-    w->AddLogRow("http://a/2", "", "");
+    Drive(w).AddLogRow("http://a/2", "", "");
     Settle();
     QVERIFY(paints.count > 0);
     QCOMPARE(paints.region.boundingRect().top(), firstRow.bottom() + 1);
     QCOMPARE(paints.region.boundingRect().height(), rowHeight);
 
     paints.Reset();
-    w->SetLogCell(first, 4, std::string("回帖成功"));
+    Drive(w).SetLogCell(first, 4, std::string("回帖成功"));
     Settle();
     QVERIFY(paints.count > 0);
     QVERIFY(firstRow.contains(paints.region.boundingRect()));
 
-    for (int i = 3; i <= 300; ++i) w->AddLogRow("http://a/" + std::to_string(i), "", "");
+    for (int i = 3; i <= 300; ++i) Drive(w).AddLogRow("http://a/" + std::to_string(i), "", "");
     Settle();
     QScrollBar* bar = log->verticalScrollBar();
     const int reach = bar->maximum();
@@ -555,10 +561,10 @@ class WindowTest : public QObject {
     paints.Reset();
     int below = 0;
     for (int i = 0; i < 5; ++i) {
-      below = w->AddLogRow("http://a/below", "", "");
+      below = Drive(w).AddLogRow("http://a/below", "", "");
       Settle();
     }
-    w->SetLogCell(below, 4, std::string("回帖成功"));
+    Drive(w).SetLogCell(below, 4, std::string("回帖成功"));
     Settle();
     QCOMPARE(paints.count, 0);
     QVERIFY2(paints.elsewhere.isEmpty(), qPrintable(paints.elsewhere.join(QStringLiteral(", "))));
@@ -588,9 +594,9 @@ class WindowTest : public QObject {
     paints.rows = bar;
     qApp->installEventFilter(&paints);
     for (int i = 0; i < 40; ++i) {
-      w->AddLogRow("http://a/" + std::to_string(i), "", "");
-      w->SetCaption(kCurrentCountLabel, "当前操作次数：" + std::to_string(i + 1));
-      w->SetCaption(kWaitLabel, "等待时间：" + std::to_string(i % 2));
+      Drive(w).AddLogRow("http://a/" + std::to_string(i), "", "");
+      Drive(w).SetCaption(kCurrentCountLabel, "当前操作次数：" + std::to_string(i + 1));
+      Drive(w).SetCaption(kWaitLabel, "等待时间：" + std::to_string(i % 2));
       Settle();
     }
     qApp->removeEventFilter(&paints);
@@ -706,16 +712,16 @@ class WindowTest : public QObject {
     int period = -1;
     bool checked = true;
     std::thread worker([&] {
-      w->SetCaption(kWaitLabel, std::string("正在发帖中..."));
-      w->SetCaption(kWindow, std::string("Vantrel host- 启动中"));
-      w->SetText(kReplyTextBox, std::string("一\r\n二"));
-      readBack = w->ReadText(kReplyTextBox);
-      w->SetTimerPeriod(kTrimTimer, 6000);
-      period = w->TimerPeriod(kTrimTimer);
-      w->SetEnabled(kPauseButton, true);
-      checked = w->IsChecked(kNoRepeatCheck);
-      const int row = w->AddLogRow("", "", "");
-      w->SetLogCell(row, 3, std::string("内容"));
+      Drive(w).SetCaption(kWaitLabel, std::string("正在发帖中..."));
+      Drive(w).SetCaption(kWindow, std::string("Vantrel host- 启动中"));
+      Drive(w).SetText(kReplyTextBox, std::string("一\r\n二"));
+      readBack = Drive(w).ReadText(kReplyTextBox);
+      Drive(w).SetTimerPeriod(kTrimTimer, 6000);
+      period = Drive(w).TimerPeriod(kTrimTimer);
+      Drive(w).SetEnabled(kPauseButton, true);
+      checked = Drive(w).IsChecked(kNoRepeatCheck);
+      const int row = Drive(w).AddLogRow("", "", "");
+      Drive(w).SetLogCell(row, 3, std::string("内容"));
       done = true;
     });
     QTRY_VERIFY(done.load());
@@ -729,15 +735,25 @@ class WindowTest : public QObject {
     QCOMPARE(LogCell(find<QAbstractItemView>(kLog), 0, 3), QStringLiteral("内容"));
   }
 
+  // A first start publishes the settings the bot starts with by itself.
+  void firstStartPublishesTheBotsOwnDefaults() {
+    std::vector<vantrel::bot::Settings> published;
+    w->settingsPanel().SetSettingsSink([&](vantrel::bot::Settings s) { published.push_back(std::move(s)); });
+    QCOMPARE(published.size(), 1u);
+    const vantrel::bot::Settings own;
+    for (const vantrel::bot::SettingSpec& s : vantrel::bot::kSettingTable)
+      QCOMPARE(vantrel::bot::ValueOf(published.back(), s), vantrel::bot::ValueOf(own, s));
+  }
+
   // What the user sets goes to the bot as plain settings: once after each
   // change (or burst of changes), whoever made it, and before a click.
   void settingsArePublishedAfterEachChange() {
     std::vector<vantrel::bot::Settings> published;
-    w->SetSettingsSink([&](vantrel::bot::Settings s) { published.push_back(std::move(s)); });
+    w->settingsPanel().SetSettingsSink([&](vantrel::bot::Settings s) { published.push_back(std::move(s)); });
     QCOMPARE(published.size(), 1u);  // what the window holds at once
     QCOMPARE(published.back().intervalSeconds, 20);
     QCOMPARE(published.back().accountIntervalSeconds, 60);
-    QCOMPARE(published.back().restAfter, std::string("20"));
+    QCOMPARE(published.back().restAfter, 20);
     QCOMPARE(published.back().restSeconds, 120);
     QVERIFY(!published.back().noRepeat && published.back().randomText && published.back().recommend &&
             published.back().signIn && published.back().trimMemory);
@@ -754,7 +770,7 @@ class WindowTest : public QObject {
     interval->insert(QStringLiteral("６"));  // a full-width digit, as an input method gives it
     QCOMPARE(latest().intervalSeconds, 456);
     find<QLineEdit>(kRestAfterBox)->setText(QStringLiteral(" 3"));
-    QCOMPARE(latest().restAfter, std::string(" 3"));  // the rest test compares the text as it stands
+    QCOMPARE(latest().restAfter, 3);  // the number the box's text reads as
 
     auto* noRepeat = find<QCheckBox>(kNoRepeatCheck);
     for (bool expected : {true, false}) {
@@ -764,7 +780,7 @@ class WindowTest : public QObject {
 
     auto* list = find<vantrel::ui::SystemTextEdit>(kThreadListBox);
     const std::size_t before = published.size();
-    w->SetText(kThreadListBox, "1\r\n2");
+    Drive(w).SetText(kThreadListBox, "1\r\n2");
     QCOMPARE(*latest().threads, std::string("1\r\n2"));
     QCOMPARE(published.size(), before + 1);
     list->moveCursor(QTextCursor::End);
@@ -772,13 +788,14 @@ class WindowTest : public QObject {
     QTest::keyClick(list, Qt::Key_Return);
     list->insertPlainText(QStringLiteral("中"));  // as an input method gives it
     QCOMPARE(*latest().threads, std::string("1\r\n23\r\n中"));
-    std::thread worker([&] { w->SetText(kThreadListBox, ""); });
+    std::thread worker([&] { Drive(w).SetText(kThreadListBox, ""); });
     QTRY_COMPARE(*latest().threads, std::string());
     worker.join();
 
     // A change just before a click goes with it.
     std::vector<int> seenByTheClick;
-    w->SetClickHandler(ControlName(kStartButton), [&] { seenByTheClick.push_back(published.back().intervalSeconds); });
+    QObject::connect(&w->settingsPanel(), &vantrel::ui::SettingsPanel::startClicked,
+                     [&] { seenByTheClick.push_back(published.back().intervalSeconds); });
     interval->setText(QStringLiteral("7"));
     QTest::mouseClick(find<QPushButton>(kStartButton), Qt::LeftButton);
     QCOMPARE(seenByTheClick, std::vector<int>{7});
@@ -791,7 +808,7 @@ class WindowTest : public QObject {
     auto* log = find<QAbstractItemView>(kLog);
     auto cell = [&](int row, int column) { return LogCell(log, row, column); };
 
-    w->RunningChanged(true);
+    w->botView().RunningChanged(true);
     QTRY_VERIFY(!find<QPushButton>(kStartButton)->isEnabled());
     QVERIFY(find<QPushButton>(kPauseButton)->isEnabled());
 
@@ -807,7 +824,7 @@ class WindowTest : public QObject {
                  {{WaitStatus::kNoThreads, 0}, "等待时间：帖子号列表为空"},
                  {{WaitStatus::kNoTexts, 0}, "等待时间：回复内容为空"}};
     for (const auto& e : waits) {
-      w->WaitChanged(e.wait);
+      w->botView().WaitChanged(e.wait);
       QTRY_COMPARE(label(kWaitLabel), QString::fromUtf8(e.text));
     }
     const struct {
@@ -818,12 +835,12 @@ class WindowTest : public QObject {
                     {RunCaption::kResting, "Vantrel maker.example - 休息中"},
                     {RunCaption::kPaused, "Vantrel - 已暂停"}};
     for (const auto& e : captions) {
-      w->CaptionChanged(e.caption);
+      w->botView().CaptionChanged(e.caption);
       QTRY_COMPARE(w->windowTitle(), QString::fromUtf8(e.text));
     }
 
-    w->SuccessCountsChanged(12, 3);
-    w->ErrorCountChanged(4);
+    w->botView().SuccessCountsChanged(12, 3);
+    w->botView().ErrorCountChanged(4);
     QTRY_COMPARE(label(kErrorCountLabel), QStringLiteral("错误次数：4"));
     QCOMPARE(label(kTotalCountLabel), QStringLiteral("总共操作次数：12"));
     QCOMPARE(label(kCurrentCountLabel), QStringLiteral("当前操作次数：3"));
@@ -863,7 +880,7 @@ class WindowTest : public QObject {
          "抱歉，您尚未登录，没有权限在该版块回帖"},
     };
     RowId id = 0;
-    for (const auto& e : rows) w->RowAdded(++id, e.row);
+    for (const auto& e : rows) w->botView().RowAdded(++id, e.row);
     QTRY_COMPARE(LogRowCount(log), static_cast<int>(std::size(rows)));
     for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
       QCOMPARE(cell(i, 2), QString::fromStdString(rows[i].row.address));
@@ -871,24 +888,24 @@ class WindowTest : public QObject {
       QCOMPARE(cell(i, 4), QString::fromUtf8(rows[i].status));
     }
     // A reply whose recommendation is on its way: no status until its outcome comes.
-    w->RowAdded(100, {thread, "等待支持", RowOutcome::kPending});
-    w->RowAdded(101, {thread, "等待支持", RowOutcome::kPending});
-    w->RowAdded(102, {thread, "等待支持", RowOutcome::kPending});
-    w->RowAdded(103, {thread, "等待支持", RowOutcome::kPending});
+    w->botView().RowAdded(100, {thread, "等待支持", RowOutcome::kPending});
+    w->botView().RowAdded(101, {thread, "等待支持", RowOutcome::kPending});
+    w->botView().RowAdded(102, {thread, "等待支持", RowOutcome::kPending});
+    w->botView().RowAdded(103, {thread, "等待支持", RowOutcome::kPending});
     QTRY_COMPARE(LogRowCount(log), static_cast<int>(std::size(rows)) + 4);
     const int pending = LogRowCount(log) - 4;
     QCOMPARE(cell(pending, 4), QString());
-    w->RowFinished(101, RowOutcome::kReplied, "");
-    w->RowFinished(100, RowOutcome::kRepliedAndRecommended, "");
-    w->RowFinished(102, RowOutcome::kRecommendedBefore, "评价指数 3 您已评价过本主题");
-    w->RowFinished(103, RowOutcome::kNotRecommended, "抱歉，您的请求来路不正确或表单验证串不符，无法提交");
+    w->botView().RowFinished(101, RowOutcome::kReplied, "");
+    w->botView().RowFinished(100, RowOutcome::kRepliedAndRecommended, "");
+    w->botView().RowFinished(102, RowOutcome::kRecommendedBefore, "评价指数 3 您已评价过本主题");
+    w->botView().RowFinished(103, RowOutcome::kNotRecommended, "抱歉，您的请求来路不正确或表单验证串不符，无法提交");
     QTRY_COMPARE(cell(pending, 4), QStringLiteral("回帖+支持成功"));
     QCOMPARE(cell(pending + 1, 4), QStringLiteral("回帖成功"));
     QTRY_COMPARE(cell(pending + 2, 4), QStringLiteral("回帖成功,已支持过"));
     QCOMPARE(cell(pending + 3, 4),
              QStringLiteral("回帖成功,支持失败：抱歉，您的请求来路不正确或表单验证串不符，无法提交"));
 
-    w->AccountReading();
+    w->botView().AccountReading();
     QTRY_COMPARE(label(kMoneyLabel), QStringLiteral("金钱："));
     vantrel::forum::AccountPanel panel;
     panel.name = "用户<b>";
@@ -896,31 +913,31 @@ class WindowTest : public QObject {
     panel.points = "567";
     panel.toNextLevel = "56";
     panel.level = "Lv.3";
-    w->AccountRead(panel);
+    w->botView().AccountRead(panel);
     QTRY_COMPARE(label(kNameLabel), QStringLiteral("账号：用户<b>"));
     QCOMPARE(label(kMoneyLabel), QStringLiteral("金钱：1234"));
     QCOMPARE(label(kPointsLabel), QStringLiteral("积分：567"));
     QCOMPARE(label(kNextLevelLabel), QStringLiteral("升级还需：56 积分"));
     QCOMPARE(label(kLevelLabel), QStringLiteral("等级：Lv.3"));
-    w->AccountRead(vantrel::forum::AccountPanel{});
+    w->botView().AccountRead(vantrel::forum::AccountPanel{});
     QTRY_COMPARE(label(kNextLevelLabel), QStringLiteral("升级还需： 积分"));
     QCOMPARE(label(kNameLabel), QStringLiteral("账号："));
     // A forum that states no next level says so; a signed-out account says nobody is signed in.
     panel.toNextLevel.clear();
     panel.toNextLevelUnknown = true;
-    w->AccountRead(panel);
+    w->botView().AccountRead(panel);
     QTRY_COMPARE(label(kNextLevelLabel), QStringLiteral("升级还需：论坛未提供"));
     vantrel::forum::AccountPanel signedOut;
     signedOut.signedOut = true;
-    w->AccountRead(signedOut);
+    w->botView().AccountRead(signedOut);
     QTRY_COMPARE(label(kNameLabel), QStringLiteral("账号：未登录"));
 
     QStringList shown;
     w->seams().showMessage = [&](const QString& title, const QString& text) { shown << title + u'|' + text; };
     std::thread worker([&] {
       // The forum's stock words for a lost session still give the fixed message.
-      w->ShowMessage({Notice::kNotSignedIn, "抱歉，您尚未登录，没有权限在该版块回帖"});
-      w->ShowMessage({Notice::kBanned, "抱歉，您的账号被禁用"});
+      w->botView().ShowMessage({Notice::kNotSignedIn, "抱歉，您尚未登录，没有权限在该版块回帖"});
+      w->botView().ShowMessage({Notice::kBanned, "抱歉，您的账号被禁用"});
     });
     QTRY_COMPARE(shown.size(), 2);
     worker.join();
@@ -930,7 +947,7 @@ class WindowTest : public QObject {
 
     // Replies held for moderation: counted beside the errors, shown from the first one on.
     QVERIFY(!find<QLabel>(kHeldCountLabel)->isVisible());
-    w->HeldCountChanged(2);
+    w->botView().HeldCountChanged(2);
     QTRY_COMPARE(label(kHeldCountLabel), QStringLiteral("待审核：2"));
     QVERIFY(find<QLabel>(kHeldCountLabel)->isVisible());
   }
@@ -962,7 +979,7 @@ class WindowTest : public QObject {
     QFETCH(QString, close);
     QFETCH(bool, applied);
     std::vector<vantrel::bot::Settings> published;
-    w->SetSettingsSink([&](vantrel::bot::Settings s) { published.push_back(std::move(s)); });
+    w->settingsPanel().SetSettingsSink([&](vantrel::bot::Settings s) { published.push_back(std::move(s)); });
     QCOMPARE(published.back().spreadPercent, 0);
     QCOMPARE(published.back().dailyCap, 0);
     w->activateWindow();
@@ -975,7 +992,7 @@ class WindowTest : public QObject {
       const QPoint at = target.isEmpty() ? QPoint(240, 160) : QPoint(2, clicked->height() / 2);
       if (target.isEmpty()) QCOMPARE(group->childAt(at), nullptr);  // the background itself
       rightClick(clicked, at);
-      QMenu* menu = w->settingsMenu();
+      QMenu* menu = w->settingsPanel().menu();
       QTRY_VERIFY(menu->isVisible());
       QCOMPARE(menu->pos(), clicked->mapToGlobal(at) + QPoint(3, 3));
       QCOMPARE(menu->actions().size(), 1);
@@ -1024,14 +1041,14 @@ class WindowTest : public QObject {
     } else {
       QTest::keyClick(cap, close == u"enter" ? Qt::Key_Return : Qt::Key_Escape);
     }
-    QTRY_VERIFY(w->moreSettingsDialog() == nullptr);
+    QTRY_VERIFY(w->settingsPanel().moreSettingsDialog() == nullptr);
     QVERIFY(!quit);  // Esc went to the dialog, not to the window
     QVERIFY(w->isVisible());
     QCoreApplication::processEvents();
     const int spreadNow = applied ? 25 : 0;
     const int capNow = applied ? 300 : 0;
-    QCOMPARE(w->CurrentSettings().spreadPercent, spreadNow);
-    QCOMPARE(w->CurrentSettings().dailyCap, capNow);
+    QCOMPARE(w->settingsPanel().CurrentSettings().spreadPercent, spreadNow);
+    QCOMPARE(w->settingsPanel().CurrentSettings().dailyCap, capNow);
     QCOMPARE(published.size(), publishedBefore + (applied ? 1 : 0));
     QCOMPARE(published.back().spreadPercent, spreadNow);
     QCOMPARE(published.back().dailyCap, capNow);
@@ -1040,25 +1057,25 @@ class WindowTest : public QObject {
     QCOMPARE(published.back().restSeconds, 120);
 
     // Opened again, it shows what the window holds now.
-    w->OpenMoreSettings();
+    w->settingsPanel().OpenMoreSettings();
     dialog = shownDialog();
     QVERIFY(dialog != nullptr);
     QCOMPARE(inDialog<QSpinBox>(dialog, kSpreadBox)->value(), spreadNow);
     QCOMPARE(inDialog<QSpinBox>(dialog, kDailyCapBox)->value(), capNow);
     dialog->reject();
-    QTRY_VERIFY(w->moreSettingsDialog() == nullptr);
-    w->SetSettingsSink(nullptr);
+    QTRY_VERIFY(w->settingsPanel().moreSettingsDialog() == nullptr);
+    w->settingsPanel().SetSettingsSink(nullptr);
   }
 
   // Asked again while it is open (a second way in, the tray menu), the open
   // dialog is the one; once closed, a fresh one opens.
   void moreSettingsIsOneAtATime() {
-    w->OpenMoreSettings();
+    w->settingsPanel().OpenMoreSettings();
     MoreSettingsDialog* first = shownDialog();
     QVERIFY(first != nullptr);
     inDialog<QSpinBox>(first, kSpreadBox)->setValue(40);  // not applied yet
     QPointer<MoreSettingsDialog> guard(first);
-    w->OpenMoreSettings();
+    w->settingsPanel().OpenMoreSettings();
     QAction* trayItem = nullptr;
     for (QAction* a : w->tray()->menu()->actions())
       if (a->text() == u"更多设置...") trayItem = a;
@@ -1066,14 +1083,14 @@ class WindowTest : public QObject {
     trayItem->trigger();
     QTest::qWait(100);
     QVERIFY(!guard.isNull());
-    QCOMPARE(w->moreSettingsDialog(), first);
+    QCOMPARE(w->settingsPanel().moreSettingsDialog(), first);
     QVERIFY(first->isVisible());
     QCOMPARE(w->findChildren<MoreSettingsDialog*>().size(), 1);
     QCOMPARE(inDialog<QSpinBox>(first, kSpreadBox)->value(), 40);  // what the user typed is still there
 
     first->reject();
     QTRY_VERIFY(guard.isNull());  // a closed dialog goes
-    w->OpenMoreSettings();
+    w->settingsPanel().OpenMoreSettings();
     MoreSettingsDialog* second = shownDialog();
     QVERIFY(second != nullptr);
     QCOMPARE(inDialog<QSpinBox>(second, kSpreadBox)->value(), 0);
@@ -1112,7 +1129,7 @@ class WindowTest : public QObject {
       if (failure.isEmpty()) threads = 0;
       return failure.toStdString();
     };
-    w->SetRecordAccess(record);
+    w->settingsPanel().SetRecordAccess(record);
     QStringList asked;
     QStringList shown;
     w->seams().askYesNo = [&](const QString& title, const QString& text) {
@@ -1121,9 +1138,9 @@ class WindowTest : public QObject {
     };
     w->seams().showMessage = [&](const QString& title, const QString& text) { shown << title + u'|' + text; };
     std::vector<vantrel::bot::Settings> published;
-    w->SetSettingsSink([&](vantrel::bot::Settings s) { published.push_back(std::move(s)); });
+    w->settingsPanel().SetSettingsSink([&](vantrel::bot::Settings s) { published.push_back(std::move(s)); });
 
-    w->OpenMoreSettings();
+    w->settingsPanel().OpenMoreSettings();
     MoreSettingsDialog* dialog = shownDialog();
     QVERIFY(dialog != nullptr);
     auto* recordLine = inDialog<QLabel>(dialog, kRecordLabel);
@@ -1142,13 +1159,13 @@ class WindowTest : public QObject {
     QCOMPARE(forget->isEnabled(), threads > 0);  // nothing left: nothing to forget
     // The dialog stays open for the limits, and forgetting changed none of them.
     QVERIFY(dialog->isVisible());
-    QCOMPARE(w->moreSettingsDialog(), dialog);
+    QCOMPARE(w->settingsPanel().moreSettingsDialog(), dialog);
     dialog->reject();
-    QTRY_VERIFY(w->moreSettingsDialog() == nullptr);
+    QTRY_VERIFY(w->settingsPanel().moreSettingsDialog() == nullptr);
     QCoreApplication::processEvents();
     QCOMPARE(published.size(), 1u);
     QCOMPARE(forgotten, forgets);  // Cancel does not undo or redo it
-    w->SetSettingsSink(nullptr);
+    w->settingsPanel().SetSettingsSink(nullptr);
   }
 
   void updateOfferAsksAndYesOpensTheDownloadAndEnds() {
@@ -1174,17 +1191,17 @@ class WindowTest : public QObject {
 
   void timerPeriodRule() {
     auto* trim = w->findChild<QTimer*>(ControlName(kTrimTimer));
-    w->SetTimerPeriod(kTrimTimer, 20000);
+    Drive(w).SetTimerPeriod(kTrimTimer, 20000);
     QTest::qWait(1500);
     const int left = trim->remainingTime();
     QVERIFY(left < 19000);
-    w->SetTimerPeriod(kTrimTimer, 20000);  // the same period: the count goes on
+    Drive(w).SetTimerPeriod(kTrimTimer, 20000);  // the same period: the count goes on
     QVERIFY(trim->remainingTime() <= left);
-    w->SetTimerPeriod(kTrimTimer, 30000);  // another period: counted afresh
+    Drive(w).SetTimerPeriod(kTrimTimer, 30000);  // another period: counted afresh
     QVERIFY(trim->remainingTime() > 25000);
-    QCOMPARE(w->TimerPeriod(kTrimTimer), 30000);
-    w->SetTimerPeriod(kTrimTimer, -5);
-    QCOMPARE(w->TimerPeriod(kTrimTimer), 0);
+    QCOMPARE(Drive(w).TimerPeriod(kTrimTimer), 30000);
+    Drive(w).SetTimerPeriod(kTrimTimer, -5);
+    QCOMPARE(Drive(w).TimerPeriod(kTrimTimer), 0);
     QVERIFY(!trim->isActive());
   }
 
@@ -1196,12 +1213,12 @@ class WindowTest : public QObject {
     };
     std::atomic<bool> returned{false};
     std::thread worker([&] {
-      w->ShowMessage(std::string("信息："), std::string("一条消息"));
+      Drive(w).ShowMessage(std::string("信息："), std::string("一条消息"));
       returned = true;
     });
     QTRY_VERIFY(returned.load());
     worker.join();
-    w->ShowMessage(std::string("标题"), std::string("窗口线程"));
+    Drive(w).ShowMessage(std::string("标题"), std::string("窗口线程"));
     QCOMPARE(shown, QStringList({QStringLiteral("信息：|一条消息"), QStringLiteral("标题|窗口线程")}));
   }
 
@@ -1215,7 +1232,7 @@ class WindowTest : public QObject {
   void labelsAndMessagesShowTheirTextLiterally() {
     QFETCH(QString, text);
     for (controls::Name name : {kNameLabel, kMoneyLabel, kLevelLabel, kWaitLabel}) {
-      w->SetCaption(name, vantrel::ui::ToUtf8(text));
+      Drive(w).SetCaption(name, vantrel::ui::ToUtf8(text));
       auto* label = find<QLabel>(name);
       QCOMPARE(label->textFormat(), Qt::PlainText);
       QCOMPARE(label->text(), text);
@@ -1223,7 +1240,7 @@ class WindowTest : public QObject {
     // A message from a worker: the box shows its text as text.
     std::atomic<bool> closed{false};
     std::thread worker([&] {
-      w->ShowMessage(std::string("信息："), vantrel::ui::ToUtf8(text));
+      Drive(w).ShowMessage(std::string("信息："), vantrel::ui::ToUtf8(text));
       closed = true;
     });
     QMessageBox* box = nullptr;
@@ -1252,7 +1269,7 @@ class WindowTest : public QObject {
     QStringList messages;
     w->seams().showMessage = [&](const QString& title, const QString& m) { messages << title + u'|' + m; };
     QTRY_COMPARE_WITH_TIMEOUT(groupTitle(), QStringLiteral("帖子号[10234 个]"), 5000);
-    QCOMPARE(w->ReadText(kThreadListBox), vantrel::ui::BuiltinThreadList(kBase.toStdString()));
+    QCOMPARE(Drive(w).ReadText(kThreadListBox), vantrel::ui::BuiltinThreadList(kBase.toStdString()));
     QTRY_COMPARE(messages.size(), 1);
     QVERIFY(messages[0].startsWith(QStringLiteral("信息：|帖子号列表的临时文件无法写入：\r\n")));
     QVERIFY(messages[0].contains(QStringLiteral("plain/cache/builtin-thread-list.txt")));
@@ -1285,7 +1302,7 @@ class WindowTest : public QObject {
     anonymous = 7 * kMiB;
     QTRY_COMPARE_WITH_TIMEOUT(trims, 2, 2000);
 
-    w->logMenu()->actions()[2]->trigger();  // "清空": the log's memory is free now
+    w->logPanel().menu()->actions()[2]->trigger();  // "清空": the log's memory is free now
     QTRY_COMPARE_WITH_TIMEOUT(trims, 3, 2000);
 
     find<QCheckBox>(kTrimMemoryCheck)->setChecked(false);

@@ -140,7 +140,7 @@ TEST(BotStress, RealWorkersKeepTheBotsPromisesWhateverTheTiming) {
   settings.threads = std::make_shared<const std::string>(list);
   settings.intervalSeconds = 1;
   settings.accountIntervalSeconds = 1;
-  settings.restAfter = "5";
+  settings.restAfter = 5;
   settings.restSeconds = 2;
   // Every option the stress run exercises on; 回帖不重复 changes from run to run.
   settings.randomText = settings.recommend = settings.signIn = true;

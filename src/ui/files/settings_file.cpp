@@ -1,23 +1,22 @@
 #include "ui/files/settings_file.h"
 
-#include "ui/control_name.h"
+#include "ui/controls.h"
 
 #include <QSettings>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace vantrel::ui {
 
-using namespace controls;
+using bot::kSettingTable;
+using bot::SettingKind;
+using bot::SettingSpec;
 
 namespace {
 
-QString NumberKey(Name box) { return QStringLiteral("numbers/") + ControlName(box); }
-QString CheckKey(Name box) { return QStringLiteral("checks/") + ControlName(box); }
-QString TextKey(Name box) { return QStringLiteral("texts/") + ControlName(box); }
-// The limits of 更多设置, which no control of the window shows.
-QString SpreadKey() { return QStringLiteral("more/spread_percent"); }
-QString DailyCapKey() { return QStringLiteral("more/daily_cap"); }
-QString SignInTaskKey() { return QStringLiteral("more/sign_in_task"); }
+QString Key(std::string_view key) { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); }
+QString RepliesKey() { return QStringLiteral("texts/") + Key(controls::kReplyTextBox); }
 
 // What a numeric box may be given back: the digits of a whole number, as the
 // boxes and their adjusters make them.
@@ -30,51 +29,70 @@ bool IsNumberText(const QString& text) {
 
 }  // namespace
 
+int& MoreSettings::Limit(bot::SettingId id) {
+  switch (id) {
+    case bot::SettingId::kSpread:
+      return spreadPercent;
+    case bot::SettingId::kDailyCap:
+      return dailyCap;
+    default:
+      return signInTask;
+  }
+}
+
+MoreSettings MoreSettings::Clamped() const {
+  MoreSettings out = *this;
+  for (const SettingSpec& s : kSettingTable) {
+    if (s.kind != SettingKind::kLimit) continue;
+    int& value = out.Limit(s.id);
+    value = std::clamp(value, s.lower, s.upper);
+  }
+  return out;
+}
+
 bool ReadKeptSettings(const QString& path, KeptValues* values) {
-  values->numbers.fill(std::nullopt);
-  values->checks.fill(std::nullopt);
-  values->replyBytes.reset();
-  values->more = MoreSettings();
-  values->unusable.clear();
+  *values = KeptValues();
   QSettings kept(path, QSettings::IniFormat);
   if (kept.status() != QSettings::NoError) return false;
-  for (std::size_t i = 0; i < std::size(kNumberDefaults); ++i) {
-    const QVariant v = kept.value(NumberKey(kNumberDefaults[i].box));
-    if (v.typeId() == QMetaType::QString && IsNumberText(v.toString())) {
-      values->numbers[i] = v.toString();
-    } else {
-      values->unusable << ControlName(kNumberDefaults[i].box);
+  for (std::size_t i = 0; i < std::size(kSettingTable); ++i) {
+    const SettingSpec& s = kSettingTable[i];
+    const QString key = Key(s.key);
+    switch (s.kind) {
+      case SettingKind::kBox: {
+        const QVariant v = kept.value(key);
+        if (v.typeId() == QMetaType::QString && IsNumberText(v.toString())) {
+          values->boxes[i] = v.toString();
+        } else {
+          values->unusable << Key(s.control);
+        }
+        break;
+      }
+      case SettingKind::kCheck: {
+        const QString v = kept.value(key).toString();
+        if (v == u"true" || v == u"false") {
+          values->checks[i] = v == u"true";
+        } else {
+          values->unusable << Key(s.control);
+        }
+        break;
+      }
+      case SettingKind::kLimit: {
+        if (!kept.contains(key)) break;
+        const QVariant v = kept.value(key);
+        if (v.typeId() == QMetaType::QString && IsNumberText(v.toString()) && v.toString().toInt() <= s.upper) {
+          values->more.Limit(s.id) = v.toString().toInt();
+        } else {
+          values->unusable << key;
+        }
+        break;
+      }
     }
   }
-  for (std::size_t i = 0; i < std::size(kCheckDefaults); ++i) {
-    const QString v = kept.value(CheckKey(kCheckDefaults[i].box)).toString();
-    if (v == u"true" || v == u"false") {
-      values->checks[i] = v == u"true";
-    } else {
-      values->unusable << ControlName(kCheckDefaults[i].box);
-    }
-  }
-  const QVariant replies = kept.value(TextKey(kReplyTextBox));
+  const QVariant replies = kept.value(RepliesKey());
   if (replies.typeId() == QMetaType::QByteArray) {
     values->replyBytes = replies.toByteArray();
   } else {
-    values->unusable << ControlName(kReplyTextBox);
-  }
-  const struct {
-    QString key;
-    int max;
-    int& value;
-  } limits[] = {{SpreadKey(), MoreSettings::kSpreadMax, values->more.spreadPercent},
-                {DailyCapKey(), MoreSettings::kDailyCapMax, values->more.dailyCap},
-                {SignInTaskKey(), MoreSettings::kSignInTaskMax, values->more.signInTask}};
-  for (const auto& limit : limits) {
-    if (!kept.contains(limit.key)) continue;
-    const QVariant v = kept.value(limit.key);
-    if (v.typeId() == QMetaType::QString && IsNumberText(v.toString()) && v.toString().toInt() <= limit.max) {
-      limit.value = v.toString().toInt();
-    } else {
-      values->unusable << limit.key;
-    }
+    values->unusable << Key(controls::kReplyTextBox);
   }
   return true;
 }
@@ -82,16 +100,16 @@ bool ReadKeptSettings(const QString& path, KeptValues* values) {
 bool WriteKeptSettings(const QString& path, const KeptValues& values) {
   QSettings kept(path, QSettings::IniFormat);
   kept.clear();  // whatever a damaged file held goes
-  for (std::size_t i = 0; i < std::size(kNumberDefaults); ++i) {
-    if (values.numbers[i]) kept.setValue(NumberKey(kNumberDefaults[i].box), *values.numbers[i]);
+  for (std::size_t i = 0; i < std::size(kSettingTable); ++i) {
+    const SettingSpec& s = kSettingTable[i];
+    const QString key = Key(s.key);
+    if (s.kind == SettingKind::kBox && values.boxes[i]) kept.setValue(key, *values.boxes[i]);
+    if (s.kind == SettingKind::kCheck && values.checks[i]) kept.setValue(key, *values.checks[i]);
+    if (s.kind == SettingKind::kLimit) {
+      kept.setValue(key, QString::number(values.more.Limit(s.id)));
+    }
   }
-  for (std::size_t i = 0; i < std::size(kCheckDefaults); ++i) {
-    if (values.checks[i]) kept.setValue(CheckKey(kCheckDefaults[i].box), *values.checks[i]);
-  }
-  kept.setValue(SpreadKey(), QString::number(values.more.spreadPercent));
-  kept.setValue(DailyCapKey(), QString::number(values.more.dailyCap));
-  kept.setValue(SignInTaskKey(), QString::number(values.more.signInTask));
-  if (values.replyBytes) kept.setValue(TextKey(kReplyTextBox), *values.replyBytes);
+  if (values.replyBytes) kept.setValue(RepliesKey(), *values.replyBytes);
   kept.sync();
   return kept.status() == QSettings::NoError;
 }

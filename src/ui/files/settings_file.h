@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/controls.h"
+#include "bot/settings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,26 +14,29 @@ namespace vantrel::ui {
 
 // The user's own limits, off by default; published with the other settings.
 struct MoreSettings {
-  static constexpr int kSpreadMax = 90;
-  static constexpr int kDailyCapMax = 100000;
-  int spreadPercent = 0;  // each wait between replies drawn from the interval ± this percentage
-  int dailyCap = 0;       // replies the forum takes a day; 0: no cap
-  static constexpr int kSignInTaskMax = 1000000;
-  int signInTask = 5;  // the number of the forum's daily sign-in task
+  int spreadPercent = bot::FirstValue(bot::SettingId::kSpread);  // each wait drawn from the interval ± this percentage
+  int dailyCap = bot::FirstValue(bot::SettingId::kDailyCap);     // replies the forum takes a day; 0: no cap
+  int signInTask = bot::FirstValue(bot::SettingId::kSignInTask);  // the number of the forum's daily sign-in task
   bool operator==(const MoreSettings&) const = default;
+  // Each value brought into its range.
+  MoreSettings Clamped() const;
+  // The field of a kLimit row.
+  int& Limit(bot::SettingId id);
+  int Limit(bot::SettingId id) const { return const_cast<MoreSettings*>(this)->Limit(id); }
 };
 
-// What settings.ini holds, each value as the window may take it: the numeric
-// boxes' texts (1 to 9 ASCII digits), the check boxes, the reply texts' bytes
-// (code page 936, as the files users hold are) and the limits. A value that
-// is not there is empty; one that is there and unusable is empty too, and
-// its key is in `unusable`. The order of the boxes is that of
-// controls::kNumberDefaults and controls::kCheckDefaults.
+// What settings.ini holds, by the rows of bot::kSettingTable, each value as
+// the window may take it: a numeric box's text (1 to 9 ASCII digits), a check
+// box's state, a limit's number within its range; and the reply texts' bytes
+// (code page 936 when it holds them, as the files users hold are). A value
+// that is not there is empty; one that is there and unusable is empty too,
+// and its key is in `unusable` (a missing limit is not: files kept before the
+// limits existed lack them).
 struct KeptValues {
-  std::array<std::optional<QString>, std::size(controls::kNumberDefaults)> numbers;
-  std::array<std::optional<bool>, std::size(controls::kCheckDefaults)> checks;
+  std::array<std::optional<QString>, std::size(bot::kSettingTable)> boxes;  // kBox rows
+  std::array<std::optional<bool>, std::size(bot::kSettingTable)> checks;    // kCheck rows
+  MoreSettings more;
   std::optional<QByteArray> replyBytes;
-  MoreSettings more;  // files kept before the limits existed lack them: off, and nothing is said
   QStringList unusable;
 };
 

@@ -1,0 +1,74 @@
+#include "ui/browser_pane.h"
+
+#include "ui/control_name.h"
+#include "ui/controls.h"
+#include "ui/group_box.h"
+#include "ui/kept_settings.h"
+#include "ui/paths.h"
+
+#include <QFileInfo>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <cstdio>
+
+namespace vantrel::ui {
+
+using namespace controls;
+
+BrowserPane::BrowserPane(QWidget* window, QString forumBase, bool withBrowser, bool keepProfile)
+    : QObject(window), forumBase_(std::move(forumBase)) {
+  auto* group = new GroupBox(QStringLiteral("Skarvel论坛[登录]"), window);
+  group->setObjectName(ControlName(kBrowserGroup));
+  group->setAlignment(Qt::AlignHCenter);
+  group->setGeometry(504, 8, 472, 456);
+  if (!withBrowser) return;
+  profile_ = MakeProfile(keepProfile);
+  view_ = new QWebEngineView(group);
+  view_->setPage(new QWebEnginePage(profile_, view_));
+  view_->setObjectName(ControlName(kBrowser));
+  view_->setGeometry(8, 16, 456, 432);
+  // A forum page wider than the view puts its sign-in form out of sight on
+  // the right: a guest's page scrolls it into view, so signing in needs no hunt.
+  connect(view_, &QWebEngineView::loadFinished, view_, [this](bool ok) {
+    if (!ok || view_ == nullptr) return;
+    view_->page()->runJavaScript(
+        QStringLiteral("(function(){var f=document.getElementById('lsform');if(!f)return false;"
+                       "var r=f.getBoundingClientRect();if(r.left>=0&&r.right<=window.innerWidth)return false;"
+                       "f.scrollIntoView({block:'nearest',inline:'nearest'});return true;})()"));
+  });
+}
+
+QWebEngineProfile* BrowserPane::MakeProfile(bool keep) {
+  if (!keep) return QWebEngineProfile::defaultProfile();
+  // A profile with a storage name keeps the cookies that carry an expiry, so
+  // a user who signed in yesterday is signed in today; its folder is the
+  // owner's alone. Session cookies end with the program, as in any browser.
+  const QString folder = Paths::BrowserFolder();
+  const QString data = QFileInfo(folder).path();
+  if (!KeptSettings::MakePrivateFolder(data) || !KeptSettings::MakePrivateFolder(folder)) {
+    std::fprintf(stderr, "vantrel: cannot make the browser's folder %s; nothing the browser holds is kept\n",
+                 qPrintable(folder));
+    return QWebEngineProfile::defaultProfile();
+  }
+  auto* profile = new QWebEngineProfile(QStringLiteral("vantrel"), this);
+  profile->setPersistentStoragePath(folder);
+  profile->setCachePath(Paths::BrowserCacheFolder());
+  profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+  return profile;
+}
+
+void BrowserPane::OpenForumPage() {
+  if (view_ != nullptr) view_->setUrl(QUrl(forumBase_ + QStringLiteral("/forum.php")));
+}
+
+void BrowserPane::Close() {
+  delete view_;
+  view_ = nullptr;
+  if (profile_ != nullptr && profile_ != QWebEngineProfile::defaultProfile()) delete profile_;
+  profile_ = nullptr;
+}
+
+}  // namespace vantrel::ui

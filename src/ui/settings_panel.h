@@ -1,0 +1,95 @@
+#pragma once
+
+#include "bot/settings.h"
+#include "ui/group_box.h"
+#include "ui/more_settings_dialog.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+namespace vantrel::ui {
+
+class MessageBoxes;
+class SystemTextEdit;
+
+// The settings (group "设置"): the numeric boxes with their adjusters, the
+// check boxes, 启动 and 暂停, and the limits of 更多设置 (its dialog opens from
+// the group's popup menu). Whenever the user changes any of them, or the
+// thread list or the reply texts, it publishes a plain bot::Settings: at once
+// after a burst of changes, and before a click of 启动 or 暂停.
+class SettingsPanel : public GroupBox {
+  Q_OBJECT
+
+ public:
+  // `forumBase`: where 更多设置 reads the forum's task list.
+  SettingsPanel(QWidget* window, QString forumBase, MessageBoxes& messages);
+
+  // The list and the texts it publishes with the settings.
+  void SetTexts(SystemTextEdit* threads, SystemTextEdit* replies);
+
+  // What the user set, as the bot reads it, and where it goes.
+  bot::Settings CurrentSettings() const;
+  void SetSettingsSink(std::function<void(bot::Settings)> sink);
+
+  // The controls of the settings that have one: the row's box or check box, or null.
+  QLineEdit* box(const bot::SettingSpec& setting) const;
+  QCheckBox* check(const bot::SettingSpec& setting) const;
+  QCheckBox* check(bot::SettingId id) const { return check(bot::Setting(id)); }
+  QPushButton* startButton() const { return start_; }
+  QPushButton* pauseButton() const { return pause_; }
+  // While the bot runs 启动 is off and 暂停 on.
+  void ShowRunning(bool running);
+
+  // The limits of 更多设置: no control of the window shows them; they go out
+  // with the other settings and are kept with them. Values beyond their
+  // ranges are brought into them.
+  MoreSettings moreSettings() const { return more_; }
+  void SetMoreSettings(MoreSettings values);
+  // What 更多设置 shows of the kept reply record and how it forgets it.
+  void SetRecordAccess(RecordAccess record) { record_ = std::move(record); }
+  // 更多设置, modal to the window: from the group's popup menu, Ctrl+, and the
+  // tray menu. One at a time; asked again, the open one comes to the front.
+  void OpenMoreSettings();
+  MoreSettingsDialog* moreSettingsDialog() const { return moreDialog_; }
+  QMenu* menu() const { return menu_; }
+
+  // An adjuster's arrow: the box's number one up or down within its range;
+  // beyond it, the other end.
+  void Adjust(const bot::SettingSpec& setting, bool up);
+
+ signals:
+  // A box, a check box or a limit changed (not the list nor the texts).
+  void changed();
+  void startClicked();  // after what the user set went out
+  void pauseClicked();
+
+ private:
+  void Changed();
+  void SchedulePublish();
+  void Publish();
+
+  const QString forumBase_;
+  MessageBoxes& messages_;
+  std::array<QLineEdit*, std::size(bot::kSettingTable)> boxes_{};
+  std::array<QCheckBox*, std::size(bot::kSettingTable)> checks_{};
+  QPushButton* start_ = nullptr;
+  QPushButton* pause_ = nullptr;
+  SystemTextEdit* threads_ = nullptr;
+  SystemTextEdit* replies_ = nullptr;
+  QMenu* menu_ = nullptr;
+  std::function<void(bot::Settings)> sink_;
+  bool publishDue_ = false;
+  MoreSettings more_;
+  RecordAccess record_;
+  QPointer<MoreSettingsDialog> moreDialog_;
+};
+
+}  // namespace vantrel::ui

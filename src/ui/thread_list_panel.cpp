@@ -1,0 +1,110 @@
+#include "ui/thread_list_panel.h"
+
+#include "bot/workers.h"
+#include "net/text.h"
+#include "ui/control_name.h"
+#include "ui/controls.h"
+#include "ui/files/list_file.h"
+#include "ui/files/thread_list.h"
+#include "ui/handover.h"
+#include "ui/kept_settings.h"
+#include "ui/message_boxes.h"
+#include "ui/paths.h"
+#include "ui/system_text_edit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace vantrel::ui {
+
+using namespace controls;
+
+ThreadListPanel::ThreadListPanel(QWidget* window, Place place, const Seams& seams, MessageBoxes& messages)
+    : GroupBox(QStringLiteral("帖子号[]"), window), place_(std::move(place)), seams_(seams), messages_(messages) {
+  setObjectName(ControlName(kThreadGroup));
+  setAlignment(Qt::AlignHCenter);
+  setGeometry(8, 232, 216, 232);
+  box_ = new SystemTextEdit(this);
+  box_->setObjectName(ControlName(kThreadListBox));
+  box_->setGeometry(8, 24, 200, 176);
+  connect(box_, &SystemTextEdit::contentChanged, this, &ThreadListPanel::ShowCount);
+
+  auto* import = new QPushButton(QStringLiteral("导入"), this);
+  import->setObjectName(ControlName(kImportButton));
+  import->setGeometry(16, 208, 88, 24);
+  connect(import, &QPushButton::clicked, this, [this] { bot::StartWorker([this] { Import(); }); });
+  auto* clear = new QPushButton(QStringLiteral("清空"), this);
+  clear->setObjectName(ControlName(kClearListButton));
+  clear->setGeometry(120, 208, 88, 24);
+  connect(clear, &QPushButton::clicked, this, [this] { box_->SetSystemText(""); });
+
+  // A second after start, so that the window paints first.
+  startup_ = new QTimer(this);
+  startup_->setObjectName(ControlName(kStartupTimer));
+  startup_->setSingleShot(true);
+  connect(startup_, &QTimer::timeout, this, &ThreadListPanel::Load);
+  startup_->start(1000);
+}
+
+void ThreadListPanel::Load() {
+  startup_->stop();
+  // The worker hands the list to the window's thread and never touches the
+  // window: a window closed meanwhile gets nothing.
+  const QString keptFile = kept_ != nullptr ? kept_->ThreadListToLoad() : QString();
+  const QString folder = place_.cacheFolder.isEmpty() ? Paths::CacheFolder() : place_.cacheFolder;
+  const std::string base = place_.forumBase.toStdString();
+  bot::StartWorker([toWindow = HandoverWhile(this), this, keptFile, folder, base] {
+    std::string text;
+    std::string failure;
+    if (!keptFile.isEmpty()) {
+      text = net::TextOfFile(ReadListFile(QFile::encodeName(keptFile).toStdString()));
+    } else {
+      QDir().mkpath(folder);
+      text = BuiltinThreadList(base);
+      failure = WriteListFile(QFile::encodeName(Paths::BuiltinListFile(folder)).toStdString(), net::FileBytesOf(text));
+    }
+    toWindow([this, text = std::move(text), fromKeptFile = !keptFile.isEmpty(), failure] {
+      Loaded(text, fromKeptFile, failure);
+    });
+  });
+}
+
+void ThreadListPanel::Loaded(const std::string& text, bool fromKeptFile, const std::string& failure) {
+  if (kept_ != nullptr) kept_->BeginListLoad();
+  box_->AppendSystemText(text);
+  if (kept_ != nullptr) kept_->EndListLoad(fromKeptFile);
+  emit loaded();
+  // The box has the list that was made, whole, whether or not its scratch copy could be kept.
+  if (!failure.empty()) {
+    std::fprintf(stderr, "vantrel: %s\n", failure.c_str());
+    messages_.Show("信息：", "帖子号列表的临时文件无法写入：\r\n" + failure);
+  }
+}
+
+void ThreadListPanel::Import() {
+  QString path;
+  RunOnThreadOf(this, [&] {
+    if (seams_.chooseImportFile) {
+      path = seams_.chooseImportFile();
+      return;
+    }
+    QFileDialog dialog(window());
+    dialog.setObjectName(ControlName(kImportDialog));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("文本文件(*.txt)"));
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) path = dialog.selectedFiles().first();
+  });
+  if (path.isEmpty()) return;
+  const std::string text = net::TextOfFile(ReadListFile(QFile::encodeName(path).toStdString()));
+  RunOnThreadOf(this, [&] { box_->SetSystemText(text); });
+}
+
+void ThreadListPanel::ShowCount() { setTitle(QStringLiteral("帖子号[%1 个]").arg(box_->LineCount())); }
+
+}  // namespace vantrel::ui
