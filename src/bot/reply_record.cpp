@@ -1,5 +1,6 @@
 #include "bot/reply_record.h"
 
+#include "net/file_bytes.h"
 #include "net/url.h"
 
 #include <fcntl.h>
@@ -256,17 +257,7 @@ std::string ReplyRecord::AppendLine(const std::string& line) {
   if (fd < 0) return Errno("cannot open", path_, errno);
   // One write of the whole line: the file holds all of it or, after a kill
   // inside the call, a torn line without its end that the next load cuts off.
-  std::size_t done = 0;
-  int error = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  int error = net::WriteAll(fd, line);
   if (error == 0 && ::fdatasync(fd) != 0) error = errno;
   ::close(fd);
   return error == 0 ? std::string() : Errno("cannot write", path_, error);

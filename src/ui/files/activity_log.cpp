@@ -1,5 +1,7 @@
 #include "ui/files/activity_log.h"
 
+#include "net/file_bytes.h"
+
 #include <algorithm>
 
 #include <dirent.h>
@@ -142,17 +144,7 @@ std::string AppendLogLine(const std::string& folder, const std::tm& t, const std
     bytes = "\xEF\xBB\xBF" + LogCsvLine({"ID", "时间", "地址", "内容", "状态"});
   }
   bytes += line;
-  std::size_t done = 0;
-  int error = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  int error = net::WriteAll(fd, bytes);
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) return "cannot write " + path + ": " + std::strerror(error);
   return {};

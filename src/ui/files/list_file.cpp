@@ -1,5 +1,7 @@
 #include "ui/files/list_file.h"
 
+#include "net/file_bytes.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,18 +16,7 @@ std::string WriteListFile(const std::string& path, std::string_view bytes, const
   // mkstemp makes the file new (O_EXCL: never through a link), for the owner only.
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return std::string("cannot create a file beside ") + path + ": " + std::strerror(errno);
-  std::size_t done = 0;
-  int error = 0;
-  while (done < bytes.size()) {
-    const long n = writer ? writer(fd, bytes.data() + done, bytes.size() - done)
-                          : static_cast<long>(::write(fd, bytes.data() + done, bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  int error = net::WriteAll(fd, bytes, writer);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/file_bytes.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -9,9 +11,8 @@ namespace vantrel::ui {
 // Files of the thread-address list: the scratch copy of the built-in list and
 // an imported list.
 
-// Writes a file's bytes; returns what it wrote, or -1 with errno set, as
-// ::write does. Tests give one that fails as a full disk does.
-using FileWriter = std::function<long(int fd, const char* data, std::size_t size)>;
+// Tests give a writer that fails as a full disk does.
+using FileWriter = net::FileWriter;
 
 // Replaces the file whole and at once: the bytes go to a new file beside it
 // (never through a symbolic link, readable by the owner only), which then
