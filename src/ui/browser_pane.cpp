@@ -3,7 +3,6 @@
 #include "ui/control_name.h"
 #include "ui/controls.h"
 #include "ui/group_box.h"
-#include "ui/kept_settings.h"
 #include "ui/paths.h"
 
 #include <QFileInfo>
@@ -48,7 +47,7 @@ QWebEngineProfile* BrowserPane::MakeProfile(bool keep) {
   // owner's alone. Session cookies end with the program, as in any browser.
   const QString folder = Paths::BrowserFolder();
   const QString data = QFileInfo(folder).path();
-  if (!KeptSettings::MakePrivateFolder(data) || !KeptSettings::MakePrivateFolder(folder)) {
+  if (!Paths::MakePrivateFolder(data) || !Paths::MakePrivateFolder(folder)) {
     std::fprintf(stderr, "vantrel: cannot make the browser's folder %s; nothing the browser holds is kept\n",
                  qPrintable(folder));
     return QWebEngineProfile::defaultProfile();

@@ -1,5 +1,7 @@
 #include "ui/kept_settings.h"
 
+#include "ui/paths.h"
+
 #include "net/text.h"
 #include "ui/files/list_file.h"
 #include "ui/files/settings_file.h"
@@ -50,12 +52,6 @@ QString KeptSettings::SettingsFile(const QString& configFolder) {
 
 QString KeptSettings::ThreadListFile(const QString& dataFolder) {
   return QDir(dataFolder).filePath(QStringLiteral("threads.txt"));
-}
-
-bool KeptSettings::MakePrivateFolder(const QString& folder) {
-  if (QFileInfo(folder).isDir()) return true;
-  if (!QDir().mkpath(folder)) return false;
-  return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QStringList KeptSettings::Reset(const QString& configFolder, const QString& dataFolder, bool* ok) {
@@ -145,7 +141,7 @@ void KeptSettings::Save() {
   if (settingsDirty_) {
     settingsDirty_ = false;
     const QString path = SettingsFile(configFolder_);
-    MakePrivateFolder(configFolder_);
+    Paths::MakePrivateFolder(configFolder_);
     if (damaged_) {
       // QSettings leaves a file it cannot parse as it is: it is set aside, for the user to look at.
       damaged_ = false;
@@ -166,7 +162,7 @@ void KeptSettings::Save() {
   }
   if (listDirty_) {
     listDirty_ = false;
-    MakePrivateFolder(dataFolder_);
+    Paths::MakePrivateFolder(dataFolder_);
     const std::string failure = WriteListFile(QFile::encodeName(ThreadListFile(dataFolder_)).toStdString(),
                                               net::FileBytesOf(threads_.SystemText()));
     if (!failure.empty()) std::fprintf(stderr, "vantrel: %s\n", failure.c_str());

@@ -30,8 +30,6 @@ class KeptSettings : public QObject {
 
   static QString SettingsFile(const QString& configFolder);
   static QString ThreadListFile(const QString& dataFolder);
-  // Makes the folder, for the owner only, if it is not there; true when it is now.
-  static bool MakePrivateFolder(const QString& folder);
   // Removes the kept settings and thread list; one line for each file removed or not removable.
   static QStringList Reset(const QString& configFolder, const QString& dataFolder, bool* ok);
 

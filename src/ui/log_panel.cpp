@@ -4,8 +4,8 @@
 #include "ui/control_name.h"
 #include "ui/controls.h"
 #include "ui/files/activity_log.h"
-#include "ui/kept_settings.h"
 #include "ui/log_model.h"
+#include "ui/paths.h"
 #include "ui/log_view.h"
 
 #include <QFile>
@@ -95,7 +95,7 @@ void LogPanel::KeepRow(int row) {
   for (const QString& cell : done.cells) fields.push_back(cell.toStdString());
   const std::string folder = QFile::encodeName(folder_).toStdString();
   std::string failure;
-  if (!KeptSettings::MakePrivateFolder(folder_)) {
+  if (!Paths::MakePrivateFolder(folder_)) {
     failure = "cannot make the log folder " + folder;
   } else {
     failure = AppendLogLine(folder, done.time, LogCsvLine(fields));

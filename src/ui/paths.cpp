@@ -1,5 +1,8 @@
 #include "ui/paths.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace vantrel::ui {
@@ -16,6 +19,12 @@ QString Paths::BrowserCacheFolder() { return CacheFolder() + QStringLiteral("/br
 QString Paths::RuntimeFolder() { return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); }
 QString Paths::BuiltinListFile(const QString& cacheFolder) {
   return cacheFolder + QStringLiteral("/builtin-thread-list.txt");
+}
+
+bool Paths::MakePrivateFolder(const QString& folder) {
+  if (QFileInfo(folder).isDir()) return true;
+  if (!QDir().mkpath(folder)) return false;
+  return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 }  // namespace vantrel::ui

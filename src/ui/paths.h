@@ -19,6 +19,8 @@ struct Paths {
   static QString RuntimeFolder();       // the lock that keeps one program per user
   // The built-in thread list's scratch copy, made afresh at each start in `cacheFolder`.
   static QString BuiltinListFile(const QString& cacheFolder);
+  // Makes the folder, for the owner only, if it is not there; true when it is now.
+  static bool MakePrivateFolder(const QString& folder);
 };
 
 }  // namespace vantrel::ui

@@ -280,7 +280,7 @@ class KeepingTest : public QObject {
   void filesKeptBeforeReadBackTheSame() {
     const std::string replies = "旧版本保存的回复，\"引号\"\r\n第二条回复内容";
     const std::string list = "http://bbs.example.cn/thread-1-1-1.html\r\n中文帖子\r\n";
-    QVERIFY(KeptSettings::MakePrivateFolder(configFolder()));
+    QVERIFY(vantrel::ui::Paths::MakePrivateFolder(configFolder()));
     {
       QSettings old(settingsFile(), QSettings::IniFormat);
       old.setValue(QStringLiteral("numbers/") + ControlName(kReplyIntervalBox), QStringLiteral("33"));
@@ -289,8 +289,8 @@ class KeepingTest : public QObject {
       old.setValue(QStringLiteral("texts/") + ControlName(kReplyTextBox),
                    QByteArray(bytes.data(), qsizetype(bytes.size())));
     }
-    QVERIFY(KeptSettings::MakePrivateFolder(dataFolder()));
-    QVERIFY(KeptSettings::MakePrivateFolder(dataFolder() + QStringLiteral("/logs")));
+    QVERIFY(vantrel::ui::Paths::MakePrivateFolder(dataFolder()));
+    QVERIFY(vantrel::ui::Paths::MakePrivateFolder(dataFolder() + QStringLiteral("/logs")));
     const QByteArray listBytes = QByteArray::fromStdString(vantrel::net::Utf8ToCp936(list));
     QFile listOut(listFile());
     QVERIFY(listOut.open(QIODevice::WriteOnly));
@@ -480,7 +480,7 @@ class KeepingTest : public QObject {
     QFETCH(int, spreadRead);
     QFETCH(int, capRead);
     QFETCH(QStringList, named);
-    QVERIFY(KeptSettings::MakePrivateFolder(configFolder()));
+    QVERIFY(vantrel::ui::Paths::MakePrivateFolder(configFolder()));
     {
       QSettings kept(settingsFile(), QSettings::IniFormat);
       writeOldSettings(kept);
