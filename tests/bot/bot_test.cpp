@@ -84,7 +84,7 @@ class BotTest : public ::testing::Test {
         none.failure = "no answer";
         return none;
       }
-      return forum::ClassifyReplyAnswer(net::Utf8ToCp936(answer));
+      return forum::ClassifyReplyAnswer(net::Utf8ToCp936(answer), true);
     };
     config.sendRecommendation = [this](std::string_view, const forum::ReplyForm& threadPage) {
       recommended.push_back(threadPage.thread);
@@ -1195,7 +1195,7 @@ TEST_F(BotTest, ThreadsThatWillNeverTakeAReplyAreLeftOutOfLaterPicks) {
   config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
     posted.push_back({form.thread, std::string(text), h.Now()});
     const std::string answer = form.thread == kThreadA ? ErrorAnswer("抱歉，您没有权限在该版块回帖") : "回复发布成功";
-    return forum::ClassifyReplyAnswer(net::Utf8ToCp936(answer));
+    return forum::ClassifyReplyAnswer(net::Utf8ToCp936(answer), true);
   };
   config.readReplyForm = [this, kThreadC](std::string_view thread) {
     fetched.emplace_back(thread);
@@ -1227,7 +1227,7 @@ TEST_F(BotTest, ThreadsThatWillNeverTakeAReplyAreLeftOutOfLaterPicks) {
   // Once C goes as well, no thread is left: the bot pauses and says so.
   config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
     posted.push_back({form.thread, std::string(text), h.Now()});
-    return forum::ClassifyReplyAnswer(net::Utf8ToCp936(ErrorAnswer("帖子不存在")));
+    return forum::ClassifyReplyAnswer(net::Utf8ToCp936(ErrorAnswer("帖子不存在")), true);
   };
   b.reset();
   Make();
@@ -1370,7 +1370,8 @@ TEST_F(KeptRecord, AClosedThreadIsNeverPickedAgainForThatForum) {
   Threads(std::string(kThreadA) + "\r\n" + kThreadB);
   config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
     posted.push_back({form.thread, std::string(text), h.Now()});
-    return forum::ClassifyReplyAnswer(net::Utf8ToCp936(form.thread == kThreadA ? "本主题已关闭" : "回复发布成功"));
+    return forum::ClassifyReplyAnswer(net::Utf8ToCp936(form.thread == kThreadA ? "本主题已关闭" : "回复发布成功"),
+                                      true);
   };
   Start();
   for (int i = 0; i < 10; ++i) h.Advance(20000);
@@ -1632,7 +1633,7 @@ TEST_F(BotTest, TheSignInTaskIsTheOneTheUserNamedAndAMissingOneIsNeverDrawn) {
 TEST_F(BotTest, TheRowShowsTheTextAsItWentOut) {
   config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
     posted.push_back({form.thread, std::string(text), h.Now()});
-    forum::ReplyOutcome outcome = forum::ClassifyReplyAnswer(net::Utf8ToCp936("回复发布成功"));
+    forum::ReplyOutcome outcome = forum::ClassifyReplyAnswer(net::Utf8ToCp936("回复发布成功"), true);
     outcome.sent = "好帖&#128077;支持一下楼主";
     return outcome;
   };
