@@ -381,12 +381,12 @@ void Bot::ErrorRow(const std::string& thread, const std::string& text, RowOutcom
 void Bot::RefreshAccountPanelFor(uint64_t run) {
   // A worker that starts after a pause asks the forum nothing.
   if (!IsCurrent(run)) return;
-  if (ReadAccount().signedOut) SignedOut({}, {}, run, {}, false);
+  if (ReadAccount().signedOut) Halt(Notice::kNotSignedIn, {}, {}, run, {}, false);
 }
 
 void Bot::RefreshAccountPanel() {
   const uint64_t run = run_.load();
-  if (ReadAccount().signedOut) SignedOut({}, {}, run, {}, false);
+  if (ReadAccount().signedOut) Halt(Notice::kNotSignedIn, {}, {}, run, {}, false);
 }
 
 forum::AccountPanel Bot::ReadAccount() {
@@ -637,7 +637,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   if (form.pageRead && notice == S::kSignedOut) {
     // A guest's page: nothing was posted, so no row; the run pauses as for a refused reply.
     release();
-    return SignedOut(thread, text, run, {}, false);
+    return Halt(Notice::kNotSignedIn, thread, text, run, {}, false);
   }
   if (form.pageRead && (notice == S::kBanned || notice == S::kThreadGone || notice == S::kNoRight)) {
     // The page says why it cannot be answered: that is the forum's answer, and nothing is posted.
@@ -718,156 +718,222 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   }
   if (owner_.load() != cycle) return givenUp();
 
-  int current = 0;
-  if (success) {
-    if (signIn && s.signInState.load() == 1 && s.drawAttempts.load() < 5 && IsLive(run, cycle)) DrawSignInReward();
-    RowId row = 0;
-    bool recommend = false;
-    {
-      Step step(*this);
-      const int total = ++s.totalCount;
-      current = ++s.currentCount;
-      RecordAccepted();
-      recommend = Latest()->recommend && IsLive(run, cycle);
-      obs_.SuccessCountsChanged(total, current);
-      row = AddRow(thread, text, recommend ? RowOutcome::kPending : RowOutcome::kReplied);
-    }
-    if (recommend) {
-      std::string words;
-      const RowOutcome outcome = Recommend(thread, run, words);
-      Step step(*this);
-      obs_.RowFinished(row, outcome, words);
-    }
-  }
   auto retry = [this, run, cycle, chain](std::string avoid = {}) {
     // At most a few immediate retries in a chain; after that the chain waits for the interval.
     if (chain < kMaxRetryChain && IsLive(run, cycle))
       StartWorker([this, run, cycle, chain, avoid = std::move(avoid)] { RunReplyCycle(run, cycle, chain + 1, avoid); });
   };
-  if (answer.Has(ReplyPhrase::kUnknown)) ErrorRow(thread, text, RowOutcome::kUnknownError);
-  if (answer.Has(ReplyPhrase::kTooShort)) {
-    ErrorRow(thread, text, RowOutcome::kTooShort);
-    retry();
-  }
-  if (answer.Has(ReplyPhrase::kNotSignedIn)) return SignedOut(thread, text, run, {});
-  if (answer.Has(ReplyPhrase::kTooSoon)) {
-    ErrorRow(thread, text, RowOutcome::kTooSoon, {}, answer.minGapSeconds);
-    if (answer.minGapSeconds > 0) KeepForumGap(answer.minGapSeconds);
-  }
-  if (answer.Has(ReplyPhrase::kClosed)) {
-    Record(RecordKind::kClosed, thread);  // before the retry picks among the others
-    ErrorRow(thread, text, RowOutcome::kClosed);
-    retry();
-  }
-  Reaction reaction;
-  if (answer.answered && answer.phrases == 0) {
-    reaction = React(answer, thread, text, run);
-  } else if (answer.answered) {
-    formHashRefusals_ = 0;
-  }
-  using Kind = Reaction::Kind;
-  if (reaction.kind == Kind::kStopped) return;
-  if (reaction.kind == Kind::kRetry) retry();
-  if (reaction.kind == Kind::kRetryOtherText) retry(picked.empty() ? text : picked);
+  int current = 0;
+  const Reaction reaction =
+      React(answer, {thread, text, picked.empty() ? text : picked, run, cycle, signIn}, retry, current);
+  if (reaction.kind == Reaction::Kind::kStopped) return;
 
   // A cycle that outlived a pause logs its result but does not start the bot again.
   Step step(*this);
   if (!IsLive(run, cycle)) return;
-  ReArm(current, reaction.kind == Kind::kHoldBack ? reaction.seconds : 0);
+  ReArm(current, reaction.kind == Reaction::Kind::kHoldBack ? reaction.seconds : 0);
 }
 
-// The forum's answers beyond the fixed phrases ------------------------------
+// The forum's answer ---------------------------------------------------------
 
-Bot::Reaction Bot::React(const forum::ReplyOutcome& answer, const std::string& thread, const std::string& text,
-                         uint64_t run) {
-  using S = forum::ReplySituation;
-  using Kind = Reaction::Kind;
-  const S situation = answer.situation.situation;
-  if (situation != S::kFormHashRefused) formHashRefusals_ = 0;
-  const std::string& words = answer.words;
-  switch (situation) {
-    case S::kSignedOut:
-      SignedOut(thread, text, run, words);
-      return {Kind::kStopped};
-    case S::kBanned:
-      StopFor(Notice::kBanned, thread, text, run, words);
-      return {Kind::kStopped};
-    case S::kChallenge:
-      StopFor(Notice::kChallenge, thread, text, run, words);
-      return {Kind::kStopped};
-    case S::kNewAccount: {
-      const int minutes = answer.situation.number;
-      if (minutes <= 0 || minutes > kMaxNewAccountWaitMinutes) {
-        StopFor(Notice::kNewAccount, thread, text, run, words);
-        return {Kind::kStopped};
-      }
-      // The forum counts from the registration: waiting the whole time from now is enough.
-      ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-      return {Kind::kHoldBack, minutes * 60 + 1};
+namespace {
+
+// One thing the forum's answer says, as the run takes it up: each fixed
+// phrase the answer holds, in the phrases' order; an answer without them,
+// the situation its words name.
+enum class Said {
+  kSuccess,
+  kUnknown,
+  kTooShort,
+  kNotSignedIn,
+  kTooSoon,
+  kClosed,
+  kSignedOut,
+  kBanned,
+  kFormHashRefused,
+  kChallenge,
+  kNewAccount,
+  kHourlyCap,
+  kNoRight,
+  kThreadGone,
+  kHeldForModeration,
+  kTextRefused,
+  kOther,  // words the program knows nothing of
+};
+
+using forum::ReplyPhrase;
+using forum::ReplySituation;
+constexpr std::pair<ReplyPhrase, Said> kPhrasesSaid[] = {
+    {ReplyPhrase::kSuccess, Said::kSuccess},   {ReplyPhrase::kUnknown, Said::kUnknown},
+    {ReplyPhrase::kTooShort, Said::kTooShort}, {ReplyPhrase::kNotSignedIn, Said::kNotSignedIn},
+    {ReplyPhrase::kTooSoon, Said::kTooSoon},   {ReplyPhrase::kClosed, Said::kClosed},
+};
+static_assert(std::size(kPhrasesSaid) == std::size(forum::kReplyPhrases));
+constexpr std::pair<ReplySituation, Said> kSituationsSaid[] = {
+    {ReplySituation::kNone, Said::kOther},
+    {ReplySituation::kSignedOut, Said::kSignedOut},
+    {ReplySituation::kBanned, Said::kBanned},
+    {ReplySituation::kFormHashRefused, Said::kFormHashRefused},
+    {ReplySituation::kChallenge, Said::kChallenge},
+    {ReplySituation::kNewAccount, Said::kNewAccount},
+    {ReplySituation::kHourlyCap, Said::kHourlyCap},
+    {ReplySituation::kNoRight, Said::kNoRight},
+    {ReplySituation::kThreadGone, Said::kThreadGone},
+    {ReplySituation::kHeldForModeration, Said::kHeldForModeration},
+    {ReplySituation::kTextRefused, Said::kTextRefused},
+};
+
+// What an answer says, in the order the run takes it up; nothing when no answer came.
+std::vector<Said> Sayings(const forum::ReplyOutcome& answer) {
+  std::vector<Said> said;
+  if (!answer.answered) return said;
+  for (const ReplyPhrase p : forum::kReplyPhrases) {
+    for (const auto& [phrase, what] : kPhrasesSaid) {
+      if (phrase == p && answer.Has(p)) said.push_back(what);
     }
-    case S::kFormHashRefused:
-      // Once may be a stale page; the retry reads a fresh one. Twice in a row, the forum means it.
-      if (++formHashRefusals_ >= 2) {
-        StopFor(Notice::kFormHashRefused, thread, text, run, words);
-        return {Kind::kStopped};
-      }
-      ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-      return {Kind::kRetry};
-    case S::kHourlyCap: {
-      ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-      return {Kind::kHoldBack, HourlyCapWait(answer.situation.number)};
-    }
-    case S::kNoRight:
-    case S::kThreadGone:
-      Record(situation == S::kNoRight ? RecordKind::kNoRight : RecordKind::kGone, thread);
-      ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-      return {Kind::kRetry};
-    case S::kTextRefused:
-      ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-      return {Kind::kRetryOtherText};
-    case S::kHeldForModeration: {
-      Step step(*this);
-      RecordAccepted();
-      obs_.HeldCountChanged(++state_.heldCount);
-      AddRow(thread, text, RowOutcome::kHeldForModeration, words);
-      return {};
-    }
-    case S::kNone:
-      break;
   }
-  ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-  return {};
+  if (!said.empty()) return said;
+  said.push_back(Said::kOther);
+  for (const auto& [situation, what] : kSituationsSaid) {
+    if (situation == answer.situation.situation) said.back() = what;
+  }
+  return said;
 }
 
-void Bot::SignedOut(const std::string& thread, const std::string& text, uint64_t run, const std::string& words,
-                    bool posted) {
+}  // namespace
+
+Bot::Reaction Bot::React(const forum::ReplyOutcome& answer, const Posted& posted,
+                         const std::function<void(std::string)>& retry, int& current) {
+  using Kind = Reaction::Kind;
+  const std::string& thread = posted.thread;
+  const std::string& text = posted.text;
+  const std::string& words = answer.words;
+  Reaction reaction;
+  for (const Said said : Sayings(answer)) {
+    // Only the forum's refusal of a form hash counts on towards a stop; anything else it answers ends the run of them.
+    if (said != Said::kFormHashRefused) formHashRefusals_ = 0;
+    switch (said) {
+      case Said::kSuccess:
+        current = Succeeded(posted);
+        break;
+      case Said::kUnknown:
+        ErrorRow(thread, text, RowOutcome::kUnknownError);
+        break;
+      case Said::kTooShort:
+        ErrorRow(thread, text, RowOutcome::kTooShort);
+        retry({});
+        break;
+      case Said::kNotSignedIn:
+        Halt(Notice::kNotSignedIn, thread, text, posted.run, {});
+        return {Kind::kStopped};
+      case Said::kTooSoon:
+        ErrorRow(thread, text, RowOutcome::kTooSoon, {}, answer.minGapSeconds);
+        if (answer.minGapSeconds > 0) KeepForumGap(answer.minGapSeconds);
+        break;
+      case Said::kClosed:
+        Record(RecordKind::kClosed, thread);  // before the retry picks among the others
+        ErrorRow(thread, text, RowOutcome::kClosed);
+        retry({});
+        break;
+      case Said::kSignedOut:
+        Halt(Notice::kNotSignedIn, thread, text, posted.run, words);
+        return {Kind::kStopped};
+      case Said::kBanned:
+        Halt(Notice::kBanned, thread, text, posted.run, words);
+        return {Kind::kStopped};
+      case Said::kChallenge:
+        Halt(Notice::kChallenge, thread, text, posted.run, words);
+        return {Kind::kStopped};
+      case Said::kNewAccount: {
+        const int minutes = answer.situation.number;
+        if (minutes <= 0 || minutes > kMaxNewAccountWaitMinutes) {
+          Halt(Notice::kNewAccount, thread, text, posted.run, words);
+          return {Kind::kStopped};
+        }
+        // The forum counts from the registration: waiting the whole time from now is enough.
+        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+        reaction = {Kind::kHoldBack, minutes * 60 + 1};
+        break;
+      }
+      case Said::kFormHashRefused:
+        // Once may be a stale page; the retry reads a fresh one. Twice in a row, the forum means it.
+        if (++formHashRefusals_ >= 2) {
+          Halt(Notice::kFormHashRefused, thread, text, posted.run, words);
+          return {Kind::kStopped};
+        }
+        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+        retry({});
+        break;
+      case Said::kHourlyCap:
+        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+        reaction = {Kind::kHoldBack, HourlyCapWait(answer.situation.number)};
+        break;
+      case Said::kNoRight:
+      case Said::kThreadGone:
+        Record(said == Said::kNoRight ? RecordKind::kNoRight : RecordKind::kGone, thread);
+        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+        retry({});
+        break;
+      case Said::kTextRefused:
+        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+        retry(posted.picked);
+        break;
+      case Said::kHeldForModeration: {
+        Step step(*this);
+        RecordAccepted();
+        obs_.HeldCountChanged(++state_.heldCount);
+        AddRow(thread, text, RowOutcome::kHeldForModeration, words);
+        break;
+      }
+      case Said::kOther:
+        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+        break;
+    }
+  }
+  return reaction;
+}
+
+int Bot::Succeeded(const Posted& posted) {
+  const BotState& s = state_;
+  if (posted.signIn && s.signInState.load() == 1 && s.drawAttempts.load() < 5 && IsLive(posted.run, posted.cycle))
+    DrawSignInReward();
+  RowId row = 0;
+  bool recommend = false;
+  int current = 0;
+  {
+    Step step(*this);
+    const int total = ++state_.totalCount;
+    current = ++state_.currentCount;
+    RecordAccepted();
+    recommend = Latest()->recommend && IsLive(posted.run, posted.cycle);
+    obs_.SuccessCountsChanged(total, current);
+    row = AddRow(posted.thread, posted.text, recommend ? RowOutcome::kPending : RowOutcome::kReplied);
+  }
+  if (recommend) {
+    std::string words;
+    const RowOutcome outcome = Recommend(posted.thread, posted.run, words);
+    Step step(*this);
+    obs_.RowFinished(row, outcome, words);
+  }
+  return current;
+}
+
+void Bot::Halt(Notice notice, const std::string& thread, const std::string& text, uint64_t run,
+               const std::string& words, bool posted) {
+  const RowOutcome outcome = notice == Notice::kNotSignedIn ? RowOutcome::kNotSignedIn : RowOutcome::kForumRefused;
   {
     Step step(*this);
     if (!posted && !IsCurrent(run)) return;  // paused already: by the user, or by an earlier sign of it
     if (run_.load() != run) {
       // The answer of a run the user has since started afresh: logged, but it pauses nothing.
-      AddRow(thread, text, RowOutcome::kNotSignedIn, words);
+      AddRow(thread, text, outcome, words);
       return;
     }
     Pause();
-    if (posted) CountErrorRow(thread, text, RowOutcome::kNotSignedIn, words);
-    obs_.WaitChanged({WaitStatus::kCountdown, 0});
+    if (posted) CountErrorRow(thread, text, outcome, words);
+    // Signed out, the wait label reads 0 rather than paused.
+    if (notice == Notice::kNotSignedIn) obs_.WaitChanged({WaitStatus::kCountdown, 0});
     // The message box waits for its OK: the notice goes first.
-    obs_.Notify({Notice::kNotSignedIn, words});
-  }
-  obs_.ShowMessage({Notice::kNotSignedIn, words});
-}
-
-void Bot::StopFor(Notice notice, const std::string& thread, const std::string& text, uint64_t run,
-                  const std::string& words) {
-  {
-    Step step(*this);
-    if (run_.load() != run) {
-      AddRow(thread, text, RowOutcome::kForumRefused, words);
-      return;
-    }
-    Pause();
-    CountErrorRow(thread, text, RowOutcome::kForumRefused, words);
     obs_.Notify({notice, words});
   }
   obs_.ShowMessage({notice, words});
