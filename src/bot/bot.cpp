@@ -449,8 +449,10 @@ std::size_t Bot::Pick(std::size_t count) {
   return static_cast<std::size_t>(generator() % count);
 }
 
-Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, bool noRepeat, std::string& picked) {
+Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, bool noRepeat, std::string& picked,
+                            ThreadKey& key) {
   picked.clear();
+  key = {};
   const ReplyRecord& record = *cfg_.record;
   // The pick and its reservation are one step, so two cycles in flight never
   // take the same thread.
@@ -468,7 +470,8 @@ Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, b
   if (!record.RulesOut(noRepeat) && (!noRepeat || reserved_.empty())) {
     if (lines_.empty()) return Picked::kThread;
     picked = std::string(lines_[Pick(lines_.size())]);
-    if (noRepeat) reserved_.insert(ThreadKeyOf(picked));
+    key = ThreadKeyOf(picked);
+    if (noRepeat) reserved_.insert(key);
     return Picked::kThread;
   }
   // The lines' keys are made once for a list, then looked up in the record
@@ -500,13 +503,14 @@ Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, b
   std::size_t index = 0;
   while (marks_[index] != ReplyRecord::kOpen || target-- > 0) ++index;
   picked = std::string(lines_[index]);
-  if (noRepeat) reserved_.insert(keys_[index]);
+  key = keys_[index];
+  if (noRepeat) reserved_.insert(key);
   return Picked::kThread;
 }
 
-void Bot::ReleaseThread(const std::string& thread, uint64_t run) {
+void Bot::ReleaseThread(const ThreadKey& key, uint64_t run) {
   std::lock_guard lock(reservedMutex_);
-  if (run_.load() == run) reserved_.erase(ThreadKeyOf(thread));
+  if (run_.load() == run) reserved_.erase(key);
 }
 
 RowOutcome Bot::Recommend(const std::string& thread, uint64_t run, std::string& words) {
@@ -568,7 +572,8 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   const bool noRepeat = now->noRepeat;
   if (!IsLive(run, cycle)) return;
   std::string thread;
-  if (const Picked picked = PickThread(now->threads, noRepeat, thread); picked != Picked::kThread) {
+  ThreadKey key;  // the thread's, read once from its line
+  if (const Picked picked = PickThread(now->threads, noRepeat, thread, key); picked != Picked::kThread) {
     Step step(*this);
     if (IsCurrent(run)) {
       const bool all = picked == Picked::kAllReplied;
@@ -579,7 +584,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
     return;
   }
   auto release = [&] {
-    if (noRepeat && !thread.empty()) ReleaseThread(thread, run);
+    if (noRepeat && !thread.empty()) ReleaseThread(key, run);
   };
   if (thread.empty() || texts.empty()) {
     release();
@@ -710,11 +715,11 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   const bool held = answer.answered && answer.phrases == 0 && answer.situation.situation == S::kHeldForModeration;
   // Kept the moment the answer is in, before the thread is free for another pick. A reply
   // held for moderation is a reply to the thread all the same.
-  if (success || held) Record(success ? RecordKind::kReplied : RecordKind::kHeld, thread);
+  if (success || held) Record(success ? RecordKind::kReplied : RecordKind::kHeld, key);
   if (noRepeat) {
     // A cycle of a run that has ended leaves the new run's threads alone.
     std::lock_guard lock(reservedMutex_);
-    if (run_.load() == run) reserved_.erase(ThreadKeyOf(thread));
+    if (run_.load() == run) reserved_.erase(key);
   }
   if (owner_.load() != cycle) return givenUp();
 
@@ -725,7 +730,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   };
   int current = 0;
   const Reaction reaction =
-      React(answer, {thread, text, picked.empty() ? text : picked, run, cycle, signIn}, retry, current);
+      React(answer, {thread, key, text, picked.empty() ? text : picked, run, cycle, signIn}, retry, current);
   if (reaction.kind == Reaction::Kind::kStopped) return;
 
   // A cycle that outlived a pause logs its result but does not start the bot again.
@@ -831,7 +836,7 @@ Bot::Reaction Bot::React(const forum::ReplyOutcome& answer, const Posted& posted
         if (answer.minGapSeconds > 0) KeepForumGap(answer.minGapSeconds);
         break;
       case Said::kClosed:
-        Record(RecordKind::kClosed, thread);  // before the retry picks among the others
+        Record(RecordKind::kClosed, posted.key);  // before the retry picks among the others
         ErrorRow(thread, text, RowOutcome::kClosed);
         retry({});
         break;
@@ -870,7 +875,7 @@ Bot::Reaction Bot::React(const forum::ReplyOutcome& answer, const Posted& posted
         break;
       case Said::kNoRight:
       case Said::kThreadGone:
-        Record(said == Said::kNoRight ? RecordKind::kNoRight : RecordKind::kGone, thread);
+        Record(said == Said::kNoRight ? RecordKind::kNoRight : RecordKind::kGone, posted.key);
         ErrorRow(thread, text, RowOutcome::kForumRefused, words);
         retry({});
         break;
@@ -939,8 +944,8 @@ void Bot::Halt(Notice notice, const std::string& thread, const std::string& text
   obs_.ShowMessage({notice, words});
 }
 
-void Bot::Record(RecordKind kind, const std::string& thread) {
-  const std::string failure = cfg_.record->Add(kind, thread, LocalNow());
+void Bot::Record(RecordKind kind, const ThreadKey& key) {
+  const std::string failure = cfg_.record->Add(kind, key, LocalNow());
   if (!failure.empty()) Diagnose("the reply record was not kept on the disk (" + failure + "); it holds for this run");
 }
 

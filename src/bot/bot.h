@@ -173,6 +173,7 @@ class Bot {
   // from the list), for which run and cycle, and whether the sign-in task is on.
   struct Posted {
     std::string thread;
+    ThreadKey key;
     std::string text;
     std::string picked;
     uint64_t run = 0;
@@ -193,7 +194,7 @@ class Bot {
   // logged and stops nothing.
   void Halt(Notice notice, const std::string& thread, const std::string& text, uint64_t run, const std::string& words,
             bool posted = true);
-  void Record(RecordKind kind, const std::string& thread);
+  void Record(RecordKind kind, const ThreadKey& key);
   // Seconds until the forum's hourly cap of `cap` replies lets another through.
   int HourlyCapWait(int cap);
   std::tm LocalNow() const;
@@ -218,8 +219,9 @@ class Bot {
   // allows; with 回帖不重复 the pick is reserved for this cycle's post.
   // `picked` stays empty when the list is empty or every thread left is
   // taken by a cycle in flight.
-  Picked PickThread(const std::shared_ptr<const std::string>& list, bool noRepeat, std::string& picked);
-  void ReleaseThread(const std::string& thread, uint64_t run);
+  // `key`: the picked thread's, read once from its line.
+  Picked PickThread(const std::shared_ptr<const std::string>& list, bool noRepeat, std::string& picked, ThreadKey& key);
+  void ReleaseThread(const ThreadKey& key, uint64_t run);
   void ApplySignInTask();
   void DrawSignInReward();
   // The outcome of a success row with 每帖点[支持], and the forum's words
