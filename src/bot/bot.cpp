@@ -404,14 +404,15 @@ forum::AccountPanel Bot::ReadAccount() {
 // The daily sign-in task --------------------------------------------------
 
 void Bot::ResetSignInTask() {
-  state_.signInState = 0;
+  state_.signInState = SignInState::kNotApplied;
   state_.drawAttempts = 0;
 }
 
 void Bot::ApplySignInTask() {
   const forum::TaskResult applied = cfg_.applySignInTask(cfg_.forumBase, Latest()->signInTask);
   // A task the forum does not have is never drawn.
-  state_.signInState = applied.outcome == forum::TaskResult::Outcome::kMissing ? 3 : 1;
+  state_.signInState =
+      applied.outcome == forum::TaskResult::Outcome::kMissing ? SignInState::kNoSuchTask : SignInState::kApplied;
   // Not applied: the row says why in the forum's words, or in its usual ones when it did not answer.
   if (applied.outcome == forum::TaskResult::Outcome::kNoAnswer)
     Diagnose("the daily sign-in task got no answer from the forum (" + applied.failure + "); its row says 申请失败");
@@ -423,7 +424,7 @@ void Bot::ApplySignInTask() {
 void Bot::DrawSignInReward() {
   const forum::TaskResult drawn = cfg_.drawSignInReward(cfg_.forumBase, Latest()->signInTask);
   if (drawn.outcome == forum::TaskResult::Outcome::kMissing) {
-    state_.signInState = 3;
+    state_.signInState = SignInState::kNoSuchTask;
     return;
   }
   if (!drawn.Done()) {
@@ -436,7 +437,7 @@ void Bot::DrawSignInReward() {
     Step step(*this);
     AddRow(forum::SignInTaskAddress(cfg_.forumBase), "", RowOutcome::kRewardDrawn);
   }
-  state_.signInState = 2;
+  state_.signInState = SignInState::kDrawn;
 }
 
 // The reply cycle -----------------------------------------------------------
@@ -555,12 +556,12 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
 
   const bool signIn = Latest()->signIn;
   if (signIn) {
-    int expected = 0;
-    if (s.signInState.compare_exchange_strong(expected, 1)) {
+    SignInState expected = SignInState::kNotApplied;
+    if (s.signInState.compare_exchange_strong(expected, SignInState::kApplied)) {
       if (IsLive(run, cycle)) {
         ApplySignInTask();
       } else {
-        s.signInState = 0;  // not sent: the next run applies
+        s.signInState = SignInState::kNotApplied;  // not sent: the next run applies
       }
     }
   }
@@ -900,7 +901,8 @@ Bot::Reaction Bot::React(const forum::ReplyOutcome& answer, const Posted& posted
 
 int Bot::Succeeded(const Posted& posted) {
   const BotState& s = state_;
-  if (posted.signIn && s.signInState.load() == 1 && s.drawAttempts.load() < 5 && IsLive(posted.run, posted.cycle))
+  if (posted.signIn && s.signInState.load() == SignInState::kApplied && s.drawAttempts.load() < 5 &&
+      IsLive(posted.run, posted.cycle))
     DrawSignInReward();
   RowId row = 0;
   bool recommend = false;

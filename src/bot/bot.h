@@ -21,6 +21,14 @@
 
 namespace vantrel::bot {
 
+// Where the daily sign-in task stands; once per program run.
+enum class SignInState {
+  kNotApplied,  // not applied for yet
+  kApplied,     // applied for (or being applied for): the reward is drawn after a reply
+  kDrawn,       // the reward is drawn
+  kNoSuchTask,  // the forum has no such task: nothing is drawn
+};
+
 // The integers that the bot's threads share; readable from any thread.
 struct BotState {
   std::atomic<int> totalCount{0};    // successful replies since start was pressed
@@ -28,8 +36,7 @@ struct BotState {
   std::atomic<int> errorCount{0};
   std::atomic<int> heldCount{0};  // replies held for moderation since start was pressed
   std::atomic<int> countdownSeconds{0};
-  // 0 not applied, 1 applied, 2 reward drawn, 3 the forum has no such task; once per program run.
-  std::atomic<int> signInState{0};
+  std::atomic<SignInState> signInState{SignInState::kNotApplied};
   std::atomic<int> drawAttempts{0};
 };
 

@@ -496,7 +496,7 @@ TEST_F(BotTest, ApplicationComesFirstAndOnlyOncePerProgramRun) {
   b->StartBot();
   h.Advance(60000);
   EXPECT_EQ(applies, 1);
-  EXPECT_EQ(State().signInState.load(), 1);
+  EXPECT_EQ(State().signInState.load(), bot::SignInState::kApplied);
 }
 
 TEST_F(BotTest, FiveFailedDrawsAndNoSixth) {
@@ -614,7 +614,7 @@ TEST_F(BotTest, DrawnRewardIsLoggedBeforeItsReplyAndEndsTheDraws) {
   Start();
   for (int i = 0; i < 3; ++i) h.Advance(20000);
   EXPECT_EQ(draws, 1);
-  EXPECT_EQ(State().signInState.load(), 2);
+  EXPECT_EQ(State().signInState.load(), bot::SignInState::kDrawn);
   ASSERT_EQ(v.rows.size(), 5u);  // application, draw, three replies
   EXPECT_EQ(v.rows[1].address, kTaskAddress);
   EXPECT_EQ(Outcomes()[1], RowOutcome::kRewardDrawn);
@@ -626,14 +626,14 @@ TEST_F(BotTest, ANewBotStartsWithEveryCountAtZeroAndEveryTimerStopped) {
   Start();
   for (int i = 0; i < 3; ++i) h.Advance(20000);
   ASSERT_EQ(State().totalCount.load(), 3);
-  ASSERT_EQ(State().signInState.load(), 1);
+  ASSERT_EQ(State().signInState.load(), bot::SignInState::kApplied);
   const bot::Bot fresh(v, config);
   EXPECT_EQ(fresh.state().totalCount.load(), 0);
   EXPECT_EQ(fresh.state().errorCount.load(), 0);
-  EXPECT_EQ(fresh.state().signInState.load(), 0);
+  EXPECT_EQ(fresh.state().signInState.load(), bot::SignInState::kNotApplied);
   for (int t = 0; t < bot::kBotTimerCount; ++t) EXPECT_EQ(fresh.Period(static_cast<BotTimer>(t)), 0);
   b->ResetSignInTask();
-  EXPECT_EQ(State().signInState.load(), 0);
+  EXPECT_EQ(State().signInState.load(), bot::SignInState::kNotApplied);
   EXPECT_EQ(State().drawAttempts.load(), 0);
 }
 
@@ -1619,7 +1619,7 @@ TEST_F(BotTest, TheSignInTaskIsTheOneTheUserNamedAndAMissingOneIsNeverDrawn) {
   h.Advance(20000 * 5);
   EXPECT_EQ(asked, std::vector<int>{7});
   EXPECT_EQ(draws, 0);
-  EXPECT_EQ(State().signInState.load(), 3);
+  EXPECT_EQ(State().signInState.load(), bot::SignInState::kNoSuchTask);
   ASSERT_FALSE(v.rows.empty());
   EXPECT_EQ(v.rows[0].outcome, RowOutcome::kTaskNotApplied);
   EXPECT_EQ(v.rows[0].words, "抱歉，该任务不存在或已被删除");
