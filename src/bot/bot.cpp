@@ -940,10 +940,10 @@ void Bot::Halt(Notice notice, const std::string& thread, const std::string& text
     if (posted) CountErrorRow(thread, text, outcome, words);
     // Signed out, the wait label reads 0 rather than paused.
     if (notice == Notice::kNotSignedIn) obs_.WaitChanged({WaitStatus::kCountdown, 0});
-    // The message box waits for its OK: the notice goes first.
+    // The tray's notice, then the message: both queued with the pause, so no worker waits for the user.
     obs_.Notify({notice, words});
+    obs_.ShowMessage({notice, words});
   }
-  obs_.ShowMessage({notice, words});
 }
 
 void Bot::Record(RecordKind kind, const ThreadKey& key) {

@@ -1549,6 +1549,58 @@ TEST_F(BotTest, AGuestsThreadPagePausesWithTheMessageAndNoRow) {
   EXPECT_EQ(fetched.size(), 1u);  // nothing more goes out
 }
 
+// A stop's message is one more event of the step that paused the bot: after
+// the pause and the tray's notice, before the step's end, so no worker waits
+// for the user and a window shows the message with the pause.
+TEST_F(BotTest, AStopsMessageComesInTheStepThatPausedTheBot) {
+  const struct {
+    const char* name;
+    std::string answer;
+    bool guestPage;
+    Notice notice;
+  } cases[] = {
+      {"not signed in", "您尚未登录或完善用户资料", false, Notice::kNotSignedIn},
+      {"banned", ErrorAnswer("抱歉，您的账号被禁用"), false, Notice::kBanned},
+      {"a guest's page", "", true, Notice::kNotSignedIn},
+  };
+  Change([](bot::Settings& s) { s.signIn = false; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page = WellFormedPage();
+    if (c.guestPage) {
+      page.formhash.clear();
+      page.notice.situation = forum::ReplySituation::kSignedOut;
+    }
+    answers = {c.answer};
+    Recorder seen;
+    std::vector<std::string> events;
+    bool runningAtMessage = true;
+    int unflushedAtMessage = 0;
+    seen.after = [&](const std::string& event) {
+      events.push_back(event);
+      if (event != "message") return;
+      runningAtMessage = seen.running;
+      unflushedAtMessage = seen.unflushed;
+    };
+    bot::Bot stopped(seen, config);
+    stopped.Publish(settings);
+    stopped.StartBot();
+    h.Advance(20000);
+    ASSERT_EQ(seen.messages, std::vector<Notice>{c.notice});
+    EXPECT_FALSE(runningAtMessage);
+    const auto at = [&](const std::string& e) {
+      return std::find(events.rbegin(), events.rend(), e) - events.rbegin();
+    };
+    // Counted from the end: the message is the last event, the notice before it, the pause before that.
+    EXPECT_EQ(at("message"), 0);
+    EXPECT_GT(at("notice"), at("message"));
+    EXPECT_GT(at("running"), at("notice"));
+    // The pause's events were not flushed before the message: they are one step, and StepDone followed it.
+    EXPECT_GT(unflushedAtMessage, 1);
+    EXPECT_EQ(seen.unflushed, 0);
+  }
+}
+
 TEST_F(BotTest, ACreditPageSayingNobodyIsSignedInPausesARunningBotOnly) {
   forum::AccountPanel signedOut;
   signedOut.signedOut = true;
