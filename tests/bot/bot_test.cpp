@@ -1776,3 +1776,24 @@ TEST_F(BotTest, LimitsARefusalNamesHoldFromThenOn) {
   EXPECT_EQ(v.rows[0].outcome, RowOutcome::kTooShort);
   for (std::size_t i = 1; i < posted.size(); ++i) EXPECT_EQ(posted[i].text, "这是一条足够长的回复");
 }
+
+// A failed comparison of waits names the status it saw: every status, the
+// last too, by its own name, and only a countdown with its seconds.
+TEST(WaitPrinter, NamesEveryStatus) {
+  const struct {
+    WaitStatus status;
+    const char* printed;
+  } cases[] = {
+      {WaitStatus::kCountdown, "countdown 7"},  {WaitStatus::kPosting, "posting"},
+      {WaitStatus::kPaused, "paused"},          {WaitStatus::kResting, "resting"},
+      {WaitStatus::kAllReplied, "all replied"}, {WaitStatus::kNoThreadLeft, "no thread left"},
+      {WaitStatus::kDailyCap, "daily cap"},     {WaitStatus::kNoThreads, "no threads"},
+      {WaitStatus::kNoTexts, "no texts"},       {WaitStatus::kNoTextFits, "no text fits"},
+  };
+  // The table holds every status, up to the last one the enumeration has.
+  ASSERT_EQ(std::size(cases), static_cast<std::size_t>(WaitStatus::kNoTextFits) + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_EQ(static_cast<std::size_t>(cases[i].status), i);
+    EXPECT_EQ(::testing::PrintToString(Wait{cases[i].status, 7}), cases[i].printed);
+  }
+}
