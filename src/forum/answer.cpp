@@ -305,14 +305,6 @@ constexpr std::string_view kPhraseTexts[] = {
     "您两次发表间隔少于", "本主题已关闭"};
 static_assert(std::size(kPhraseTexts) == std::size(kReplyPhrases));
 
-// The number right after `left` (a script's number or a quoted value); 0 when there is none.
-int NumberAfter(std::string_view text, std::string_view left) {
-  const std::size_t at = text.find(left);
-  if (at == kNpos) return 0;
-  const Number n = NumberAt(text, at + left.size());
-  return n.found ? static_cast<int>(std::min(n.value, kMaxNumber)) : 0;
-}
-
 // The seconds named after the gap's phrase, past blanks (ASCII or
 // full-width), as the forum writes them; 0 when none.
 int GapSecondsAfter(std::string_view answer, std::size_t from) {
@@ -357,6 +349,13 @@ Number NumberAt(std::string_view t, std::size_t at) {
     n.end += width;
   }
   return n;
+}
+
+int NumberAfter(std::string_view text, std::string_view left) {
+  const std::size_t at = text.find(left);
+  if (at == kNpos) return 0;
+  const Number n = NumberAt(text, at + left.size());
+  return n.found ? static_cast<int>(std::min(n.value, kMaxNumber)) : 0;
 }
 
 std::string Between(std::string_view t, std::string_view left, std::string_view right) {

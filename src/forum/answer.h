@@ -70,6 +70,9 @@ struct Number {
 };
 inline constexpr long long kMaxNumber = 1000000000;
 Number NumberAt(std::string_view utf8, std::size_t at);
+// The number right after the first `left` (a script's number, a quoted
+// value), at most kMaxNumber; 0 when there is none.
+int NumberAfter(std::string_view utf8, std::string_view left);
 
 // The text between the first `left` and the next `right` after it; empty
 // when either is missing. UTF-8: a match is always a whole character's.

@@ -59,14 +59,6 @@ std::string FormAction(std::string_view page, std::string_view id) {
   return {};
 }
 
-// The number a page's script states right after `left`; 0 when it states none.
-int LimitAfter(std::string_view page, std::string_view left) {
-  const std::size_t at = page.find(left);
-  if (at == std::string_view::npos) return 0;
-  const Number n = NumberAt(page, at + left.size());
-  return n.found ? static_cast<int>(std::min(n.value, kMaxNumber)) : 0;
-}
-
 }  // namespace
 
 bool ReplyForm::HasThreadNumber() const { return AllDigits(tid); }
@@ -84,8 +76,8 @@ ReplyForm ReadReplyForm(std::string_view threadAddress) {
   form.posttime = Between(page, "posttime\" value=\"", "\" />");
   form.formhash = Between(page, "formhash=", "\"");
   form.fid = Between(page, "&fid=", "\"");
-  form.minChars = LimitAfter(page, "postminchars = parseInt('");
-  form.maxChars = LimitAfter(page, "postmaxchars = parseInt('");
+  form.minChars = NumberAfter(page, "postminchars = parseInt('");
+  form.maxChars = NumberAfter(page, "postmaxchars = parseInt('");
   // The form's own address names the board and the thread it answers; the
   // first "&fid=" of a page may belong to any other link or script.
   if (const std::string action = FormAction(page, "fastpostform"); !action.empty()) {
