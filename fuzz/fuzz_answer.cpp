@@ -30,11 +30,13 @@ void CheckWords(const std::string& words) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string in(reinterpret_cast<const char*>(data), size);
-  // As the forum's answer in code page 936, and as text taken for UTF-8 whatever it holds.
-  const forum::ReplyOutcome outcome = forum::ClassifyReplyAnswer(in);
-  if (outcome.phrases != 0 && (!outcome.words.empty() || outcome.situation.situation != forum::ReplySituation::kNone))
-    std::abort();
-  CheckWords(outcome.words);
+  // As the forum's answer from a GBK page and from a UTF-8 page, and as text taken for UTF-8 whatever it holds.
+  for (const bool gbkPage : {true, false}) {
+    const forum::ReplyOutcome outcome = forum::ClassifyReplyAnswer(in, gbkPage);
+    if (outcome.phrases != 0 && (!outcome.words.empty() || outcome.situation.situation != forum::ReplySituation::kNone))
+      std::abort();
+    CheckWords(outcome.words);
+  }
   CheckWords(forum::ForumWords(in));
   const forum::AnswerSituation s = forum::ClassifyAnswerSituation(in);
   if (s.number < 0) std::abort();

@@ -9,7 +9,7 @@
 // without one and a thread number of digits; a page with a reply form to send
 // is not read for a notice; a scraped value never puts a blank or control
 // byte on a request line; the forum's words fit a log cell; a panel value is
-// at most kMaxPanelValue bytes of the forum's code page, cut only between
+// at most kMaxPanelValue bytes as the forum's code page counts them, cut only between
 // characters; whatever reaches a label is UTF-8.
 #include "forum/answer.h"
 #include "forum/operations.h"
@@ -126,22 +126,34 @@ void Recommendation(const std::string& base, const forum::ReplyForm& form) {
 
 // The page's text between the markers, as a panel value reads it.
 std::string Between(const std::string& decoded, std::string_view left, std::string_view right) {
-  return net::TextBetween(decoded, net::Cp(left), net::Cp(right));
+  return forum::Between(decoded, left, right);
 }
 
-// A panel value is the UTF-8 of the longest start of the text between its
-// markers that ends between two characters (a byte of 0x80 or more takes the
-// next one along) and holds at most kMaxPanelValue bytes.
-void CheckPanelValue(const std::string& value, const std::string& between) {
-  std::size_t end = 0;
-  while (end < between.size()) {
-    const std::size_t next =
-        end + (static_cast<unsigned char>(between[end]) >= 0x80 && end + 1 < between.size() ? 2 : 1);
-    if (next > forum::kMaxPanelValue) break;
-    end = next;
+// The bytes of a UTF-8 text as the forum's code page counts them: one for an
+// ASCII character, two for any other.
+std::size_t CodePageBytes(std::string_view utf8) {
+  std::size_t bytes = 0;
+  for (const char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80)
+      bytes += 1;
+    else if ((b & 0xC0) != 0x80)
+      bytes += 2;
   }
-  if (end > forum::kMaxPanelValue) Fail("a panel value longer than a label keeps");
-  if (value != net::Cp936ToUtf8(between.substr(0, end))) Fail("a panel value is not the start of its text");
+  return bytes;
+}
+
+// A panel value is the longest start of the text between its markers that
+// ends between two characters and holds at most kMaxPanelValue bytes as the
+// forum's code page counts them.
+void CheckPanelValue(const std::string& value, const std::string& between) {
+  if (CodePageBytes(value) > forum::kMaxPanelValue) Fail("a panel value longer than a label keeps");
+  if (between.rfind(value, 0) != 0) Fail("a panel value is not the start of its text");
+  if (value.size() < between.size()) {
+    std::size_t next = value.size() + 1;
+    while (next < between.size() && (static_cast<unsigned char>(between[next]) & 0xC0) == 0x80) ++next;
+    if (CodePageBytes(between.substr(0, next)) <= forum::kMaxPanelValue) Fail("a panel value cut short");
+  }
   if (!fuzzing::IsUtf8(value)) Fail("a panel value is not UTF-8");
 }
 
@@ -167,7 +179,7 @@ void CreditPage(const std::string& base, const std::string& decoded) {
   }
   // The level is the page's, without its label and tags, within what a label keeps.
   if (!fuzzing::IsUtf8(panel.level)) Fail("a level that is not UTF-8");
-  if (net::Cp(panel.level).size() > forum::kMaxPanelValue) Fail("a level longer than a label keeps");
+  if (CodePageBytes(panel.level) > forum::kMaxPanelValue) Fail("a level longer than a label keeps");
   if (panel.signedOut && !panel.name.empty()) Fail("a named account taken as signed out");
 }
 
@@ -197,9 +209,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string page(reinterpret_cast<const char*>(data), size);
   const std::string base = Server().Base();
   Server().SetAnswer("Content-Type: text/html\r\n", page);
-  // A forum page is read in the charset it declares: GBK as it came, anything else from UTF-8.
+  // A forum page is read in the charset it declares: GBK from code page 936, anything else from UTF-8.
   const std::string raw = net::TextFromBytes(page);
-  const std::string decoded = forum::PageIsGbk(raw) ? raw : net::PercentDecodeUtf8(raw);
+  const std::string decoded = forum::AnswerText(raw, forum::PageIsGbk(raw));
 
   const forum::ReplyForm form = ThreadPage(base);
   ReplyAnswer(base, form, page);

@@ -381,12 +381,12 @@ void Bot::ErrorRow(const std::string& thread, const std::string& text, RowOutcom
 void Bot::RefreshAccountPanelFor(uint64_t run) {
   // A worker that starts after a pause asks the forum nothing.
   if (!IsCurrent(run)) return;
-  if (ReadAccount().signedOut) SignedOut({}, {}, run, {}, false);
+  if (ReadAccount().signedOut) Halt(Notice::kNotSignedIn, {}, {}, run, {}, false);
 }
 
 void Bot::RefreshAccountPanel() {
   const uint64_t run = run_.load();
-  if (ReadAccount().signedOut) SignedOut({}, {}, run, {}, false);
+  if (ReadAccount().signedOut) Halt(Notice::kNotSignedIn, {}, {}, run, {}, false);
 }
 
 forum::AccountPanel Bot::ReadAccount() {
@@ -404,14 +404,15 @@ forum::AccountPanel Bot::ReadAccount() {
 // The daily sign-in task --------------------------------------------------
 
 void Bot::ResetSignInTask() {
-  state_.signInState = 0;
+  state_.signInState = SignInState::kNotApplied;
   state_.drawAttempts = 0;
 }
 
 void Bot::ApplySignInTask() {
   const forum::TaskResult applied = cfg_.applySignInTask(cfg_.forumBase, Latest()->signInTask);
   // A task the forum does not have is never drawn.
-  state_.signInState = applied.outcome == forum::TaskResult::Outcome::kMissing ? 3 : 1;
+  state_.signInState =
+      applied.outcome == forum::TaskResult::Outcome::kMissing ? SignInState::kNoSuchTask : SignInState::kApplied;
   // Not applied: the row says why in the forum's words, or in its usual ones when it did not answer.
   if (applied.outcome == forum::TaskResult::Outcome::kNoAnswer)
     Diagnose("the daily sign-in task got no answer from the forum (" + applied.failure + "); its row says 申请失败");
@@ -423,7 +424,7 @@ void Bot::ApplySignInTask() {
 void Bot::DrawSignInReward() {
   const forum::TaskResult drawn = cfg_.drawSignInReward(cfg_.forumBase, Latest()->signInTask);
   if (drawn.outcome == forum::TaskResult::Outcome::kMissing) {
-    state_.signInState = 3;
+    state_.signInState = SignInState::kNoSuchTask;
     return;
   }
   if (!drawn.Done()) {
@@ -436,7 +437,7 @@ void Bot::DrawSignInReward() {
     Step step(*this);
     AddRow(forum::SignInTaskAddress(cfg_.forumBase), "", RowOutcome::kRewardDrawn);
   }
-  state_.signInState = 2;
+  state_.signInState = SignInState::kDrawn;
 }
 
 // The reply cycle -----------------------------------------------------------
@@ -449,8 +450,10 @@ std::size_t Bot::Pick(std::size_t count) {
   return static_cast<std::size_t>(generator() % count);
 }
 
-Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, bool noRepeat, std::string& picked) {
+Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, bool noRepeat, std::string& picked,
+                            ThreadKey& key) {
   picked.clear();
+  key = {};
   const ReplyRecord& record = *cfg_.record;
   // The pick and its reservation are one step, so two cycles in flight never
   // take the same thread.
@@ -468,7 +471,8 @@ Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, b
   if (!record.RulesOut(noRepeat) && (!noRepeat || reserved_.empty())) {
     if (lines_.empty()) return Picked::kThread;
     picked = std::string(lines_[Pick(lines_.size())]);
-    if (noRepeat) reserved_.insert(ThreadKeyOf(picked));
+    key = ThreadKeyOf(picked);
+    if (noRepeat) reserved_.insert(key);
     return Picked::kThread;
   }
   // The lines' keys are made once for a list, then looked up in the record
@@ -500,13 +504,14 @@ Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, b
   std::size_t index = 0;
   while (marks_[index] != ReplyRecord::kOpen || target-- > 0) ++index;
   picked = std::string(lines_[index]);
-  if (noRepeat) reserved_.insert(keys_[index]);
+  key = keys_[index];
+  if (noRepeat) reserved_.insert(key);
   return Picked::kThread;
 }
 
-void Bot::ReleaseThread(const std::string& thread, uint64_t run) {
+void Bot::ReleaseThread(const ThreadKey& key, uint64_t run) {
   std::lock_guard lock(reservedMutex_);
-  if (run_.load() == run) reserved_.erase(ThreadKeyOf(thread));
+  if (run_.load() == run) reserved_.erase(key);
 }
 
 RowOutcome Bot::Recommend(const std::string& thread, uint64_t run, std::string& words) {
@@ -551,12 +556,12 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
 
   const bool signIn = Latest()->signIn;
   if (signIn) {
-    int expected = 0;
-    if (s.signInState.compare_exchange_strong(expected, 1)) {
+    SignInState expected = SignInState::kNotApplied;
+    if (s.signInState.compare_exchange_strong(expected, SignInState::kApplied)) {
       if (IsLive(run, cycle)) {
         ApplySignInTask();
       } else {
-        s.signInState = 0;  // not sent: the next run applies
+        s.signInState = SignInState::kNotApplied;  // not sent: the next run applies
       }
     }
   }
@@ -568,7 +573,8 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   const bool noRepeat = now->noRepeat;
   if (!IsLive(run, cycle)) return;
   std::string thread;
-  if (const Picked picked = PickThread(now->threads, noRepeat, thread); picked != Picked::kThread) {
+  ThreadKey key;  // the thread's, read once from its line
+  if (const Picked picked = PickThread(now->threads, noRepeat, thread, key); picked != Picked::kThread) {
     Step step(*this);
     if (IsCurrent(run)) {
       const bool all = picked == Picked::kAllReplied;
@@ -579,7 +585,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
     return;
   }
   auto release = [&] {
-    if (noRepeat && !thread.empty()) ReleaseThread(thread, run);
+    if (noRepeat && !thread.empty()) ReleaseThread(key, run);
   };
   if (thread.empty() || texts.empty()) {
     release();
@@ -637,7 +643,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   if (form.pageRead && notice == S::kSignedOut) {
     // A guest's page: nothing was posted, so no row; the run pauses as for a refused reply.
     release();
-    return SignedOut(thread, text, run, {}, false);
+    return Halt(Notice::kNotSignedIn, thread, text, run, {}, false);
   }
   if (form.pageRead && (notice == S::kBanned || notice == S::kThreadGone || notice == S::kNoRight)) {
     // The page says why it cannot be answered: that is the forum's answer, and nothing is posted.
@@ -710,171 +716,238 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   const bool held = answer.answered && answer.phrases == 0 && answer.situation.situation == S::kHeldForModeration;
   // Kept the moment the answer is in, before the thread is free for another pick. A reply
   // held for moderation is a reply to the thread all the same.
-  if (success || held) Record(success ? RecordKind::kReplied : RecordKind::kHeld, thread);
+  if (success || held) Record(success ? RecordKind::kReplied : RecordKind::kHeld, key);
   if (noRepeat) {
     // A cycle of a run that has ended leaves the new run's threads alone.
     std::lock_guard lock(reservedMutex_);
-    if (run_.load() == run) reserved_.erase(ThreadKeyOf(thread));
+    if (run_.load() == run) reserved_.erase(key);
   }
   if (owner_.load() != cycle) return givenUp();
 
-  int current = 0;
-  if (success) {
-    if (signIn && s.signInState.load() == 1 && s.drawAttempts.load() < 5 && IsLive(run, cycle)) DrawSignInReward();
-    RowId row = 0;
-    bool recommend = false;
-    {
-      Step step(*this);
-      const int total = ++s.totalCount;
-      current = ++s.currentCount;
-      RecordAccepted();
-      recommend = Latest()->recommend && IsLive(run, cycle);
-      obs_.SuccessCountsChanged(total, current);
-      row = AddRow(thread, text, recommend ? RowOutcome::kPending : RowOutcome::kReplied);
-    }
-    if (recommend) {
-      std::string words;
-      const RowOutcome outcome = Recommend(thread, run, words);
-      Step step(*this);
-      obs_.RowFinished(row, outcome, words);
-    }
-  }
   auto retry = [this, run, cycle, chain](std::string avoid = {}) {
     // At most a few immediate retries in a chain; after that the chain waits for the interval.
     if (chain < kMaxRetryChain && IsLive(run, cycle))
       StartWorker([this, run, cycle, chain, avoid = std::move(avoid)] { RunReplyCycle(run, cycle, chain + 1, avoid); });
   };
-  if (answer.Has(ReplyPhrase::kUnknown)) ErrorRow(thread, text, RowOutcome::kUnknownError);
-  if (answer.Has(ReplyPhrase::kTooShort)) {
-    ErrorRow(thread, text, RowOutcome::kTooShort);
-    retry();
-  }
-  if (answer.Has(ReplyPhrase::kNotSignedIn)) return SignedOut(thread, text, run, {});
-  if (answer.Has(ReplyPhrase::kTooSoon)) {
-    ErrorRow(thread, text, RowOutcome::kTooSoon, {}, answer.minGapSeconds);
-    if (answer.minGapSeconds > 0) KeepForumGap(answer.minGapSeconds);
-  }
-  if (answer.Has(ReplyPhrase::kClosed)) {
-    Record(RecordKind::kClosed, thread);  // before the retry picks among the others
-    ErrorRow(thread, text, RowOutcome::kClosed);
-    retry();
-  }
-  Reaction reaction;
-  if (answer.answered && answer.phrases == 0) {
-    reaction = React(answer, thread, text, run);
-  } else if (answer.answered) {
-    formHashRefusals_ = 0;
-  }
-  using Kind = Reaction::Kind;
-  if (reaction.kind == Kind::kStopped) return;
-  if (reaction.kind == Kind::kRetry) retry();
-  if (reaction.kind == Kind::kRetryOtherText) retry(picked.empty() ? text : picked);
+  int current = 0;
+  const Reaction reaction =
+      React(answer, {thread, key, text, picked.empty() ? text : picked, run, cycle, signIn}, retry, current);
+  if (reaction.kind == Reaction::Kind::kStopped) return;
 
   // A cycle that outlived a pause logs its result but does not start the bot again.
   Step step(*this);
   if (!IsLive(run, cycle)) return;
-  ReArm(current, reaction.kind == Kind::kHoldBack ? reaction.seconds : 0);
+  ReArm(current, reaction.kind == Reaction::Kind::kHoldBack ? reaction.seconds : 0);
 }
 
-// The forum's answers beyond the fixed phrases ------------------------------
+// The forum's answer ---------------------------------------------------------
 
-Bot::Reaction Bot::React(const forum::ReplyOutcome& answer, const std::string& thread, const std::string& text,
-                         uint64_t run) {
-  using S = forum::ReplySituation;
-  using Kind = Reaction::Kind;
-  const S situation = answer.situation.situation;
-  if (situation != S::kFormHashRefused) formHashRefusals_ = 0;
-  const std::string& words = answer.words;
-  switch (situation) {
-    case S::kSignedOut:
-      SignedOut(thread, text, run, words);
-      return {Kind::kStopped};
-    case S::kBanned:
-      StopFor(Notice::kBanned, thread, text, run, words);
-      return {Kind::kStopped};
-    case S::kChallenge:
-      StopFor(Notice::kChallenge, thread, text, run, words);
-      return {Kind::kStopped};
-    case S::kNewAccount: {
-      const int minutes = answer.situation.number;
-      if (minutes <= 0 || minutes > kMaxNewAccountWaitMinutes) {
-        StopFor(Notice::kNewAccount, thread, text, run, words);
-        return {Kind::kStopped};
-      }
-      // The forum counts from the registration: waiting the whole time from now is enough.
-      ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-      return {Kind::kHoldBack, minutes * 60 + 1};
+namespace {
+
+// One thing the forum's answer says, as the run takes it up: each fixed
+// phrase the answer holds, in the phrases' order; an answer without them,
+// the situation its words name.
+enum class Said {
+  kSuccess,
+  kUnknown,
+  kTooShort,
+  kNotSignedIn,
+  kTooSoon,
+  kClosed,
+  kSignedOut,
+  kBanned,
+  kFormHashRefused,
+  kChallenge,
+  kNewAccount,
+  kHourlyCap,
+  kNoRight,
+  kThreadGone,
+  kHeldForModeration,
+  kTextRefused,
+  kOther,  // words the program knows nothing of
+};
+
+using forum::ReplyPhrase;
+using forum::ReplySituation;
+constexpr std::pair<ReplyPhrase, Said> kPhrasesSaid[] = {
+    {ReplyPhrase::kSuccess, Said::kSuccess},   {ReplyPhrase::kUnknown, Said::kUnknown},
+    {ReplyPhrase::kTooShort, Said::kTooShort}, {ReplyPhrase::kNotSignedIn, Said::kNotSignedIn},
+    {ReplyPhrase::kTooSoon, Said::kTooSoon},   {ReplyPhrase::kClosed, Said::kClosed},
+};
+static_assert(std::size(kPhrasesSaid) == std::size(forum::kReplyPhrases));
+constexpr std::pair<ReplySituation, Said> kSituationsSaid[] = {
+    {ReplySituation::kNone, Said::kOther},
+    {ReplySituation::kSignedOut, Said::kSignedOut},
+    {ReplySituation::kBanned, Said::kBanned},
+    {ReplySituation::kFormHashRefused, Said::kFormHashRefused},
+    {ReplySituation::kChallenge, Said::kChallenge},
+    {ReplySituation::kNewAccount, Said::kNewAccount},
+    {ReplySituation::kHourlyCap, Said::kHourlyCap},
+    {ReplySituation::kNoRight, Said::kNoRight},
+    {ReplySituation::kThreadGone, Said::kThreadGone},
+    {ReplySituation::kHeldForModeration, Said::kHeldForModeration},
+    {ReplySituation::kTextRefused, Said::kTextRefused},
+};
+
+// What an answer says, in the order the run takes it up; nothing when no answer came.
+std::vector<Said> Sayings(const forum::ReplyOutcome& answer) {
+  std::vector<Said> said;
+  if (!answer.answered) return said;
+  for (const ReplyPhrase p : forum::kReplyPhrases) {
+    for (const auto& [phrase, what] : kPhrasesSaid) {
+      if (phrase == p && answer.Has(p)) said.push_back(what);
     }
-    case S::kFormHashRefused:
-      // Once may be a stale page; the retry reads a fresh one. Twice in a row, the forum means it.
-      if (++formHashRefusals_ >= 2) {
-        StopFor(Notice::kFormHashRefused, thread, text, run, words);
-        return {Kind::kStopped};
-      }
-      ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-      return {Kind::kRetry};
-    case S::kHourlyCap: {
-      ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-      return {Kind::kHoldBack, HourlyCapWait(answer.situation.number)};
-    }
-    case S::kNoRight:
-    case S::kThreadGone:
-      Record(situation == S::kNoRight ? RecordKind::kNoRight : RecordKind::kGone, thread);
-      ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-      return {Kind::kRetry};
-    case S::kTextRefused:
-      ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-      return {Kind::kRetryOtherText};
-    case S::kHeldForModeration: {
-      Step step(*this);
-      RecordAccepted();
-      obs_.HeldCountChanged(++state_.heldCount);
-      AddRow(thread, text, RowOutcome::kHeldForModeration, words);
-      return {};
-    }
-    case S::kNone:
-      break;
   }
-  ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-  return {};
+  if (!said.empty()) return said;
+  said.push_back(Said::kOther);
+  for (const auto& [situation, what] : kSituationsSaid) {
+    if (situation == answer.situation.situation) said.back() = what;
+  }
+  return said;
 }
 
-void Bot::SignedOut(const std::string& thread, const std::string& text, uint64_t run, const std::string& words,
-                    bool posted) {
+}  // namespace
+
+Bot::Reaction Bot::React(const forum::ReplyOutcome& answer, const Posted& posted,
+                         const std::function<void(std::string)>& retry, int& current) {
+  using Kind = Reaction::Kind;
+  const std::string& thread = posted.thread;
+  const std::string& text = posted.text;
+  const std::string& words = answer.words;
+  Reaction reaction;
+  for (const Said said : Sayings(answer)) {
+    // Only the forum's refusal of a form hash counts on towards a stop; anything else it answers ends the run of them.
+    if (said != Said::kFormHashRefused) formHashRefusals_ = 0;
+    switch (said) {
+      case Said::kSuccess:
+        current = Succeeded(posted);
+        break;
+      case Said::kUnknown:
+        ErrorRow(thread, text, RowOutcome::kUnknownError);
+        break;
+      case Said::kTooShort:
+        ErrorRow(thread, text, RowOutcome::kTooShort);
+        retry({});
+        break;
+      case Said::kNotSignedIn:
+        Halt(Notice::kNotSignedIn, thread, text, posted.run, {});
+        return {Kind::kStopped};
+      case Said::kTooSoon:
+        ErrorRow(thread, text, RowOutcome::kTooSoon, {}, answer.minGapSeconds);
+        if (answer.minGapSeconds > 0) KeepForumGap(answer.minGapSeconds);
+        break;
+      case Said::kClosed:
+        Record(RecordKind::kClosed, posted.key);  // before the retry picks among the others
+        ErrorRow(thread, text, RowOutcome::kClosed);
+        retry({});
+        break;
+      case Said::kSignedOut:
+        Halt(Notice::kNotSignedIn, thread, text, posted.run, words);
+        return {Kind::kStopped};
+      case Said::kBanned:
+        Halt(Notice::kBanned, thread, text, posted.run, words);
+        return {Kind::kStopped};
+      case Said::kChallenge:
+        Halt(Notice::kChallenge, thread, text, posted.run, words);
+        return {Kind::kStopped};
+      case Said::kNewAccount: {
+        const int minutes = answer.situation.number;
+        if (minutes <= 0 || minutes > kMaxNewAccountWaitMinutes) {
+          Halt(Notice::kNewAccount, thread, text, posted.run, words);
+          return {Kind::kStopped};
+        }
+        // The forum counts from the registration: waiting the whole time from now is enough.
+        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+        reaction = {Kind::kHoldBack, minutes * 60 + 1};
+        break;
+      }
+      case Said::kFormHashRefused:
+        // Once may be a stale page; the retry reads a fresh one. Twice in a row, the forum means it.
+        if (++formHashRefusals_ >= 2) {
+          Halt(Notice::kFormHashRefused, thread, text, posted.run, words);
+          return {Kind::kStopped};
+        }
+        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+        retry({});
+        break;
+      case Said::kHourlyCap:
+        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+        reaction = {Kind::kHoldBack, HourlyCapWait(answer.situation.number)};
+        break;
+      case Said::kNoRight:
+      case Said::kThreadGone:
+        Record(said == Said::kNoRight ? RecordKind::kNoRight : RecordKind::kGone, posted.key);
+        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+        retry({});
+        break;
+      case Said::kTextRefused:
+        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+        retry(posted.picked);
+        break;
+      case Said::kHeldForModeration: {
+        Step step(*this);
+        RecordAccepted();
+        obs_.HeldCountChanged(++state_.heldCount);
+        AddRow(thread, text, RowOutcome::kHeldForModeration, words);
+        break;
+      }
+      case Said::kOther:
+        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
+        break;
+    }
+  }
+  return reaction;
+}
+
+int Bot::Succeeded(const Posted& posted) {
+  const BotState& s = state_;
+  if (posted.signIn && s.signInState.load() == SignInState::kApplied && s.drawAttempts.load() < 5 &&
+      IsLive(posted.run, posted.cycle))
+    DrawSignInReward();
+  RowId row = 0;
+  bool recommend = false;
+  int current = 0;
+  {
+    Step step(*this);
+    const int total = ++state_.totalCount;
+    current = ++state_.currentCount;
+    RecordAccepted();
+    recommend = Latest()->recommend && IsLive(posted.run, posted.cycle);
+    obs_.SuccessCountsChanged(total, current);
+    row = AddRow(posted.thread, posted.text, recommend ? RowOutcome::kPending : RowOutcome::kReplied);
+  }
+  if (recommend) {
+    std::string words;
+    const RowOutcome outcome = Recommend(posted.thread, posted.run, words);
+    Step step(*this);
+    obs_.RowFinished(row, outcome, words);
+  }
+  return current;
+}
+
+void Bot::Halt(Notice notice, const std::string& thread, const std::string& text, uint64_t run,
+               const std::string& words, bool posted) {
+  const RowOutcome outcome = notice == Notice::kNotSignedIn ? RowOutcome::kNotSignedIn : RowOutcome::kForumRefused;
   {
     Step step(*this);
     if (!posted && !IsCurrent(run)) return;  // paused already: by the user, or by an earlier sign of it
     if (run_.load() != run) {
       // The answer of a run the user has since started afresh: logged, but it pauses nothing.
-      AddRow(thread, text, RowOutcome::kNotSignedIn, words);
+      AddRow(thread, text, outcome, words);
       return;
     }
     Pause();
-    if (posted) CountErrorRow(thread, text, RowOutcome::kNotSignedIn, words);
-    obs_.WaitChanged({WaitStatus::kCountdown, 0});
-    // The message box waits for its OK: the notice goes first.
-    obs_.Notify({Notice::kNotSignedIn, words});
-  }
-  obs_.ShowMessage({Notice::kNotSignedIn, words});
-}
-
-void Bot::StopFor(Notice notice, const std::string& thread, const std::string& text, uint64_t run,
-                  const std::string& words) {
-  {
-    Step step(*this);
-    if (run_.load() != run) {
-      AddRow(thread, text, RowOutcome::kForumRefused, words);
-      return;
-    }
-    Pause();
-    CountErrorRow(thread, text, RowOutcome::kForumRefused, words);
+    if (posted) CountErrorRow(thread, text, outcome, words);
+    // Signed out, the wait label reads 0 rather than paused.
+    if (notice == Notice::kNotSignedIn) obs_.WaitChanged({WaitStatus::kCountdown, 0});
+    // The tray's notice, then the message: both queued with the pause, so no worker waits for the user.
     obs_.Notify({notice, words});
+    obs_.ShowMessage({notice, words});
   }
-  obs_.ShowMessage({notice, words});
 }
 
-void Bot::Record(RecordKind kind, const std::string& thread) {
-  const std::string failure = cfg_.record->Add(kind, thread, LocalNow());
+void Bot::Record(RecordKind kind, const ThreadKey& key) {
+  const std::string failure = cfg_.record->Add(kind, key, LocalNow());
   if (!failure.empty()) Diagnose("the reply record was not kept on the disk (" + failure + "); it holds for this run");
 }
 

@@ -21,6 +21,14 @@
 
 namespace vantrel::bot {
 
+// Where the daily sign-in task stands; once per program run.
+enum class SignInState {
+  kNotApplied,  // not applied for yet
+  kApplied,     // applied for (or being applied for): the reward is drawn after a reply
+  kDrawn,       // the reward is drawn
+  kNoSuchTask,  // the forum has no such task: nothing is drawn
+};
+
 // The integers that the bot's threads share; readable from any thread.
 struct BotState {
   std::atomic<int> totalCount{0};    // successful replies since start was pressed
@@ -28,8 +36,7 @@ struct BotState {
   std::atomic<int> errorCount{0};
   std::atomic<int> heldCount{0};  // replies held for moderation since start was pressed
   std::atomic<int> countdownSeconds{0};
-  // 0 not applied, 1 applied, 2 reward drawn, 3 the forum has no such task; once per program run.
-  std::atomic<int> signInState{0};
+  std::atomic<SignInState> signInState{SignInState::kNotApplied};
   std::atomic<int> drawAttempts{0};
 };
 
@@ -137,7 +144,7 @@ class Bot {
   };
   // What a cycle does next after the forum's answer.
   struct Reaction {
-    enum class Kind { kGoOn, kRetry, kRetryOtherText, kStopped, kHoldBack } kind = Kind::kGoOn;
+    enum class Kind { kGoOn, kStopped, kHoldBack } kind = Kind::kGoOn;
     int seconds = 0;  // kHoldBack: the wait before the next reply
   };
   enum class Picked { kThread, kAllReplied, kNoneLeft };
@@ -169,17 +176,32 @@ class Bot {
   void ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome, std::string words = {},
                 int seconds = 0);  // a step of its own
 
-  // What the forum's answer without the fixed phrases asks of the run, its row written.
-  Reaction React(const forum::ReplyOutcome& answer, const std::string& thread, const std::string& text, uint64_t run);
-  // The not-signed-in path: paused, the row, the notice and the message.
-  // `posted` false: a page (a thread's, the credit page) showed it and
-  // nothing was posted, so there is no row, and only a running run pauses.
-  void SignedOut(const std::string& thread, const std::string& text, uint64_t run, const std::string& words,
-                 bool posted = true);
-  // Pauses for a refusal that going on cannot help, and says why in the forum's words.
-  void StopFor(Notice notice, const std::string& thread, const std::string& text, uint64_t run,
-               const std::string& words);
-  void Record(RecordKind kind, const std::string& thread);
+  // A reply that went out: where, which text (as it went out, and as picked
+  // from the list), for which run and cycle, and whether the sign-in task is on.
+  struct Posted {
+    std::string thread;
+    ThreadKey key;
+    std::string text;
+    std::string picked;
+    uint64_t run = 0;
+    uint64_t cycle = 0;
+    bool signIn = false;
+  };
+  // Takes up what the forum's answer says, in order (each fixed phrase it
+  // holds, else its situation): the rows, counts, records and retries each
+  // calls for. `current`: the current count a success made.
+  Reaction React(const forum::ReplyOutcome& answer, const Posted& posted, const std::function<void(std::string)>& retry,
+                 int& current);
+  // A success: its counts and row, the sign-in reward, the recommendation. The current count it made.
+  int Succeeded(const Posted& posted);
+  // The run stops for what the forum said: paused, the row of the posted
+  // reply, the tray's notice, then the message. `posted` false: a page (a
+  // thread's, the credit page) showed it and nothing was posted, so there is
+  // no row, and only a running run pauses. An answer of an earlier run is
+  // logged and stops nothing.
+  void Halt(Notice notice, const std::string& thread, const std::string& text, uint64_t run, const std::string& words,
+            bool posted = true);
+  void Record(RecordKind kind, const ThreadKey& key);
   // Seconds until the forum's hourly cap of `cap` replies lets another through.
   int HourlyCapWait(int cap);
   std::tm LocalNow() const;
@@ -204,8 +226,9 @@ class Bot {
   // allows; with 回帖不重复 the pick is reserved for this cycle's post.
   // `picked` stays empty when the list is empty or every thread left is
   // taken by a cycle in flight.
-  Picked PickThread(const std::shared_ptr<const std::string>& list, bool noRepeat, std::string& picked);
-  void ReleaseThread(const std::string& thread, uint64_t run);
+  // `key`: the picked thread's, read once from its line.
+  Picked PickThread(const std::shared_ptr<const std::string>& list, bool noRepeat, std::string& picked, ThreadKey& key);
+  void ReleaseThread(const ThreadKey& key, uint64_t run);
   void ApplySignInTask();
   void DrawSignInReward();
   // The outcome of a success row with 每帖点[支持], and the forum's words

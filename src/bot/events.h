@@ -94,7 +94,7 @@ struct Message {
 // threads, in the order things happened, while the bot holds its lock: an
 // observer queues them and returns, and never calls back into the bot from
 // inside a call. The events of one step of the bot come together; StepDone
-// follows them, without the lock. Only ShowMessage waits, without the lock.
+// follows them, without the lock. No call waits for the user.
 class Observer {
  public:
   virtual ~Observer() = default;
@@ -110,7 +110,10 @@ class Observer {
   virtual void AccountReading() = 0;  // money and points are being read afresh
   virtual void AccountRead(const forum::AccountPanel& panel) = 0;
   virtual void Notify(const Message& message) = 0;  // a notice by the tray icon; returns at once
-  // A message box with OK; returns once the user has closed it.
+  // A message box with OK, for a stop: it comes in the step that paused the
+  // bot, after RunningChanged(false) and the tray's notice. Queued like any
+  // other event: the call returns at once, and the bot does not wait for the
+  // box to close.
   virtual void ShowMessage(const Message& message) = 0;
   // The events of a step are all in: a good moment to show them.
   virtual void StepDone() {}

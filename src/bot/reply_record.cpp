@@ -1,7 +1,6 @@
 #include "bot/reply_record.h"
 
 #include "net/file_bytes.h"
-#include "net/url.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,26 +36,6 @@ bool KindOf(std::string_view name, RecordKind& kind) {
     }
   }
   return false;
-}
-
-// The digits of a query key "tid=" (after "?" or "&"), or of "thread-N-" in the path.
-std::string ThreadNumber(std::string_view object) {
-  auto digitsAt = [&](std::size_t at) {
-    std::size_t end = at;
-    while (end < object.size() && std::isdigit(static_cast<unsigned char>(object[end]))) ++end;
-    return std::string(object.substr(at, end - at));
-  };
-  for (std::size_t at = object.find("tid="); at != std::string_view::npos; at = object.find("tid=", at + 1)) {
-    if (at > 0 && (object[at - 1] == '?' || object[at - 1] == '&')) {
-      std::string n = digitsAt(at + 4);
-      if (!n.empty()) return n;
-    }
-  }
-  if (const std::size_t at = object.find("thread-"); at != std::string_view::npos) {
-    std::string n = digitsAt(at + 7);
-    if (!n.empty() && at + 7 + n.size() < object.size() && object[at + 7 + n.size()] == '-') return n;
-  }
-  return {};
 }
 
 bool WellFormedTime(std::string_view t) {
@@ -127,14 +106,9 @@ std::string Errno(const char* what, const std::string& path, int error) {
 }  // namespace
 
 ThreadKey ThreadKeyOf(std::string_view address) {
-  ThreadKey key;
-  key.tid = ThreadNumber(net::UrlObject(address));
-  if (key.tid.empty()) {
-    key.tid = std::string(address);  // no thread number: the whole address names it
-    return key;
-  }
-  key.host = net::UrlHost(address, true);
-  return key;
+  if (const std::optional<forum::ThreadAddress> thread = forum::ThreadAddress::Parse(address))
+    return ThreadKey::Of(*thread);
+  return ThreadKey{{}, std::string(address)};  // no thread number: the whole address names it
 }
 
 std::string DayText(const std::tm& t) {
@@ -208,7 +182,10 @@ void ReplyRecord::TakeTime(const std::string& host, const std::tm& localTime) {
 }
 
 std::string ReplyRecord::Add(RecordKind kind, std::string_view threadAddress, const std::tm& localTime) {
-  const ThreadKey key = ThreadKeyOf(threadAddress);
+  return Add(kind, ThreadKeyOf(threadAddress), localTime);
+}
+
+std::string ReplyRecord::Add(RecordKind kind, const ThreadKey& key, const std::tm& localTime) {
   {
     std::lock_guard lock(mu_);
     Take(kind, key, DayText(localTime));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forum/thread_address.h"
+
 #include <cstddef>
 #include <ctime>
 #include <map>
@@ -12,13 +14,15 @@
 
 namespace vantrel::bot {
 
-// A thread as the forum knows it: the forum's host (small letters, with its
-// port when the address names one) and the thread number. The same thread
-// under another page or order of the address is the same key; an address
-// without a thread number is a key of its own, by its whole text.
+// A thread as the record keys it: the forum's host (small letters, with its
+// port when the address names one) and the thread number, as the thread's
+// address (forum::ThreadAddress) gives them. The same thread under another
+// page or order of the address is the same key; an address without a thread
+// number is a key of its own, by its whole text.
 struct ThreadKey {
   std::string host;
   std::string tid;
+  static ThreadKey Of(const forum::ThreadAddress& thread) { return {thread.host, thread.tid}; }
   auto operator<=>(const ThreadKey&) const = default;
 };
 ThreadKey ThreadKeyOf(std::string_view address);
@@ -58,6 +62,7 @@ class ReplyRecord {
   // disk. Empty when it reached the disk, else why not (the entry still
   // counts for this run).
   std::string Add(RecordKind kind, std::string_view threadAddress, const std::tm& localTime);
+  std::string Add(RecordKind kind, const ThreadKey& key, const std::tm& localTime);
   // Forgets every thread and the day's counts, on the disk too; the forums'
   // gaps stay. Empty on success, else why not.
   std::string Forget();

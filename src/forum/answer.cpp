@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 namespace vantrel::forum {
@@ -24,17 +25,12 @@ std::size_t FindAny(std::string_view text, std::initializer_list<std::string_vie
 
 // The first number written within a few characters after `from`: the forum
 // writes "起 30 分钟", "发回帖 5 个".
-int NumberAfter(std::string_view text, std::size_t from) {
+int NumberNear(std::string_view text, std::size_t from) {
   const std::size_t end = std::min(text.size(), from + 24);
-  std::size_t i = from;
-  while (i < end && !std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-  if (i == end) return 0;
-  long long n = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    n = n * 10 + (text[i] - '0');
-    if (n > 1000000000) return 1000000000;
+  for (std::size_t i = from; i < end; ++i) {
+    if (const Number n = NumberAt(text, i); n.found) return static_cast<int>(std::min(n.value, kMaxNumber));
   }
-  return static_cast<int>(n);
+  return 0;
 }
 
 Found Classify(std::string_view t) {
@@ -52,11 +48,10 @@ Found Classify(std::string_view t) {
   if ((at = t.find("分钟后才能拥有发帖权限")) != kNpos) {
     const std::size_t since = t.rfind("注册时间起", at);
     const std::size_t from = since == kNpos ? at : since;
-    return {{S::kNewAccount, NumberAfter(t, since == kNpos ? at : since + std::string_view("注册时间起").size())},
-            from};
+    return {{S::kNewAccount, NumberNear(t, since == kNpos ? at : since + std::string_view("注册时间起").size())}, from};
   }
   if ((at = t.find("每小时限制发")) != kNpos)
-    return {{S::kHourlyCap, NumberAfter(t, at + std::string_view("每小时限制发").size())}, at};
+    return {{S::kHourlyCap, NumberNear(t, at + std::string_view("每小时限制发").size())}, at};
   if ((at = FindAny(t, {"没有权限在该版块回帖", "本版块只有特定用户组可以回复"})) != kNpos) return {{S::kNoRight}, at};
   if (const std::size_t group = t.find("用户组("); group != kNpos && t.find("无法进行此操作", group) != kNpos)
     return {{S::kNoRight}, group};
@@ -304,9 +299,92 @@ bool PageMessage(std::string_view t, std::string& message) {
   return true;
 }
 
+// Each phrase as the forum writes it, in the order of ReplyPhrase.
+constexpr std::string_view kPhraseTexts[] = {
+    "回复发布成功",       "无知错误",    "您的帖子小于 10 个字符的限制", "您尚未登录或完善用户资料",
+    "您两次发表间隔少于", "本主题已关闭"};
+static_assert(std::size(kPhraseTexts) == std::size(kReplyPhrases));
+
+// The seconds named after the gap's phrase, past blanks (ASCII or
+// full-width), as the forum writes them; 0 when none.
+int GapSecondsAfter(std::string_view answer, std::size_t from) {
+  constexpr std::string_view kFullBlank = "\u3000";
+  for (;;) {
+    if (answer.compare(from, 1, " ") == 0) {
+      from += 1;
+    } else if (answer.compare(from, kFullBlank.size(), kFullBlank) == 0) {
+      from += kFullBlank.size();
+    } else {
+      break;
+    }
+  }
+  const Number n = NumberAt(answer, from);
+  return n.found ? static_cast<int>(std::min(n.value, 86400LL)) : 0;  // a day is more than any forum asks
+}
+
 }  // namespace
 
+Number NumberAt(std::string_view t, std::size_t at) {
+  // Full-width digits are U+FF10 to U+FF19: EF BC 90 to EF BC 99.
+  auto digitAt = [&t](std::size_t i, std::size_t& width) {
+    if (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+      width = 1;
+      return t[i] - '0';
+    }
+    if (i + 2 < t.size() && t.compare(i, 2, "\xEF\xBC") == 0) {
+      const auto last = static_cast<unsigned char>(t[i + 2]);
+      if (last >= 0x90 && last <= 0x99) {
+        width = 3;
+        return last - 0x90;
+      }
+    }
+    return -1;
+  };
+  Number n;
+  n.end = at;
+  std::size_t width = 0;
+  for (int digit = digitAt(at, width); digit >= 0; digit = digitAt(n.end, width)) {
+    n.found = true;
+    n.value = std::min(n.value * 10 + digit, kMaxNumber + 1);
+    n.end += width;
+  }
+  return n;
+}
+
+int NumberAfter(std::string_view text, std::string_view left) {
+  const std::size_t at = text.find(left);
+  if (at == kNpos) return 0;
+  const Number n = NumberAt(text, at + left.size());
+  return n.found ? static_cast<int>(std::min(n.value, kMaxNumber)) : 0;
+}
+
+std::string Between(std::string_view t, std::string_view left, std::string_view right) {
+  const std::size_t at = t.find(left);
+  if (at == kNpos) return {};
+  const std::size_t from = at + left.size();
+  const std::size_t to = t.find(right, from);
+  return to == kNpos ? std::string() : std::string(t.substr(from, to - from));
+}
+
 AnswerSituation ClassifyAnswerSituation(std::string_view utf8) { return Classify(utf8).what; }
+
+AnswerReading ReadAnswer(std::string_view utf8) {
+  AnswerReading reading;
+  reading.minChars = NumberAfter(utf8, "'minpostsize':'");
+  reading.maxChars = NumberAfter(utf8, "'maxpostsize':'");
+  for (const ReplyPhrase p : kReplyPhrases) {
+    const std::string_view phrase = kPhraseTexts[static_cast<unsigned>(p)];
+    const std::size_t at = utf8.find(phrase);
+    if (at == kNpos) continue;
+    reading.phrases |= 1u << static_cast<unsigned>(p);
+    if (p == ReplyPhrase::kTooSoon) reading.minGapSeconds = GapSecondsAfter(utf8, at + phrase.size());
+  }
+  if (reading.phrases == 0) {
+    reading.situation = ClassifyAnswerSituation(utf8);
+    reading.words = ForumWords(utf8);
+  }
+  return reading;
+}
 
 std::string ForumWords(std::string_view utf8) {
   std::string message;

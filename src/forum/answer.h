@@ -4,9 +4,24 @@
 #include <string>
 #include <string_view>
 
-// What a forum answer says beyond the fixed phrases of the reply cycle: the
-// forum's own words, and the situation its stock texts name.
+// What a forum answer says, read in UTF-8 (as charset.h decodes it): the
+// fixed phrases of the reply cycle, and beyond them the situation its stock
+// texts name and the forum's own words.
 namespace vantrel::forum {
+
+// The fixed phrases the forum's answer to a fast reply is searched for, in
+// the order of the search. One answer may hold more than one.
+enum class ReplyPhrase {
+  kSuccess,      // "回复发布成功"
+  kUnknown,      // "无知错误"
+  kTooShort,     // "您的帖子小于 10 个字符的限制"
+  kNotSignedIn,  // "您尚未登录或完善用户资料"
+  kTooSoon,      // "您两次发表间隔少于", whatever gap the forum names
+  kClosed,       // "本主题已关闭"
+};
+inline constexpr ReplyPhrase kReplyPhrases[] = {ReplyPhrase::kSuccess,  ReplyPhrase::kUnknown,
+                                                ReplyPhrase::kTooShort, ReplyPhrase::kNotSignedIn,
+                                                ReplyPhrase::kTooSoon,  ReplyPhrase::kClosed};
 
 // The situations a forum's stock texts name when they refuse or hold a reply.
 enum class ReplySituation {
@@ -30,6 +45,38 @@ struct AnswerSituation {
 
 // The situation that a UTF-8 answer or page names, by the forum's stock texts.
 AnswerSituation ClassifyAnswerSituation(std::string_view utf8);
+
+// What one answer of the forum says.
+struct AnswerReading {
+  unsigned phrases = 0;       // one bit per ReplyPhrase the answer holds
+  int minGapSeconds = 0;      // kTooSoon: the least gap between two posts the forum named; 0 when it named none
+  AnswerSituation situation;  // an answer without the phrases: what its stock text names
+  std::string words;          // an answer without the phrases: the forum's words (UTF-8)
+  // The message limits a refusal names ({'minpostsize':'10','maxpostsize':'10000'}); 0 when it names none.
+  int minChars = 0;
+  int maxChars = 0;
+  bool Has(ReplyPhrase p) const { return (phrases >> static_cast<unsigned>(p)) & 1u; }
+};
+// Reads a UTF-8 answer: the phrases it holds; an answer without any of them
+// is read for its situation and words.
+AnswerReading ReadAnswer(std::string_view utf8);
+
+// A number as the forum writes it at `at` of a UTF-8 text: the ASCII or
+// full-width digits there, as many as follow.
+struct Number {
+  bool found = false;   // a digit stands at `at`
+  long long value = 0;  // a value above kMaxNumber reads as kMaxNumber + 1
+  std::size_t end = 0;  // just past the last digit
+};
+inline constexpr long long kMaxNumber = 1000000000;
+Number NumberAt(std::string_view utf8, std::size_t at);
+// The number right after the first `left` (a script's number, a quoted
+// value), at most kMaxNumber; 0 when there is none.
+int NumberAfter(std::string_view utf8, std::string_view left);
+
+// The text between the first `left` and the next `right` after it; empty
+// when either is missing. UTF-8: a match is always a whole character's.
+std::string Between(std::string_view utf8, std::string_view left, std::string_view right);
 
 // The longest message the program keeps of a forum's words, in characters.
 inline constexpr std::size_t kMaxForumWords = 100;

@@ -7,13 +7,9 @@
 
 namespace vantrel::forum {
 
-using net::Cp;
-using net::TextBetween;
-
 namespace {
 
-// A GET of a forum or maker page, decoded from UTF-8, or as it came when the
-// page declares the charset gbk; code page 936 text.
+// A GET of a forum or maker page, decoded by the charset it declares (AnswerText): UTF-8 text.
 struct DecodedPage {
   std::string text;
   bool answered = false;
@@ -21,8 +17,7 @@ struct DecodedPage {
 };
 DecodedPage GetDecoded(std::string_view site, std::string_view path, const net::RequestOptions& options = {}) {
   const net::Response r = net::Send(net::RequestKind::kWebRequest, std::string(site) + std::string(path), options);
-  std::string text = net::TextFromBytes(r.body);
-  if (!PageIsGbk(text)) text = net::PercentDecodeUtf8(text);
+  std::string text = AnswerText(r.body, PageIsGbk(net::TextFromBytes(r.body)));
   return {std::move(text), r.Completed(), r.error};
 }
 
@@ -30,13 +25,12 @@ TaskResult TaskStep(std::string_view forumBase, std::string_view step, int taskI
   const DecodedPage page =
       GetDecoded(forumBase, "/home.php?mod=task&do=" + std::string(step) + "&id=" + std::to_string(taskId));
   TaskResult result;
-  if (net::FindText(page.text, Cp(donePhrase)) != -1) {
+  if (page.text.find(donePhrase) != std::string::npos) {
     result.outcome = TaskResult::Outcome::kDone;
   } else if (page.answered) {
-    const std::string utf8 = net::Cp936ToUtf8(page.text);
-    result.outcome =
-        utf8.find("该任务不存在") != std::string::npos ? TaskResult::Outcome::kMissing : TaskResult::Outcome::kRefused;
-    result.words = ForumWords(utf8);
+    result.outcome = page.text.find("该任务不存在") != std::string::npos ? TaskResult::Outcome::kMissing
+                                                                         : TaskResult::Outcome::kRefused;
+    result.words = ForumWords(page.text);
   } else {
     result.outcome = TaskResult::Outcome::kNoAnswer;
     result.failure = page.failure;
@@ -44,14 +38,27 @@ TaskResult TaskStep(std::string_view forumBase, std::string_view step, int taskI
   return result;
 }
 
-// The digits at `at`, as a number; -1 when there are none.
-long NumberAt(std::string_view text, std::size_t at) {
-  long n = -1;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    n = (n < 0 ? 0 : n) * 10 + (text[at] - '0');
-    if (n > 1000000000L) return -1;
+// The number at `at`; -1 when there is none, or one too large to be a count.
+long CountAt(std::string_view text, std::size_t at) {
+  const Number n = NumberAt(text, at);
+  return n.found && n.value <= kMaxNumber ? static_cast<long>(n.value) : -1;
+}
+
+// The longest start of a value that a label shows: kMaxPanelValue bytes as
+// the forum's code page counts them (one for an ASCII character, two for any
+// other), whole characters.
+std::string ForLabel(std::string_view utf8) {
+  std::size_t end = 0;
+  std::size_t bytes = 0;
+  while (end < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[end]);
+    std::size_t width = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    width = std::min(width, utf8.size() - end);
+    bytes += lead < 0x80 ? 1 : 2;
+    if (bytes > kMaxPanelValue) break;
+    end += width;
   }
-  return n;
+  return std::string(utf8.substr(0, end));
 }
 
 // The text without the blanks and line breaks around it.
@@ -61,8 +68,7 @@ std::string Trimmed(std::string_view t) {
   return first == std::string_view::npos ? std::string() : std::string(t.substr(first, last - first + 1));
 }
 
-// A level as the page names it (code page 936), without its label ("用户组: ")
-// and tags; no byte of a two-byte character is '<' or '>'.
+// A level as the page names it, without its label ("用户组: ") and tags.
 std::string LevelName(std::string_view value) {
   std::string plain;
   for (std::size_t i = 0; i < value.size(); ++i) {
@@ -75,7 +81,7 @@ std::string LevelName(std::string_view value) {
     plain += value[i];
   }
   for (const std::string_view label : {"用户组:", "用户组："}) {
-    if (const std::string cp = Cp(label); plain.rfind(cp, 0) == 0) plain.erase(0, cp.size());
+    if (plain.rfind(label, 0) == 0) plain.erase(0, label.size());
   }
   return Trimmed(plain);
 }
@@ -90,9 +96,9 @@ Recommendation::Verdict RecommendVerdict(std::string_view a) {
   for (std::size_t at = a.find("评价指数"); at != std::string_view::npos; at = a.find("评价指数", at + 1)) {
     std::size_t i = at + std::string_view("评价指数").size();
     while (i < a.size() && a[i] == ' ') ++i;
-    const std::size_t digits = i;
-    while (i < a.size() && a[i] >= '0' && a[i] <= '9') ++i;
-    if (i == digits) continue;
+    const Number count = NumberAt(a, i);
+    if (!count.found) continue;
+    i = count.end;
     while (i < a.size() && a[i] == ' ') ++i;
     if (a.compare(i, 2, "+1") == 0) return V::kCounted;
   }
@@ -113,7 +119,7 @@ Recommendation SendRecommendation(std::string_view forumBase, const ReplyForm& p
   address += page.formhash;
   address += "&ajaxmenu=1&inajax=1&ajaxtarget=recommend_add_menu_content";
   const net::Response response = net::Send(net::RequestKind::kWebRequest, address);
-  r.answer = net::Cp936ToUtf8(AnswerText(response.body, page.gbk));
+  r.answer = AnswerText(response.body, page.gbk);
   if (response.Completed()) {
     r.outcome = Recommendation::Outcome::kAnswered;
     r.verdict = RecommendVerdict(r.answer);
@@ -128,25 +134,22 @@ Recommendation SendRecommendation(std::string_view forumBase, const ReplyForm& p
 AccountPanel ReadAccountPanel(std::string_view forumBase) {
   const DecodedPage credit = GetDecoded(forumBase, "/home.php?mod=spacecp&ac=credit&showcredit=1");
   const std::string& page = credit.text;
-  auto value = [&page](std::string_view left, std::string_view right) {
-    return net::Cp936ToUtf8(net::CutText(TextBetween(page, Cp(left), Cp(right)), kMaxPanelValue));
-  };
+  auto value = [&page](std::string_view left, std::string_view right) { return ForLabel(Between(page, left, right)); };
   AccountPanel panel;
   panel.name = value("访问我的空间\">", "</a></strong>");
   panel.money = value("金钱: </em>", "  &nbsp; </li>");
   panel.points = value("积分: </em>", " <span class=");
   panel.toNextLevel = value("一级还需 ", " 积分");
-  panel.level =
-      net::Cp936ToUtf8(net::CutText(LevelName(TextBetween(page, Cp("showUpgradeinfo)\">"), "</a>")), kMaxPanelValue));
-  if (panel.name.empty() && net::FindText(page, Cp("您需要先登录才能继续本操作")) != -1) {
+  panel.level = ForLabel(LevelName(Between(page, "showUpgradeinfo)\">", "</a>")));
+  if (panel.name.empty() && page.find("您需要先登录才能继续本操作") != std::string::npos) {
     panel.signedOut = true;
     return panel;
   }
   if (!panel.toNextLevel.empty() || !credit.answered || panel.level.empty()) return panel;
   // The page states no need: the forum's user-group page gives the group's upper bound.
-  const long points = NumberAt(panel.points, 0);
+  const long points = CountAt(panel.points, 0);
   const DecodedPage groups = GetDecoded(forumBase, "/home.php?mod=spacecp&ac=usergroup");
-  const long bound = GroupUpperBound(net::Cp936ToUtf8(groups.text), panel.level);
+  const long bound = GroupUpperBound(groups.text, panel.level);
   if (points >= 0 && bound >= 0) {
     panel.toNextLevel = std::to_string(bound > points ? bound - points : 0);
   } else {
@@ -171,10 +174,11 @@ long GroupUpperBound(std::string_view page, std::string_view group) {
       i = end;
       continue;
     }
-    const long n = NumberAt(row, i);
-    if (n < 0) continue;
-    if (++found == 2) return n;
-    while (i + 1 < row.size() && row[i + 1] >= '0' && row[i + 1] <= '9') ++i;
+    const Number n = NumberAt(row, i);
+    if (!n.found) continue;
+    if (n.value > kMaxNumber) return -1;
+    if (++found == 2) return static_cast<long>(n.value);
+    i = n.end - 1;
   }
   return -1;
 }
@@ -183,8 +187,7 @@ std::string PublishedVersion(std::string_view makerSite, std::chrono::millisecon
   net::RequestOptions options;
   options.sharedCookies = false;
   options.deadline = deadline;
-  return net::Cp936ToUtf8(
-      TextBetween(GetDecoded(makerSite, "/Bypass/BYP2-3.html", options).text, Cp("官方版本："), "</li>"));
+  return Between(GetDecoded(makerSite, "/Bypass/BYP2-3.html", options).text, "官方版本：", "</li>");
 }
 
 bool IsAnotherVersion(std::string_view publishedVersion) {
@@ -200,7 +203,7 @@ TaskResult DrawSignInReward(std::string_view forumBase, int taskId) {
 }
 
 std::vector<ForumTask> ReadTaskList(std::string_view forumBase) {
-  return TasksOfPage(net::Cp936ToUtf8(GetDecoded(forumBase, "/home.php?mod=task&item=new").text));
+  return TasksOfPage(GetDecoded(forumBase, "/home.php?mod=task&item=new").text);
 }
 
 std::vector<ForumTask> TasksOfPage(std::string_view page) {
@@ -214,7 +217,7 @@ std::vector<ForumTask> TasksOfPage(std::string_view page) {
   };
   for (const std::string_view marker : {"do=apply&amp;id=", "do=apply&id="}) {
     for (std::size_t at = page.find(marker); at != std::string_view::npos; at = page.find(marker, at + 1)) {
-      const long id = NumberAt(page, at + marker.size());
+      const long id = CountAt(page, at + marker.size());
       if (id <= 0 || id > 1000000) continue;
       if (std::any_of(tasks.begin(), tasks.end(), [id](const ForumTask& t) { return t.id == id; })) continue;
       ForumTask task{static_cast<int>(id), {}};

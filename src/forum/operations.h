@@ -38,9 +38,9 @@ Recommendation::Verdict RecommendVerdict(std::string_view answerUtf8);
 Recommendation SendRecommendation(std::string_view forumBase, const ReplyForm& page);
 
 // The five values of the account panel as the forum's credit page gives them,
-// each cut to what a label shows (kMaxPanelValue bytes of the forum's code
-// page, whole characters); each is empty when the page lacks its markers
-// (signed out, or no answer).
+// each cut to what a label shows (kMaxPanelValue bytes as the forum's code
+// page counts them, whole characters); each is empty when the page lacks its
+// markers (signed out, or no answer).
 struct AccountPanel {
   std::string name;
   std::string money;

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "forum/answer.h"
+#include "forum/charset.h"
 
 #include <string>
 #include <string_view>
 
 namespace vantrel::forum {
-
-// True only when the page's charset text is exactly "gbk".
-bool PageIsGbk(std::string_view page);
 
 // The forum's pages are read and its forms sent in the page's code page (GBK
 // or UTF-8); what these routines take and give is UTF-8.
@@ -46,49 +44,18 @@ struct ReplyForm {
 // in code page 936, as the program has always sent it.
 ReplyForm ReadReplyForm(std::string_view threadAddress);
 
-// The fixed phrases the forum's answer to a fast reply is searched for, in
-// the order of the search. One answer may hold more than one.
-enum class ReplyPhrase {
-  kSuccess,      // "回复发布成功"
-  kUnknown,      // "无知错误"
-  kTooShort,     // "您的帖子小于 10 个字符的限制"
-  kNotSignedIn,  // "您尚未登录或完善用户资料"
-  kTooSoon,      // "您两次发表间隔少于", whatever gap the forum names
-  kClosed,       // "本主题已关闭"
-};
-inline constexpr ReplyPhrase kReplyPhrases[] = {ReplyPhrase::kSuccess,  ReplyPhrase::kUnknown,
-                                                ReplyPhrase::kTooShort, ReplyPhrase::kNotSignedIn,
-                                                ReplyPhrase::kTooSoon,  ReplyPhrase::kClosed};
-
-// What became of a fast reply: whether an answer came, which phrases it
-// held, and for an answer that held none, what the forum said.
-struct ReplyOutcome {
-  bool answered = false;      // false: no answer came, for the reason in `failure`
-  std::string failure;        // the transport's reason; empty when an answer came
-  unsigned phrases = 0;       // one bit per ReplyPhrase the answer holds
-  int minGapSeconds = 0;      // kTooSoon: the least gap between two posts the forum named; 0 when it named none
-  AnswerSituation situation;  // an answer without the phrases: what its stock text names
-  std::string words;          // an answer without the phrases: the forum's words (UTF-8)
-  std::string sent;           // the reply text as it went out, read back from the page's charset (UTF-8)
-  // The message limits a refusal names ({'minpostsize':'10','maxpostsize':'10000'}); 0 when it names none.
-  int minChars = 0;
-  int maxChars = 0;
-  bool Has(ReplyPhrase p) const { return (phrases >> static_cast<unsigned>(p)) & 1u; }
+// What became of a fast reply: whether an answer came and, when one came,
+// what it says (the phrases it held, or what the forum said instead).
+struct ReplyOutcome : AnswerReading {
+  bool answered = false;  // false: no answer came, for the reason in `failure`
+  std::string failure;    // the transport's reason; empty when an answer came
+  std::string sent;       // the reply text as it went out, read back from the page's charset (UTF-8)
 };
 
-// An answer's text as the forum meant it, in code page 936: a GBK thread
-// page's answers as they came, any other page's percent-decoded from UTF-8.
-std::string AnswerText(std::string_view body, bool gbkPage);
+// The forum's answer to a fast reply, as it came from a page of that
+// charset, decoded (AnswerText) and read (ReadAnswer): an answered outcome.
+ReplyOutcome ClassifyReplyAnswer(std::string_view body, bool gbkPage);
 
-// The phrases an answer holds, as an answered outcome; an answer without any
-// of them is read for its situation and words. The answer is code page 936
-// text, as the forum's answer is once decoded by the page's charset.
-ReplyOutcome ClassifyReplyAnswer(std::string_view answer);
-
-// The reply text as the form carries it in the page's charset: to a UTF-8
-// page its UTF-8 bytes, to a GBK page its code page 936 bytes with "&#N;" for
-// each character GBK lacks, as a browser's form sends it.
-std::string MessageBytes(std::string_view replyText, bool gbkPage);
 // True when the text's bytes as the form carries them (MessageBytes) are
 // within the forum's limits; a limit of 0 is none.
 bool FitsMessageLimits(std::string_view replyText, bool gbkPage, int minChars, int maxChars);

@@ -365,7 +365,7 @@ std::string TextBetween(std::string_view text, std::string_view left, std::strin
   return std::string(text.substr(static_cast<std::size_t>(s - 1), static_cast<std::size_t>(q - s)));
 }
 
-std::string PercentDecodeUtf8(std::string_view text) {
+std::string PercentDecode(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
   const std::size_t n = text.size();
@@ -381,7 +381,17 @@ std::string PercentDecodeUtf8(std::string_view text) {
     if (value != 0) bytes.push_back(static_cast<char>(value));
     i += 2;
   }
-  return Utf8ToCp936(bytes);
+  return bytes;
+}
+
+std::string PercentDecodeUtf8(std::string_view text) { return Utf8ToCp936(PercentDecode(text)); }
+
+std::string WellFormedUtf8(std::string_view bytes) {
+  const std::string text = TextFromBytes(bytes);
+  if (AllAscii(text)) return text;
+  std::u16string wide;
+  DecodeUtf8(text, wide);
+  return EncodeUtf8(wide);
 }
 
 std::string Utf8ToCp936(std::string_view utf8) {

@@ -43,8 +43,14 @@ std::string TextBetween(std::string_view text, std::string_view left, std::strin
 // inside a two-byte character.
 std::string CutText(std::string_view text, std::size_t maxBytes);
 
+// Undoes percent escapes: "%XX" becomes its byte; a decoded zero adds
+// nothing, a stray "%" takes what follows as its digits.
+std::string PercentDecode(std::string_view text);
 // Undoes percent escapes, then converts the bytes from UTF-8 to code page 936.
 std::string PercentDecodeUtf8(std::string_view text);
+// The bytes as UTF-8, up to the first zero byte: each byte that starts no
+// well-formed UTF-8 sequence becomes U+FFFD.
+std::string WellFormedUtf8(std::string_view bytes);
 
 // Form-encodes a text byte by byte: ASCII letters and digits stay, every
 // other byte becomes "%XX" with upper-case hex digits.

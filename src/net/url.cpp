@@ -74,6 +74,21 @@ Address SplitAddress(std::string_view address) {
   return a;
 }
 
+std::string QueryValue(std::string_view address, std::string_view key) {
+  const std::size_t query = address.find('?');
+  if (query == std::string_view::npos) return {};
+  std::string_view rest = address.substr(query + 1);
+  while (!rest.empty()) {
+    const std::size_t amp = rest.find('&');
+    const std::string_view piece = rest.substr(0, amp);
+    if (piece.size() > key.size() && piece.substr(0, key.size()) == key && piece[key.size()] == '=')
+      return std::string(piece.substr(key.size() + 1));
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+  return {};
+}
+
 bool IsPlainAddress(std::string_view address) {
   std::size_t i = 0;
   if (StartsWithNoCase(address, "http://")) {

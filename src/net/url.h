@@ -28,5 +28,8 @@ int UrlPort(std::string_view address);
 std::string UrlObject(std::string_view address);
 // True when the first five characters, lower-cased, are "https".
 bool UrlIsSecure(std::string_view address);
+// The value of a query key of an address ("key=value" after "?" or "&"), as
+// written; empty when the address has none.
+std::string QueryValue(std::string_view address, std::string_view key);
 
 }  // namespace vantrel::net

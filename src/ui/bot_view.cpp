@@ -172,7 +172,6 @@ void BotView::Notify(const bot::Message& message) {
 void BotView::ShowMessage(const bot::Message& message) {
   // The bot has paused before it says why; no worker waits for the box.
   Show([this, text = NoticeText(message)] { targets_.messages->ShowLater(NoticeTitle(), text); });
-  StepDone();
 }
 
 }  // namespace vantrel::ui

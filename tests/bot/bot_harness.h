@@ -130,7 +130,6 @@ class Recorder : public bot::Observer {
     messages.push_back(m.notice);
     messageWords.push_back(m.words);
     Saw("message");
-    unflushed = 0;  // it waits for the user, after the step that said why
   }
   void StepDone() override { unflushed = 0; }
 

@@ -84,7 +84,7 @@ class BotTest : public ::testing::Test {
         none.failure = "no answer";
         return none;
       }
-      return forum::ClassifyReplyAnswer(net::Utf8ToCp936(answer));
+      return forum::ClassifyReplyAnswer(net::Utf8ToCp936(answer), true);
     };
     config.sendRecommendation = [this](std::string_view, const forum::ReplyForm& threadPage) {
       recommended.push_back(threadPage.thread);
@@ -496,7 +496,7 @@ TEST_F(BotTest, ApplicationComesFirstAndOnlyOncePerProgramRun) {
   b->StartBot();
   h.Advance(60000);
   EXPECT_EQ(applies, 1);
-  EXPECT_EQ(State().signInState.load(), 1);
+  EXPECT_EQ(State().signInState.load(), bot::SignInState::kApplied);
 }
 
 TEST_F(BotTest, FiveFailedDrawsAndNoSixth) {
@@ -614,7 +614,7 @@ TEST_F(BotTest, DrawnRewardIsLoggedBeforeItsReplyAndEndsTheDraws) {
   Start();
   for (int i = 0; i < 3; ++i) h.Advance(20000);
   EXPECT_EQ(draws, 1);
-  EXPECT_EQ(State().signInState.load(), 2);
+  EXPECT_EQ(State().signInState.load(), bot::SignInState::kDrawn);
   ASSERT_EQ(v.rows.size(), 5u);  // application, draw, three replies
   EXPECT_EQ(v.rows[1].address, kTaskAddress);
   EXPECT_EQ(Outcomes()[1], RowOutcome::kRewardDrawn);
@@ -626,14 +626,14 @@ TEST_F(BotTest, ANewBotStartsWithEveryCountAtZeroAndEveryTimerStopped) {
   Start();
   for (int i = 0; i < 3; ++i) h.Advance(20000);
   ASSERT_EQ(State().totalCount.load(), 3);
-  ASSERT_EQ(State().signInState.load(), 1);
+  ASSERT_EQ(State().signInState.load(), bot::SignInState::kApplied);
   const bot::Bot fresh(v, config);
   EXPECT_EQ(fresh.state().totalCount.load(), 0);
   EXPECT_EQ(fresh.state().errorCount.load(), 0);
-  EXPECT_EQ(fresh.state().signInState.load(), 0);
+  EXPECT_EQ(fresh.state().signInState.load(), bot::SignInState::kNotApplied);
   for (int t = 0; t < bot::kBotTimerCount; ++t) EXPECT_EQ(fresh.Period(static_cast<BotTimer>(t)), 0);
   b->ResetSignInTask();
-  EXPECT_EQ(State().signInState.load(), 0);
+  EXPECT_EQ(State().signInState.load(), bot::SignInState::kNotApplied);
   EXPECT_EQ(State().drawAttempts.load(), 0);
 }
 
@@ -1195,7 +1195,7 @@ TEST_F(BotTest, ThreadsThatWillNeverTakeAReplyAreLeftOutOfLaterPicks) {
   config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
     posted.push_back({form.thread, std::string(text), h.Now()});
     const std::string answer = form.thread == kThreadA ? ErrorAnswer("抱歉，您没有权限在该版块回帖") : "回复发布成功";
-    return forum::ClassifyReplyAnswer(net::Utf8ToCp936(answer));
+    return forum::ClassifyReplyAnswer(net::Utf8ToCp936(answer), true);
   };
   config.readReplyForm = [this, kThreadC](std::string_view thread) {
     fetched.emplace_back(thread);
@@ -1227,7 +1227,7 @@ TEST_F(BotTest, ThreadsThatWillNeverTakeAReplyAreLeftOutOfLaterPicks) {
   // Once C goes as well, no thread is left: the bot pauses and says so.
   config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
     posted.push_back({form.thread, std::string(text), h.Now()});
-    return forum::ClassifyReplyAnswer(net::Utf8ToCp936(ErrorAnswer("帖子不存在")));
+    return forum::ClassifyReplyAnswer(net::Utf8ToCp936(ErrorAnswer("帖子不存在")), true);
   };
   b.reset();
   Make();
@@ -1370,7 +1370,8 @@ TEST_F(KeptRecord, AClosedThreadIsNeverPickedAgainForThatForum) {
   Threads(std::string(kThreadA) + "\r\n" + kThreadB);
   config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
     posted.push_back({form.thread, std::string(text), h.Now()});
-    return forum::ClassifyReplyAnswer(net::Utf8ToCp936(form.thread == kThreadA ? "本主题已关闭" : "回复发布成功"));
+    return forum::ClassifyReplyAnswer(net::Utf8ToCp936(form.thread == kThreadA ? "本主题已关闭" : "回复发布成功"),
+                                      true);
   };
   Start();
   for (int i = 0; i < 10; ++i) h.Advance(20000);
@@ -1548,6 +1549,58 @@ TEST_F(BotTest, AGuestsThreadPagePausesWithTheMessageAndNoRow) {
   EXPECT_EQ(fetched.size(), 1u);  // nothing more goes out
 }
 
+// A stop's message is one more event of the step that paused the bot: after
+// the pause and the tray's notice, before the step's end, so no worker waits
+// for the user and a window shows the message with the pause.
+TEST_F(BotTest, AStopsMessageComesInTheStepThatPausedTheBot) {
+  const struct {
+    const char* name;
+    std::string answer;
+    bool guestPage;
+    Notice notice;
+  } cases[] = {
+      {"not signed in", "您尚未登录或完善用户资料", false, Notice::kNotSignedIn},
+      {"banned", ErrorAnswer("抱歉，您的账号被禁用"), false, Notice::kBanned},
+      {"a guest's page", "", true, Notice::kNotSignedIn},
+  };
+  Change([](bot::Settings& s) { s.signIn = false; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page = WellFormedPage();
+    if (c.guestPage) {
+      page.formhash.clear();
+      page.notice.situation = forum::ReplySituation::kSignedOut;
+    }
+    answers = {c.answer};
+    Recorder seen;
+    std::vector<std::string> events;
+    bool runningAtMessage = true;
+    int unflushedAtMessage = 0;
+    seen.after = [&](const std::string& event) {
+      events.push_back(event);
+      if (event != "message") return;
+      runningAtMessage = seen.running;
+      unflushedAtMessage = seen.unflushed;
+    };
+    bot::Bot stopped(seen, config);
+    stopped.Publish(settings);
+    stopped.StartBot();
+    h.Advance(20000);
+    ASSERT_EQ(seen.messages, std::vector<Notice>{c.notice});
+    EXPECT_FALSE(runningAtMessage);
+    const auto at = [&](const std::string& e) {
+      return std::find(events.rbegin(), events.rend(), e) - events.rbegin();
+    };
+    // Counted from the end: the message is the last event, the notice before it, the pause before that.
+    EXPECT_EQ(at("message"), 0);
+    EXPECT_GT(at("notice"), at("message"));
+    EXPECT_GT(at("running"), at("notice"));
+    // The pause's events were not flushed before the message: they are one step, and StepDone followed it.
+    EXPECT_GT(unflushedAtMessage, 1);
+    EXPECT_EQ(seen.unflushed, 0);
+  }
+}
+
 TEST_F(BotTest, ACreditPageSayingNobodyIsSignedInPausesARunningBotOnly) {
   forum::AccountPanel signedOut;
   signedOut.signedOut = true;
@@ -1618,7 +1671,7 @@ TEST_F(BotTest, TheSignInTaskIsTheOneTheUserNamedAndAMissingOneIsNeverDrawn) {
   h.Advance(20000 * 5);
   EXPECT_EQ(asked, std::vector<int>{7});
   EXPECT_EQ(draws, 0);
-  EXPECT_EQ(State().signInState.load(), 3);
+  EXPECT_EQ(State().signInState.load(), bot::SignInState::kNoSuchTask);
   ASSERT_FALSE(v.rows.empty());
   EXPECT_EQ(v.rows[0].outcome, RowOutcome::kTaskNotApplied);
   EXPECT_EQ(v.rows[0].words, "抱歉，该任务不存在或已被删除");
@@ -1632,7 +1685,7 @@ TEST_F(BotTest, TheSignInTaskIsTheOneTheUserNamedAndAMissingOneIsNeverDrawn) {
 TEST_F(BotTest, TheRowShowsTheTextAsItWentOut) {
   config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
     posted.push_back({form.thread, std::string(text), h.Now()});
-    forum::ReplyOutcome outcome = forum::ClassifyReplyAnswer(net::Utf8ToCp936("回复发布成功"));
+    forum::ReplyOutcome outcome = forum::ClassifyReplyAnswer(net::Utf8ToCp936("回复发布成功"), true);
     outcome.sent = "好帖&#128077;支持一下楼主";
     return outcome;
   };
@@ -1722,4 +1775,25 @@ TEST_F(BotTest, LimitsARefusalNamesHoldFromThenOn) {
   EXPECT_EQ(posted[0].text, "淡定淡定");
   EXPECT_EQ(v.rows[0].outcome, RowOutcome::kTooShort);
   for (std::size_t i = 1; i < posted.size(); ++i) EXPECT_EQ(posted[i].text, "这是一条足够长的回复");
+}
+
+// A failed comparison of waits names the status it saw: every status, the
+// last too, by its own name, and only a countdown with its seconds.
+TEST(WaitPrinter, NamesEveryStatus) {
+  const struct {
+    WaitStatus status;
+    const char* printed;
+  } cases[] = {
+      {WaitStatus::kCountdown, "countdown 7"},  {WaitStatus::kPosting, "posting"},
+      {WaitStatus::kPaused, "paused"},          {WaitStatus::kResting, "resting"},
+      {WaitStatus::kAllReplied, "all replied"}, {WaitStatus::kNoThreadLeft, "no thread left"},
+      {WaitStatus::kDailyCap, "daily cap"},     {WaitStatus::kNoThreads, "no threads"},
+      {WaitStatus::kNoTexts, "no texts"},       {WaitStatus::kNoTextFits, "no text fits"},
+  };
+  // The table holds every status, up to the last one the enumeration has.
+  ASSERT_EQ(std::size(cases), static_cast<std::size_t>(WaitStatus::kNoTextFits) + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_EQ(static_cast<std::size_t>(cases[i].status), i);
+    EXPECT_EQ(::testing::PrintToString(Wait{cases[i].status, 7}), cases[i].printed);
+  }
 }

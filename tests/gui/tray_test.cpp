@@ -280,7 +280,7 @@ class TrayTest : public QObject {
       return form;
     };
     config.submitReply = [answerBytes](std::string_view, const vantrel::forum::ReplyForm&, std::string_view) {
-      return vantrel::forum::ClassifyReplyAnswer(answerBytes);
+      return vantrel::forum::ClassifyReplyAnswer(answerBytes, true);
     };
     config.sendRecommendation = [](std::string_view, const vantrel::forum::ReplyForm&) {
       return vantrel::forum::Recommendation{};

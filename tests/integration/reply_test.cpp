@@ -328,12 +328,12 @@ TEST(ClassifyReplyAnswer, EveryPhraseTheAnswerHoldsAndNoOther) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
-    const forum::ReplyOutcome outcome = forum::ClassifyReplyAnswer(Gbk(c.answer));
+    const forum::ReplyOutcome outcome = forum::ClassifyReplyAnswer(Gbk(c.answer), true);
     EXPECT_TRUE(outcome.answered);
     EXPECT_EQ(outcome.phrases, c.phrases);
   }
-  // Phrases are searched in the forum's code page, not in UTF-8.
-  EXPECT_EQ(forum::ClassifyReplyAnswer("回复发布成功").phrases, 0u);
+  // A GBK page's answer is read in the forum's code page: UTF-8 bytes there hold no phrase.
+  EXPECT_EQ(forum::ClassifyReplyAnswer("回复发布成功", true).phrases, 0u);
 }
 
 TEST(ClassifyReplyAnswer, TheGapTheForumNamesWithOrWithoutBlanks) {
@@ -351,7 +351,7 @@ TEST(ClassifyReplyAnswer, TheGapTheForumNamesWithOrWithoutBlanks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
-    const forum::ReplyOutcome o = forum::ClassifyReplyAnswer(Gbk(c.answer));
+    const forum::ReplyOutcome o = forum::ClassifyReplyAnswer(Gbk(c.answer), true);
     EXPECT_TRUE(o.Has(forum::ReplyPhrase::kTooSoon));
     EXPECT_EQ(o.minGapSeconds, c.seconds);
   }
@@ -416,7 +416,7 @@ TEST(ClassifyReplyAnswer, AnAnswerWithoutThePhrasesGivesItsSituationAndTheForums
       SCOPED_TRACE(std::string(c.what) + (gbk ? ", GBK page" : ", UTF-8 page"));
       // A GBK page's answer comes in code page 936; another page's in UTF-8.
       const std::string body = gbk ? Gbk(c.body.c_str()) : c.body;
-      const forum::ReplyOutcome outcome = forum::ClassifyReplyAnswer(forum::AnswerText(body, gbk));
+      const forum::ReplyOutcome outcome = forum::ClassifyReplyAnswer(body, gbk);
       EXPECT_EQ(outcome.phrases, 0u);
       EXPECT_EQ(outcome.situation.situation, c.situation);
       EXPECT_EQ(outcome.situation.number, c.number);
@@ -431,7 +431,43 @@ TEST(ClassifyReplyAnswer, AnAnswerWithoutThePhrasesGivesItsSituationAndTheForums
   EXPECT_EQ(forum::ForumWords("您尚未登录\xC1\xB7"), "您尚未登录\uFFFD\uFFFD");
   EXPECT_EQ(forum::ForumWords("ok 中 \xF0\x9F\x98\x80"), "ok 中 \xF0\x9F\x98\x80");
   // The fixed phrases keep their own rows: no situation, no words.
-  const forum::ReplyOutcome fixed = forum::ClassifyReplyAnswer(Gbk("您尚未登录或完善用户资料"));
+  const forum::ReplyOutcome fixed = forum::ClassifyReplyAnswer(Gbk("您尚未登录或完善用户资料"), true);
   EXPECT_EQ(fixed.situation.situation, S::kNone);
   EXPECT_TRUE(fixed.words.empty());
+}
+
+TEST(ClassifyReplyAnswer, AUtf8PagesAnswerIsPercentDecodedAndKeepsWhatCodePage936Lacks) {
+  // The forum's words as they came: a character GBK lacks is kept, a byte that is no UTF-8 reads as U+FFFD.
+  const forum::ReplyOutcome words =
+      forum::ClassifyReplyAnswer("errorhandle_x('%E4%B8%8D%E8%A1%8C \xF0\x9F\x98\x80 \xFF', {})", false);
+  EXPECT_EQ(words.phrases, 0u);
+  EXPECT_EQ(words.words, "不行 😀 \uFFFD");
+  EXPECT_TRUE(forum::ClassifyReplyAnswer("%E5%9B%9E%E5%A4%8D%E5%8F%91%E5%B8%83%E6%88%90%E5%8A%9F", false)
+                  .Has(forum::ReplyPhrase::kSuccess));
+}
+
+TEST(NumberAt, AsciiOrFullWidthDigitsAsManyAsFollow) {
+  const struct {
+    const char* text;
+    std::size_t at;
+    bool found;
+    long long value;
+    std::size_t end;
+  } cases[] = {
+      {"tid=2295529&x", 4, true, 2295529, 11},
+      {"１２０秒", 0, true, 120, 9},
+      {"3０1", 0, true, 301, 5},
+      {"tid=x1", 4, false, 0, 4},
+      {"", 0, false, 0, 0},
+      {"5", 1, false, 0, 1},                                         // at the end
+      {"\xEF\xBC", 0, false, 0, 0},                                  // a cut-off full-width digit
+      {"99999999999999999999", 0, true, forum::kMaxNumber + 1, 20},  // beyond kMaxNumber reads as one more
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const forum::Number n = forum::NumberAt(c.text, c.at);
+    EXPECT_EQ(n.found, c.found);
+    EXPECT_EQ(n.value, c.value);
+    EXPECT_EQ(n.end, c.end);
+  }
 }

@@ -111,6 +111,8 @@ void ThreadedView::RowFinished(bot::RowId row, bot::RowOutcome outcome, const st
 
 void ThreadedView::ShowMessage(const bot::Message&) {
   std::lock_guard lock(mu_);
+  // A stop's message comes after the pause it explains.
+  if (running_) Misuse("a message while the bot runs");
   ++messages_;
 }
 

@@ -42,7 +42,8 @@ class ThreadedView : public bot::Observer {
   std::size_t MessagesShown() const;
   std::size_t LogRows() const;
   // Reports that broke the observer's contract (an outcome for a row never
-  // added, or for one that was not waiting for it; a click off the window thread).
+  // added, or for one that was not waiting for it; a click off the window
+  // thread; a message while the bot runs).
   std::vector<std::string> Misuses() const;
 
   // bot::Observer

@@ -1,6 +1,7 @@
 // The kept reply record: what names a thread, what a restart reads back,
 // and what a kill at any moment leaves of it.
 #include "bot/reply_record.h"
+#include "forum/thread_address.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,32 @@ TEST(ThreadKeyOf, TheSameThreadUnderAnyAddressIsOneKey) {
   EXPECT_NE(ThreadKeyOf("http://forum.example/forum.php?mod=viewthread&ptid=2295529"), a);
   // Without a thread number, the address itself names it.
   EXPECT_EQ(ThreadKeyOf("http://forum.example/somewhere"), (ThreadKey{"", "http://forum.example/somewhere"}));
+}
+
+TEST(ThreadAddress, ParsedOnceForHostPortAndThreadNumber) {
+  const struct {
+    const char* address;
+    const char* host;  // nullptr: the address names no thread
+    int port;
+    const char* tid;
+  } cases[] = {
+      {"http://Forum.Example/forum.php?mod=viewthread&tid=2295529&extra=page%3D201", "forum.example", 80, "2295529"},
+      {"https://forum.example/thread-7-1-1.html", "forum.example", 443, "7"},
+      {"http://forum.example:8080/forum.php?tid=12abc", "forum.example:8080", 8080, "12"},  // the digits it starts with
+      {"http://forum.example/forum.php?tid=x&tid=5", "forum.example", 80, "5"},
+      {"http://forum.example/thread-7.html", nullptr, 0, ""},  // "thread-N" without its "-"
+      {"http://forum.example/forum.php?ptid=5", nullptr, 0, ""},
+      {"", nullptr, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    const std::optional<forum::ThreadAddress> thread = forum::ThreadAddress::Parse(c.address);
+    ASSERT_EQ(thread.has_value(), c.host != nullptr);
+    if (!thread) continue;
+    EXPECT_EQ(thread->host, c.host);
+    EXPECT_EQ(thread->port, c.port);
+    EXPECT_EQ(thread->tid, c.tid);
+  }
 }
 
 TEST_F(RecordFile, ARestartReadsBackEveryEntryAndTheDaysCount) {

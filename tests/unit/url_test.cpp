@@ -80,3 +80,23 @@ TEST(AddressSplitting, RedirectsStayOnTheSameHost) {
     EXPECT_EQ(RedirectStaysHome(c.from, c.to), c.follows);
   }
 }
+
+TEST(QueryValue, TheKeysOwnValueAsWritten) {
+  const struct {
+    const char* address;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"forum.php?mod=post&fid=2&tid=2295529&extra=page=1", "tid", "2295529"},
+      {"forum.php?mod=post&fid=2&tid=2295529", "fid", "2"},
+      {"forum.php?mod=post&ptid=7&tid=8", "tid", "8"},  // a key that only ends in the name is another key
+      {"forum.php?tid=&fid=2", "tid", ""},
+      {"forum.php?extra=a%3Db&tid=9", "extra", "a%3Db"},
+      {"forum.php/tid=5", "tid", ""},  // no query at all
+      {"forum.php?tid", "tid", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.address) + " / " + c.key);
+    EXPECT_EQ(QueryValue(c.address, c.key), c.value);
+  }
+}
