@@ -938,12 +938,24 @@ class WindowTest : public QObject {
       // The forum's stock words for a lost session still give the fixed message.
       w->botView().ShowMessage({Notice::kNotSignedIn, "抱歉，您尚未登录，没有权限在该版块回帖"});
       w->botView().ShowMessage({Notice::kBanned, "抱歉，您的账号被禁用"});
+      w->botView().StepDone();  // the messages are events of the step that paused the bot
     });
     QTRY_COMPARE(shown.size(), 2);
     worker.join();
     QCOMPARE(shown[0], QStringLiteral("信息：|检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n"
                                       "2.请检查一下论坛是否完善资料"));
     QVERIFY2(shown[1].startsWith(QStringLiteral("信息：|检测到[抱歉，您的账号被禁用]\r\n1.")), qPrintable(shown[1]));
+    // No worker waits for the user: the box is still open when the bot's thread goes on.
+    w->seams().showMessage = nullptr;
+    std::thread notWaiting([&] {
+      w->botView().ShowMessage({Notice::kNotSignedIn, {}});
+      w->botView().StepDone();
+    });
+    notWaiting.join();
+    QMessageBox* open = nullptr;
+    QTRY_VERIFY((open = w->findChild<QMessageBox*>(ControlName(kMessageBox))) != nullptr);
+    QVERIFY(open->text().startsWith(QStringLiteral("检测到[您尚未登录或完善用户资料]")));
+    open->done(QMessageBox::Ok);
 
     // Replies held for moderation: counted beside the errors, shown from the first one on.
     QVERIFY(!find<QLabel>(kHeldCountLabel)->isVisible());
