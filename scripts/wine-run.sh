@@ -10,6 +10,7 @@ if [ "${1:-}" = "--prefix" ]; then
   prefix="$2"
   shift 2
 fi
+prefix="$(realpath -m "$prefix")"  # Wine takes only an absolute path
 if [ $# -lt 1 ]; then
   echo "usage: $0 [--prefix DIR] PROGRAM.exe [ARGS...]" >&2
   exit 2
