@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine: wine-run.sh [--prefix DIR] PROGRAM.exe [ARGS...]
+# (or only makes the prefix: wine-run.sh [--prefix DIR] --init).
 # The Wine prefix (default: $WINEPREFIX, else build/wine-prefix) is created on
 # first use, under a lock, so that tests started in parallel wait for one
 # creation instead of racing each other through it.
@@ -11,8 +12,13 @@ if [ "${1:-}" = "--prefix" ]; then
   shift 2
 fi
 prefix="$(realpath -m "$prefix")"  # Wine takes only an absolute path
-if [ $# -lt 1 ]; then
-  echo "usage: $0 [--prefix DIR] PROGRAM.exe [ARGS...]" >&2
+init_only=false
+if [ "${1:-}" = "--init" ]; then
+  init_only=true
+  shift
+fi
+if [ $# -lt 1 ] && ! $init_only; then
+  echo "usage: $0 [--prefix DIR] PROGRAM.exe [ARGS...] | $0 [--prefix DIR] --init" >&2
   exit 2
 fi
 
@@ -40,4 +46,5 @@ if [ ! -e "$ready" ]; then
   exec 9>&-
 fi
 
+$init_only && exit 0
 exec "$wine" "$@"
