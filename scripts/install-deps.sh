@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth xdotool trayer fonts-wqy-microhei imagemagick x11-utils libxcb1-dev
   dpkg-dev desktop-file-utils appstream
   socat libnss3-tools
+  g++-mingw-w64-x86-64-posix wine64 googletest
 )
 
 missing=()

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the Qt-free core for Windows on this machine and runs its tests under
+# Wine: packages, libcurl for Windows (built once), the Wine prefix (made once),
+# then configure, build and test with the preset windows-core. Prints how long
+# each stage took.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/windows-core
+timings=()
+
+stage() {
+  local name=$1
+  shift
+  echo "== $name: $*"
+  local start status=0
+  start=$(date +%s%N)
+  "$@" || status=$?
+  local ms=$((($(date +%s%N) - start) / 1000000))
+  timings+=("$(printf '%-12s %4d.%01d s%s' "$name" $((ms / 1000)) $((ms % 1000 / 100)) \
+    "$([ $status -eq 0 ] || echo "  (failed: $status)")")")
+  echo "== $name: $((ms / 1000)).$((ms % 1000 / 100)) s"
+  if [ $status -ne 0 ]; then
+    summary
+    exit $status
+  fi
+}
+
+summary() {
+  echo "== Stages:"
+  printf '   %s\n' "${timings[@]}"
+}
+
+stage packages scripts/install-deps.sh
+stage curl scripts/build-curl-windows.sh "$build"
+stage wine-prefix scripts/wine-run.sh --prefix "$build/wine-prefix" --init
+stage configure cmake --preset windows-core
+stage build cmake --build --preset windows-core
+stage test ctest --preset windows-core
+summary
