@@ -29,19 +29,18 @@ if(NOT CURL_FOUND)
                       "run scripts/build-curl-windows.sh ${PROJECT_BINARY_DIR} first")
 endif()
 
-# The parts of the network layer that build for Windows as they are: the HTTP
-# client over libcurl with Schannel, the cookie store, address splitting and
-# the write loop. Compiled only (not linked: url.cpp calls text.cpp, which
-# still converts through ICU), so that they stay buildable for Windows.
-# text.cpp (ICU) and browser_cookies.cpp (SQLite, stat) wait for the platform
-# seam.
-add_library(vantrel_net_windows_check OBJECT
+# The network layer for Windows: text routines and code pages (through the
+# platform layer), address splitting, the HTTP client over libcurl with
+# Schannel, the cookie store and the write loop. The reader of the browser's
+# kept cookies (SQLite) is Linux's alone here.
+add_library(vantrel_net STATIC
+  ${PROJECT_SOURCE_DIR}/src/net/text.cpp
   ${PROJECT_SOURCE_DIR}/src/net/url.cpp
   ${PROJECT_SOURCE_DIR}/src/net/http.cpp
   ${PROJECT_SOURCE_DIR}/src/net/cookie_store.cpp
   ${PROJECT_SOURCE_DIR}/src/net/file_bytes.cpp)
-target_include_directories(vantrel_net_windows_check PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(vantrel_net_windows_check PRIVATE vantrel_options CURL::libcurl Threads::Threads)
+target_include_directories(vantrel_net PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(vantrel_net PUBLIC vantrel_options Threads::Threads PRIVATE vantrel_platform CURL::libcurl ws2_32)
 
 if(VANTREL_BUILD_TESTS)
   enable_testing()

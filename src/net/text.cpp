@@ -1,9 +1,7 @@
 #include "net/text.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/ucnv.h>
-#include <unicode/unistr.h>
-#include <unicode/utf16.h>
+#include "platform/code_page.h"
+#include "platform/compose.h"
 
 #include <climits>
 #include <cstdint>
@@ -16,24 +14,6 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 bool IsLead(unsigned char c) { return c >= 0x80; }
-
-struct ConverterCloser {
-  void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
-
-// One converter per thread: ICU converters are not thread-safe, and opening
-// one per call costs more than the conversion of a short text.
-UConverter* Cp936Converter() {
-  thread_local ConverterPtr converter = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    // windows-936-2000 substitutes "?" for what code page 936 cannot hold.
-    ConverterPtr c(ucnv_open("windows-936-2000", &status));
-    return U_SUCCESS(status) ? std::move(c) : ConverterPtr();
-  }();
-  if (converter) ucnv_reset(converter.get());
-  return converter.get();
-}
 
 bool AllAscii(std::string_view s) {
   for (unsigned char c : s) {
@@ -101,70 +81,13 @@ void DecodeUtf8(std::string_view in, std::u16string& out) {
   }
 }
 
-// Appends the code page 936 form of the UTF-16 text. A code unit never takes
-// more than two bytes there (a character it cannot hold becomes "?").
-void AppendUtf16AsCp936(std::string& out, const char16_t* s, std::size_t n) {
-  if (n == 0) return;
-  UConverter* cnv = Cp936Converter();
-  if (cnv == nullptr) return;
-  const std::size_t start = out.size();
-  const std::size_t room = n * 2 + 16;
-  out.resize(start + room);
-  UErrorCode status = U_ZERO_ERROR;
-  const int32_t len = ucnv_fromUChars(cnv, out.data() + start, static_cast<int32_t>(room),
-                                      reinterpret_cast<const UChar*>(s), static_cast<int32_t>(n), &status);
-  out.resize(U_FAILURE(status) ? start : start + static_cast<std::size_t>(len));
-}
-
-void Compose(std::u16string& s);
-
-// A converter to code page 936 that hands each character it cannot hold to
-// `callback` instead of writing "?".
-UConverter* Cp936Converter(UConverterFromUCallback callback, const void* context) {
-  thread_local ConverterPtr converter;
-  thread_local UConverterFromUCallback set = nullptr;
-  if (!converter) {
-    UErrorCode status = U_ZERO_ERROR;
-    converter.reset(ucnv_open("windows-936-2000", &status));
-    if (U_FAILURE(status)) converter.reset();
-  }
-  if (!converter) return nullptr;
-  if (set != callback) {
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(converter.get(), callback, context, nullptr, nullptr, &status);
-    if (U_FAILURE(status)) return nullptr;
-    set = callback;
-  }
-  ucnv_reset(converter.get());
-  return converter.get();
-}
+// Appends the code page 936 form of the UTF-16 text (a character it cannot hold becomes "?").
+void AppendUtf16AsCp936(std::string& out, const std::u16string& s) { out += platform::Utf16ToCp936(s); }
 
 std::u16string ComposedUtf16(std::string_view utf8) {
   std::u16string wide;
   DecodeUtf8(utf8, wide);
-  Compose(wide);
-  return wide;
-}
-
-std::u16string FromCp936ToUtf16(std::string_view text) {
-  if (text.empty()) return {};
-  UConverter* cnv = Cp936Converter();
-  if (cnv == nullptr) return {};
-  std::u16string out;
-  out.resize(text.size() + 16);
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t len = ucnv_toUChars(cnv, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), text.data(),
-                              static_cast<int32_t>(text.size()), &status);
-  if (status == U_BUFFER_OVERFLOW_ERROR) {
-    out.resize(static_cast<std::size_t>(len));
-    status = U_ZERO_ERROR;
-    ucnv_reset(cnv);
-    len = ucnv_toUChars(cnv, reinterpret_cast<UChar*>(out.data()), len, text.data(), static_cast<int32_t>(text.size()),
-                        &status);
-  }
-  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
-  out.resize(static_cast<std::size_t>(len));
-  return out;
+  return platform::ComposedNfc(wide);
 }
 
 std::string EncodeUtf8(const std::u16string& s) {
@@ -172,10 +95,11 @@ std::string EncodeUtf8(const std::u16string& s) {
   out.reserve(s.size() * 3);
   for (std::size_t i = 0; i < s.size(); ++i) {
     char32_t cp = s[i];
-    if (U16_IS_LEAD(cp) && i + 1 < s.size() && U16_IS_TRAIL(s[i + 1])) {
-      cp = U16_GET_SUPPLEMENTARY(cp, s[i + 1]);
+    const bool lead = cp >= 0xD800 && cp <= 0xDBFF;
+    if (lead && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
-    } else if (U16_IS_SURROGATE(cp)) {
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
     }
     if (cp < 0x80) {
@@ -195,20 +119,6 @@ std::string EncodeUtf8(const std::u16string& s) {
     }
   }
   return out;
-}
-
-// Joins a base character and its combining marks into the precomposed
-// character where one exists (NFC). Most text is already composed.
-void Compose(std::u16string& s) {
-  UErrorCode status = U_ZERO_ERROR;
-  static const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (nfc == nullptr) return;
-  icu::UnicodeString us(false, reinterpret_cast<const UChar*>(s.data()), static_cast<int32_t>(s.size()));
-  const int32_t done = nfc->spanQuickCheckYes(us, status);
-  if (U_FAILURE(status) || done == us.length()) return;
-  icu::UnicodeString normalized = nfc->normalize(us, status);
-  if (U_FAILURE(status)) return;
-  s.assign(reinterpret_cast<const char16_t*>(normalized.getBuffer()), static_cast<std::size_t>(normalized.length()));
 }
 
 bool IsKept(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -418,8 +328,7 @@ std::string Utf8ToCp936(std::string_view utf8) {
     const std::size_t from = j > i ? j - 1 : j;
     out.append(utf8.substr(i, from - i));
     DecodeUtf8(utf8.substr(from, k - from), wide);
-    Compose(wide);
-    AppendUtf16AsCp936(out, wide.data(), wide.size());
+    AppendUtf16AsCp936(out, platform::ComposedNfc(wide));
     i = k;
   }
   return TextFromBytes(out);
@@ -427,35 +336,17 @@ std::string Utf8ToCp936(std::string_view utf8) {
 
 std::string Cp936ToUtf8(std::string_view text) {
   if (AllAscii(text)) return std::string(text);
-  return EncodeUtf8(FromCp936ToUtf16(text));
+  return EncodeUtf8(platform::Cp936ToUtf16(text));
 }
 
 std::string Utf8ToCp936Form(std::string_view utf8) {
   if (AllAscii(utf8)) return TextFromBytes(utf8);
-  const std::u16string wide = ComposedUtf16(TextFromBytes(utf8));
-  UConverter* cnv = Cp936Converter(UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC);
-  if (cnv == nullptr) return Utf8ToCp936(utf8);
-  // "&#1114111;" is the longest a code unit pair can become.
-  std::string out(wide.size() * 10 + 16, '\0');
-  UErrorCode status = U_ZERO_ERROR;
-  const int32_t len =
-      ucnv_fromUChars(cnv, out.data(), static_cast<int32_t>(out.size()), reinterpret_cast<const UChar*>(wide.data()),
-                      static_cast<int32_t>(wide.size()), &status);
-  if (U_FAILURE(status)) return Utf8ToCp936(utf8);
-  out.resize(static_cast<std::size_t>(len));
-  return out;
+  return platform::Utf16ToCp936(ComposedUtf16(TextFromBytes(utf8)), platform::Unheld::kDecimalReference);
 }
 
 bool FitsCp936(std::string_view utf8) {
   if (AllAscii(utf8)) return true;
-  const std::u16string wide = ComposedUtf16(utf8);
-  UConverter* cnv = Cp936Converter(UCNV_FROM_U_CALLBACK_STOP, nullptr);
-  if (cnv == nullptr) return false;
-  std::string out(wide.size() * 2 + 16, '\0');
-  UErrorCode status = U_ZERO_ERROR;
-  ucnv_fromUChars(cnv, out.data(), static_cast<int32_t>(out.size()), reinterpret_cast<const UChar*>(wide.data()),
-                  static_cast<int32_t>(wide.size()), &status);
-  return U_SUCCESS(status);
+  return platform::Cp936Holds(ComposedUtf16(utf8));
 }
 
 std::string ComposedUtf8(std::string_view utf8) {
