@@ -42,6 +42,21 @@ add_library(vantrel_net STATIC
 target_include_directories(vantrel_net PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(vantrel_net PUBLIC vantrel_options Threads::Threads PRIVATE vantrel_platform CURL::libcurl ws2_32)
 
+# The forum's operations and the bot's run, as on Linux.
+add_library(vantrel_forum STATIC
+  ${PROJECT_SOURCE_DIR}/src/forum/answer.cpp
+  ${PROJECT_SOURCE_DIR}/src/forum/charset.cpp
+  ${PROJECT_SOURCE_DIR}/src/forum/thread_address.cpp
+  ${PROJECT_SOURCE_DIR}/src/forum/reply.cpp
+  ${PROJECT_SOURCE_DIR}/src/forum/operations.cpp)
+target_link_libraries(vantrel_forum PUBLIC vantrel_net)
+add_library(vantrel_bot STATIC
+  ${PROJECT_SOURCE_DIR}/src/bot/bot.cpp
+  ${PROJECT_SOURCE_DIR}/src/bot/reply_record.cpp
+  ${PROJECT_SOURCE_DIR}/src/bot/clock.cpp
+  ${PROJECT_SOURCE_DIR}/src/bot/workers.cpp)
+target_link_libraries(vantrel_bot PUBLIC vantrel_forum PRIVATE vantrel_platform)
+
 if(VANTREL_BUILD_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)

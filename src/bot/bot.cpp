@@ -4,6 +4,7 @@
 #include "forum/reply.h"
 #include "net/text.h"
 #include "net/url.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <chrono>
@@ -337,12 +338,7 @@ Bot::Hold Bot::HoldNow(const Settings& settings, bool retry) {
   return hold;
 }
 
-std::tm Bot::LocalNow() const {
-  const std::time_t now = static_cast<std::time_t>(cfg_.wallSeconds());
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
+std::tm Bot::LocalNow() const { return platform::LocalTime(static_cast<std::time_t>(cfg_.wallSeconds())); }
 
 void Bot::KeepForumGap(int seconds) {
   seconds = std::clamp(seconds, 1, 86400);

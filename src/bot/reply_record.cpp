@@ -1,10 +1,7 @@
 #include "bot/reply_record.h"
 
 #include "net/file_bytes.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/files.h"
 
 #include <cctype>
 #include <cerrno>
@@ -137,20 +134,18 @@ void ReplyRecord::Take(RecordKind kind, const ThreadKey& key, const std::string&
 
 std::string ReplyRecord::Load() {
   if (path_.empty()) return {};
-  const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return errno == ENOENT ? std::string() : Errno("cannot open", path_, errno);
+  platform::File file = platform::File::Open(path_, platform::File::Mode::kUpdate);
+  if (!file.ok()) return file.error() == ENOENT ? std::string() : Errno("cannot open", path_, file.error());
   std::string bytes;
-  char buffer[64 * 1024];
-  ssize_t n = 0;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  std::string failure = n < 0 ? Errno("cannot read", path_, errno) : std::string();
+  const int readError = file.ReadAll(bytes);
+  std::string failure = readError != 0 ? Errno("cannot read", path_, readError) : std::string();
   // A last line without its end was torn by a kill: cut it off, so that the next entry starts a line of its own.
   const std::size_t whole = bytes.rfind('\n') == std::string::npos ? 0 : bytes.rfind('\n') + 1;
-  if (failure.empty() && whole < bytes.size() && ::ftruncate(fd, static_cast<off_t>(whole)) != 0)
-    failure = Errno("cannot cut the torn end of", path_, errno);
-  ::close(fd);
+  if (failure.empty() && whole < bytes.size()) {
+    if (const int error = file.Truncate(static_cast<long long>(whole)); error != 0)
+      failure = Errno("cannot cut the torn end of", path_, error);
+  }
+  file.Close();
 
   std::lock_guard lock(mu_);
   std::string_view rest(bytes.data(), whole);
@@ -230,13 +225,13 @@ long long ReplyRecord::LastReplyAt(const std::string& host) const {
 std::string ReplyRecord::AppendLine(const std::string& line) {
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return Errno("cannot open", path_, errno);
+  platform::File file = platform::File::Open(path_, platform::File::Mode::kAppend);
+  if (!file.ok()) return Errno("cannot open", path_, file.error());
   // One write of the whole line: the file holds all of it or, after a kill
   // inside the call, a torn line without its end that the next load cuts off.
-  int error = net::WriteAll(fd, line);
-  if (error == 0 && ::fdatasync(fd) != 0) error = errno;
-  ::close(fd);
+  int error = net::WriteAll(file.descriptor(), line);
+  if (error == 0) error = file.SyncData();
+  file.Close();
   return error == 0 ? std::string() : Errno("cannot write", path_, error);
 }
 
@@ -251,11 +246,9 @@ std::string ReplyRecord::Forget() {
     gaps = gaps_;
   }
   if (path_.empty()) return {};
-  if (::truncate(path_.c_str(), 0) != 0 && errno != ENOENT) return Errno("cannot empty", path_, errno);
+  if (const int error = platform::EmptyFile(path_); error != 0) return Errno("cannot empty", path_, error);
   // The forums' gaps are the forums' rules, not threads: they stay.
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = platform::LocalTime(std::time(nullptr));
   for (const auto& [host, seconds] : gaps) {
     const std::string failure = AppendLine(GapLine(host, seconds, local));
     if (!failure.empty()) return failure;

@@ -1,12 +1,13 @@
 #include "ui/log_panel.h"
 
+#include "platform/files.h"
 #include "ui/box_text.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
 #include "ui/files/activity_log.h"
 #include "ui/log_model.h"
-#include "ui/paths.h"
 #include "ui/log_view.h"
+#include "ui/paths.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -23,12 +24,7 @@ using namespace controls;
 
 namespace {
 
-std::tm LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
+std::tm LocalNow() { return platform::LocalTime(std::time(nullptr)); }
 
 }  // namespace
 

@@ -1,18 +1,11 @@
-// The kept reply record: what names a thread, what a restart reads back,
-// and what a kill at any moment leaves of it.
+// The kept reply record: what names a thread, what a restart reads back.
+// (What a kill at any moment leaves of it: reply_record_kill_test.cpp.)
 #include "bot/reply_record.h"
 #include "forum/thread_address.h"
+#include "record_file.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 using namespace vantrel;
@@ -20,38 +13,6 @@ using bot::RecordKind;
 using bot::ReplyRecord;
 using bot::ThreadKey;
 using bot::ThreadKeyOf;
-
-namespace {
-
-std::tm Day(int year, int month, int day, int hour = 12) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  return t;
-}
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class RecordFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vantrel-record-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder = pattern;
-    path = folder + "/reply-record.tsv";
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-  std::string folder, path;
-};
-
-}  // namespace
 
 TEST(ThreadKeyOf, TheSameThreadUnderAnyAddressIsOneKey) {
   const ThreadKey a = ThreadKeyOf("http://Forum.Example/forum.php?mod=viewthread&tid=2295529&extra=page%3D201");
@@ -156,48 +117,6 @@ TEST_F(RecordFile, ATornLastLineAndForeignLinesAreNeverReadBack) {
   ReplyRecord again(path);
   EXPECT_EQ(again.Load(), "");
   EXPECT_EQ(again.Threads(), 3u);
-}
-
-TEST_F(RecordFile, AKillAtAnyMomentLosesNoEntryWrittenBeforeIt) {
-  // A child records replies as fast as it can and reports each one kept; it is killed at a spread of moments.
-  int recorded = 0;
-  for (const int afterMs : {1, 7, 23, 61}) {
-    SCOPED_TRACE(afterMs);
-    std::filesystem::remove(path);
-    int reports[2];
-    ASSERT_EQ(::pipe(reports), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(reports[0]);
-      ReplyRecord record(path);
-      for (int i = 1;; ++i) {
-        const std::string address = "http://f.example/forum.php?mod=viewthread&tid=" + std::to_string(i);
-        if (!record.Add(RecordKind::kReplied, address, Day(2026, 12, 17)).empty()) ::_exit(2);
-        if (::write(reports[1], &i, sizeof i) != sizeof i) ::_exit(3);
-      }
-    }
-    ::close(reports[1]);
-    ::usleep(afterMs * 1000);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    int kept = 0, n = 0;
-    while (::read(reports[0], &n, sizeof n) == sizeof n) kept = n;
-    ::close(reports[0]);
-
-    ReplyRecord record(path);
-    EXPECT_EQ(record.Load(), "");
-    // Every entry the child had written is there; at most the one it was writing when killed is more.
-    EXPECT_GE(record.Threads(), static_cast<std::size_t>(kept));
-    EXPECT_LE(record.Threads(), static_cast<std::size_t>(kept) + 1);
-    for (int i = 1; i <= kept; ++i) ASSERT_TRUE(record.Replied({"f.example", std::to_string(i)})) << i;
-    const std::string text = FileText(path);
-    EXPECT_TRUE(text.empty() || text.back() == '\n');  // nothing torn is left in the file
-    recorded += kept;
-  }
-  EXPECT_GT(recorded, 0);  // the kills came while entries were being written
 }
 
 TEST_F(RecordFile, AFileThatCannotBeWrittenSaysSoAndTheRunStillKnows) {

@@ -1,0 +1,112 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+
+namespace vantrel::platform {
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+}  // namespace
+
+File File::Open(const std::string& path, Mode mode) {
+  // Binary, so that no line end is translated; not inherited by programs the process starts.
+  int flags = _O_BINARY | _O_NOINHERIT;
+  switch (mode) {
+    case Mode::kRead:
+      flags |= _O_RDONLY;
+      break;
+    case Mode::kUpdate:
+      flags |= _O_RDWR;
+      break;
+    case Mode::kAppend:
+      flags |= _O_RDWR | _O_APPEND | _O_CREAT;
+      break;
+  }
+  int fd = -1;
+  const errno_t error = ::_wsopen_s(&fd, Wide(path).c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+  return error != 0 ? File(-1, error) : File(fd, 0);
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    error_ = other.error_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() { Close(); }
+
+int File::ReadAll(std::string& out) {
+  char buffer[64 * 1024];
+  for (;;) {
+    const int n = ::_read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return 0;
+    } else {
+      return errno;
+    }
+  }
+}
+
+int File::Size(long long& size) {
+  const long long end = ::_filelengthi64(fd_);
+  if (end < 0) return errno;
+  size = end;
+  return 0;
+}
+
+int File::ReadAt(long long offset, char* buffer, std::size_t size, long& got) {
+  got = 0;
+  if (::_lseeki64(fd_, offset, SEEK_SET) < 0) return errno;
+  const int n = ::_read(fd_, buffer, static_cast<unsigned>(size));
+  if (n < 0) return errno;
+  got = n;
+  return 0;
+}
+
+int File::Truncate(long long size) { return ::_chsize_s(fd_, size); }
+
+int File::SyncData() { return ::_commit(fd_) == 0 ? 0 : errno; }
+
+int File::Close() {
+  if (fd_ < 0) return 0;
+  const int result = ::_close(fd_);
+  fd_ = -1;
+  return result == 0 ? 0 : errno;
+}
+
+int EmptyFile(const std::string& path) {
+  File file = File::Open(path, File::Mode::kUpdate);
+  if (!file.ok()) return file.error() == ENOENT ? 0 : file.error();
+  const int error = file.Truncate(0);
+  const int closed = file.Close();
+  return error != 0 ? error : closed;
+}
+
+std::tm LocalTime(std::time_t t) {
+  std::tm local{};
+  ::localtime_s(&local, &t);
+  return local;
+}
+
+}  // namespace vantrel::platform
