@@ -31,14 +31,13 @@ endif()
 
 # The network layer for Windows: text routines and code pages (through the
 # platform layer), address splitting, the HTTP client over libcurl with
-# Schannel, the cookie store and the write loop. The reader of the browser's
+# Schannel, the cookie store. The reader of the browser's
 # kept cookies (SQLite) is Linux's alone here.
 add_library(vantrel_net STATIC
   ${PROJECT_SOURCE_DIR}/src/net/text.cpp
   ${PROJECT_SOURCE_DIR}/src/net/url.cpp
   ${PROJECT_SOURCE_DIR}/src/net/http.cpp
-  ${PROJECT_SOURCE_DIR}/src/net/cookie_store.cpp
-  ${PROJECT_SOURCE_DIR}/src/net/file_bytes.cpp)
+  ${PROJECT_SOURCE_DIR}/src/net/cookie_store.cpp)
 target_include_directories(vantrel_net PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(vantrel_net PUBLIC vantrel_options Threads::Threads PRIVATE vantrel_platform CURL::libcurl ws2_32)
 

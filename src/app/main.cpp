@@ -1,3 +1,4 @@
+#include "platform/end_signals.h"
 #include "ui/application.h"
 #include "ui/browser_pane.h"
 #include "ui/kept_settings.h"
@@ -12,13 +13,6 @@
 #include <QTimer>
 #include <QWebEngineView>
 
-#include <QSocketNotifier>
-
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -62,31 +56,6 @@ int ResetSettings() {
   return ok ? 0 : 1;
 }
 
-// A handler may only write a byte; the event loop reads it and ends the program.
-int endSignals[2] = {-1, -1};
-void OnEndSignal(int) {
-  const int saved = errno;
-  const char one = 1;
-  (void)!::write(endSignals[1], &one, 1);
-  errno = saved;
-}
-
-// From the start of main(): a signal that comes before the event loop waits in the pipe for it.
-bool CatchEndSignals() {
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, endSignals) != 0) return false;
-  struct sigaction action {};
-  action.sa_handler = OnEndSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
-  return true;
-}
-
-QSocketNotifier* WatchEndSignals(bool caught) {
-  if (!caught) return nullptr;
-  return new QSocketNotifier(endSignals[0], QSocketNotifier::Read, QCoreApplication::instance());
-}
-
 constexpr int kEndLimitSeconds = 5;
 
 }  // namespace
@@ -124,7 +93,8 @@ int main(int argc, char* argv[]) {
     return ResetSettings();
   }
 
-  const bool caught = CatchEndSignals();
+  // From the start: a signal that comes before the event loop waits for it.
+  if (!vantrel::platform::CatchEndSignals()) std::fprintf(stderr, "vantrel: the end signals cannot be caught\n");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
@@ -144,22 +114,16 @@ int main(int argc, char* argv[]) {
     return 0;
   }
 
-  // SIGTERM (a session that ends, kill), SIGINT and SIGHUP end the program as closing the window does.
-  QSocketNotifier* endSignal = WatchEndSignals(caught);
   vantrel::ui::ChooseSceneRendering();
   vantrel::ui::Application application(settings);
   QObject::connect(&instance, &vantrel::ui::SingleInstance::wakeRequested, &application.window(),
                    [&application] { application.window().tray()->RestoreWindow(); });
   vantrel::ui::MainWindow& window = application.window();
-  if (endSignal != nullptr) {
-    QObject::connect(endSignal, &QSocketNotifier::activated, &window, [&window, endSignal] {
-      char signal = 0;
-      while (::read(endSignals[0], &signal, 1) > 0) {
-      }
-      endSignal->setEnabled(false);
-      window.EndProgram(0);
-    });
-  }
+  // An end signal ends the program as closing the window does, on the window's thread.
+  vantrel::platform::OnEndSignal([&window] {
+    QMetaObject::invokeMethod(
+        &window, [&window] { window.EndProgram(0); }, Qt::QueuedConnection);
+  });
   application.Start();
 
   if (parser.isSet(screenshot)) {
@@ -190,17 +154,18 @@ int main(int argc, char* argv[]) {
   }
 
   const int code = QApplication::exec();
+  vantrel::platform::OnEndSignal({});  // the program is ending already
   // The end never hangs: whatever is left after a few seconds ends with the process.
   std::thread([code] {
     std::this_thread::sleep_for(std::chrono::seconds(kEndLimitSeconds));
     std::fprintf(stderr, "vantrel: the end took more than %d s; ending now\n", kEndLimitSeconds);
     std::fflush(nullptr);
-    ::_exit(code);
+    vantrel::platform::EndProcessNow(code);
   }).detach();
   if (!application.Shutdown(std::chrono::milliseconds(3000))) {
     // A worker still waits for the forum: it ends with the process, and nothing it touches goes before.
     std::fflush(nullptr);
-    ::_exit(code);
+    vantrel::platform::EndProcessNow(code);
   }
   // Every worker has ended: the application goes, then the browser engine
   // writes what it holds as the program leaves main().

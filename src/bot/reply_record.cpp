@@ -1,6 +1,5 @@
 #include "bot/reply_record.h"
 
-#include "net/file_bytes.h"
 #include "platform/files.h"
 
 #include <cctype>
@@ -229,7 +228,7 @@ std::string ReplyRecord::AppendLine(const std::string& line) {
   if (!file.ok()) return Errno("cannot open", path_, file.error());
   // One write of the whole line: the file holds all of it or, after a kill
   // inside the call, a torn line without its end that the next load cuts off.
-  int error = net::WriteAll(file.descriptor(), line);
+  int error = platform::WriteAll(file.descriptor(), line);
   if (error == 0) error = file.SyncData();
   file.Close();
   return error == 0 ? std::string() : Errno("cannot write", path_, error);

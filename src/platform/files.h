@@ -4,7 +4,9 @@
 // descriptors on Linux, the C runtime's on Windows with UTF-16 paths. Errors
 // are errno values (0: none).
 
+#include <cstddef>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,10 +19,14 @@ class File {
  public:
   enum class Mode {
     kRead,    // an existing file, to read
+    kPicked,  // a file the user picked, to read: a link is followed to it
     kUpdate,  // an existing file, to read, cut and write
     kAppend,  // made when missing; every write goes to its end
   };
   static File Open(const std::string& path, Mode mode);
+  // A new file beside `path` for the owner alone, named `path` and a suffix
+  // of its own (in `name`), to take `path`'s place with MoveOver once written.
+  static File CreateBeside(const std::string& path, std::string& name);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -44,6 +50,19 @@ class File {
   int fd_ = -1;
   int error_ = 0;
 };
+
+// `from` takes the name `to`, replacing the file that had it, at once.
+int MoveOver(const std::string& from, const std::string& to);
+int RemoveFile(const std::string& path);
+
+// How bytes reach a file descriptor: the system's write, or a test's
+// stand-in. Returns what write(2) returns.
+using FileWriter = std::function<long(int fd, const char* data, std::size_t size)>;
+
+// Writes every byte, going on after a short write and an interrupted call.
+// Returns 0, or the error that stopped it; a write that takes nothing while
+// bytes remain stops it with ENOSPC (a full disk says so that way).
+int WriteAll(int fd, std::string_view bytes, const FileWriter& writer = {});
 
 // Empties the file at `path`; a missing file is no error.
 int EmptyFile(const std::string& path);

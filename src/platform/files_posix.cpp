@@ -5,14 +5,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace vantrel::platform {
+
+namespace detail {
+long WriteSome(int fd, const char* data, std::size_t size) { return static_cast<long>(::write(fd, data, size)); }
+}  // namespace detail
 
 File File::Open(const std::string& path, Mode mode) {
   int flags = O_CLOEXEC | O_NOFOLLOW;
   switch (mode) {
     case Mode::kRead:
       flags |= O_RDONLY;
+      break;
+    case Mode::kPicked:
+      flags = O_CLOEXEC | O_RDONLY;
       break;
     case Mode::kUpdate:
       flags |= O_RDWR;
@@ -22,6 +30,13 @@ File File::Open(const std::string& path, Mode mode) {
       break;
   }
   const int fd = ::open(path.c_str(), flags, 0600);
+  return fd < 0 ? File(-1, errno) : File(fd, 0);
+}
+
+File File::CreateBeside(const std::string& path, std::string& name) {
+  name = path + ".XXXXXX";
+  // mkostemp makes the file new (O_EXCL: never through a link), for the owner only.
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   return fd < 0 ? File(-1, errno) : File(fd, 0);
 }
 
@@ -76,6 +91,12 @@ int File::Close() {
   fd_ = -1;
   return result == 0 ? 0 : errno;
 }
+
+int MoveOver(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 int EmptyFile(const std::string& path) {
   File file = File::Open(path, File::Mode::kUpdate);

@@ -9,6 +9,13 @@
 #include <cerrno>
 
 namespace vantrel::platform {
+
+namespace detail {
+long WriteSome(int fd, const char* data, std::size_t size) {
+  return ::_write(fd, data, static_cast<unsigned>(size > 0x40000000 ? 0x40000000 : size));
+}
+}  // namespace detail
+
 namespace {
 
 std::wstring Wide(const std::string& utf8) {
@@ -26,6 +33,7 @@ File File::Open(const std::string& path, Mode mode) {
   int flags = _O_BINARY | _O_NOINHERIT;
   switch (mode) {
     case Mode::kRead:
+    case Mode::kPicked:
       flags |= _O_RDONLY;
       break;
     case Mode::kUpdate:
@@ -38,6 +46,27 @@ File File::Open(const std::string& path, Mode mode) {
   int fd = -1;
   const errno_t error = ::_wsopen_s(&fd, Wide(path).c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
   return error != 0 ? File(-1, error) : File(fd, 0);
+}
+
+File File::CreateBeside(const std::string& path, std::string& name) {
+  // A name nobody has: made with _O_EXCL, tried again on the rare clash.
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  LARGE_INTEGER now{};
+  ::QueryPerformanceCounter(&now);
+  unsigned long long seed = static_cast<unsigned long long>(now.QuadPart) ^ ::GetCurrentProcessId();
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    name = path + ".";
+    for (int i = 0; i < 6; ++i) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      name += kDigits[(seed >> 33) % 36];
+    }
+    int fd = -1;
+    error = ::_wsopen_s(&fd, Wide(name).c_str(), _O_BINARY | _O_NOINHERIT | _O_RDWR | _O_CREAT | _O_EXCL, _SH_DENYNO,
+                        _S_IREAD | _S_IWRITE);
+    if (error == 0) return File(fd, 0);
+  }
+  return File(-1, error);
 }
 
 File::File(File&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
@@ -94,6 +123,14 @@ int File::Close() {
   fd_ = -1;
   return result == 0 ? 0 : errno;
 }
+
+int MoveOver(const std::string& from, const std::string& to) {
+  return ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : EACCES;
+}
+
+int RemoveFile(const std::string& path) { return ::_wunlink(Wide(path).c_str()) == 0 ? 0 : errno; }
 
 int EmptyFile(const std::string& path) {
   File file = File::Open(path, File::Mode::kUpdate);

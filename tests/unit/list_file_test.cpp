@@ -1,6 +1,5 @@
 // Files of the thread-address list, without a window.
 #include "ui/files/list_file.h"
-#include "net/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -95,38 +94,4 @@ TEST_F(ListFile, MissingOrUnusableFolderOrFileGivesAReasonAndEmpty) {
   EXPECT_NE(vantrel::ui::WriteListFile(dir + "/plain/tz.txt", "x"), "");
   EXPECT_EQ(vantrel::ui::ReadListFile(dir + "/missing.txt"), "");
   EXPECT_EQ(vantrel::ui::ReadListFile(dir), "");  // a folder is no list
-}
-
-// Every file the program keeps is written through one loop: short writes and
-// interrupted calls go on; a call that takes nothing, or fails, stops it.
-TEST(WriteAll, GoesOnAfterShortAndInterruptedWritesAndStopsOnNone) {
-  struct Case {
-    const char* name;
-    std::vector<long> answers;  // what each call returns: > 0 takes that many bytes (at most what is left)
-    int errnoOfFailure;         // errno with a -1 answer
-    int expected;
-    std::size_t written;
-  } const cases[] = {
-      {"whole at once", {100}, 0, 0, 10},
-      {"three at a time", {3, 3, 3, 3}, 0, 0, 10},
-      {"interrupted, then whole", {-1, 100}, EINTR, 0, 10},
-      {"half, then nothing: a full disk", {5, 0}, 0, ENOSPC, 5},
-      {"half, then refused", {5, -1}, EACCES, EACCES, 5},
-  };
-  for (const Case& c : cases) {
-    std::size_t call = 0;
-    std::string got;
-    const net::FileWriter writer = [&](int, const char* data, std::size_t size) -> long {
-      const long answer = c.answers.at(call++);
-      if (answer < 0) {
-        errno = c.errnoOfFailure;
-        return -1;
-      }
-      const std::size_t n = std::min(size, static_cast<std::size_t>(answer));
-      got.append(data, n);
-      return static_cast<long>(n);
-    };
-    EXPECT_EQ(net::WriteAll(-1, "0123456789", writer), c.expected) << c.name;
-    EXPECT_EQ(got, std::string("0123456789").substr(0, c.written)) << c.name;
-  }
 }

@@ -1,13 +1,9 @@
 #include "ui/files/activity_log.h"
 
-#include "net/file_bytes.h"
+#include "platform/files.h"
 
 #include <algorithm>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
 
 #include <cerrno>
 #include <cstring>
@@ -63,15 +59,18 @@ namespace {
 // A line that a kill tore off in the middle of its write would run into the
 // next one and be misread by a spreadsheet: the file is cut back to the end
 // of its last whole line (to nothing, header and all, when there is none).
-void CutTornLine(int fd, off_t size) {
+void CutTornLine(platform::File& file, long long size) {
   char tail[2] = {};
-  if (size >= 2 && ::pread(fd, tail, 2, size - 2) == 2 && tail[0] == '\r' && tail[1] == '\n') return;
-  const off_t window = std::min<off_t>(size, 1 << 20);
+  long got = 0;
+  if (size >= 2 && file.ReadAt(size - 2, tail, 2, got) == 0 && got == 2 && tail[0] == '\r' && tail[1] == '\n') return;
+  const long long window = std::min<long long>(size, 1 << 20);
   std::string bytes(static_cast<std::size_t>(window), '\0');
-  if (::pread(fd, bytes.data(), bytes.size(), size - window) != static_cast<ssize_t>(bytes.size())) return;
+  if (file.ReadAt(size - window, bytes.data(), bytes.size(), got) != 0 || got != static_cast<long>(bytes.size()))
+    return;
   const std::size_t end = bytes.rfind("\r\n");
-  const off_t keep = end == std::string::npos ? (window == size ? 0 : -1) : size - window + static_cast<off_t>(end) + 2;
-  if (keep >= 0) (void)!::ftruncate(fd, keep);
+  const long long keep =
+      end == std::string::npos ? (window == size ? 0 : -1) : size - window + static_cast<long long>(end) + 2;
+  if (keep >= 0) file.Truncate(keep);
 }
 
 // "2024-05-01.csv": the day's files by name, which sort as their dates.
@@ -87,32 +86,27 @@ bool IsDayFileName(const std::string& name) {
 }  // namespace
 
 void MendLastLogFile(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
   std::string newest;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
+  std::error_code error;
+  const std::u8string utf8Folder(folder.begin(), folder.end());
+  for (std::filesystem::directory_iterator it(std::filesystem::path(utf8Folder), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::u8string utf8Name = it->path().filename().u8string();
+    const std::string name(utf8Name.begin(), utf8Name.end());
     if (IsDayFileName(name) && name > newest) newest = name;
   }
-  ::closedir(dir);
   if (newest.empty()) return;
-  const int fd = ::open((folder + "/" + newest).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) CutTornLine(fd, st.st_size);
-  ::close(fd);
+  platform::File file = platform::File::Open(folder + "/" + newest, platform::File::Mode::kUpdate);
+  long long size = 0;
+  if (file.ok() && file.Size(size) == 0 && size > 0) CutTornLine(file, size);
 }
 
 long long LastLogId(const std::string& folder, const std::tm& t) {
-  const int fd = ::open((folder + "/" + LogFileName(t)).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return 0;
+  platform::File file = platform::File::Open(folder + "/" + LogFileName(t), platform::File::Mode::kRead);
+  if (!file.ok()) return 0;
   std::string bytes;
-  char buffer[64 * 1024];
-  ssize_t n = 0;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  file.ReadAll(bytes);
+  file.Close();
   // Each line begins with its quoted ID; the header's "ID" and anything else is no number.
   long long highest = 0;
   for (std::size_t line = 0; line < bytes.size();) {
@@ -135,17 +129,17 @@ long long LastLogId(const std::string& folder, const std::tm& t) {
 
 std::string AppendLogLine(const std::string& folder, const std::tm& t, const std::string& line) {
   const std::string path = folder + "/" + LogFileName(t);
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return "cannot open " + path + ": " + std::strerror(errno);
-  struct stat st {};
+  platform::File file = platform::File::Open(path, platform::File::Mode::kAppend);
+  if (!file.ok()) return "cannot open " + path + ": " + std::strerror(file.error());
+  long long size = 0;
   std::string bytes;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) CutTornLine(fd, st.st_size);
-  if (::fstat(fd, &st) == 0 && st.st_size == 0) {
+  if (file.Size(size) == 0 && size > 0) CutTornLine(file, size);
+  if (file.Size(size) == 0 && size == 0) {
     bytes = "\xEF\xBB\xBF" + LogCsvLine({"ID", "时间", "地址", "内容", "状态"});
   }
   bytes += line;
-  int error = net::WriteAll(fd, bytes);
-  if (::close(fd) != 0 && error == 0) error = errno;
+  int error = platform::WriteAll(file.descriptor(), bytes);
+  if (const int closed = file.Close(); closed != 0 && error == 0) error = closed;
   if (error != 0) return "cannot write " + path + ": " + std::strerror(error);
   return {};
 }

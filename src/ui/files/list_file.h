@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/file_bytes.h"
+#include "platform/files.h"
 
 #include <functional>
 #include <string>
@@ -12,7 +12,7 @@ namespace vantrel::ui {
 // an imported list.
 
 // Tests give a writer that fails as a full disk does.
-using FileWriter = net::FileWriter;
+using FileWriter = platform::FileWriter;
 
 // Replaces the file whole and at once: the bytes go to a new file beside it
 // (never through a symbolic link, readable by the owner only), which then
