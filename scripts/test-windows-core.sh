@@ -32,6 +32,7 @@ summary() {
 }
 
 stage packages scripts/install-deps.sh
+stage recipe scripts/check-windows-recipe.sh
 stage curl scripts/build-curl-windows.sh "$build"
 stage wine-prefix scripts/wine-run.sh --prefix "$build/wine-prefix" --init
 stage configure cmake --preset windows-core

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Checks what can be checked here of the whole program's Windows recipe,
+# which needs a Windows machine to run: the vcpkg manifest is JSON with the
+# dependencies the build finds, the CI workflow is YAML with its steps, and
+# CMake reads the MSVC presets (their configure step needs the Visual Studio
+# generator, which exists only on Windows).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+python3 - <<'PY'
+import json, sys, yaml
+manifest = json.load(open("vcpkg.json"))
+names = {d if isinstance(d, str) else d["name"] for d in manifest["dependencies"]}
+missing = {"qtbase", "qtwebengine", "curl", "sqlite3", "gtest"} - names
+if missing:
+    sys.exit(f"vcpkg.json lacks {sorted(missing)}")
+curl = next(d for d in manifest["dependencies"] if not isinstance(d, str) and d["name"] == "curl")
+if "schannel" not in curl.get("features", []):
+    sys.exit("vcpkg.json: curl without schannel")
+flow = yaml.safe_load(open(".github/workflows/windows.yml"))
+steps = " ".join(str(s.get("run", "")) for s in flow["jobs"]["build"]["steps"])
+for needed in ("cmake --preset windows-msvc", "cmake --build --preset windows-msvc", "ctest --preset windows-msvc",
+               "cpack --preset windows-msvc"):
+    if needed not in steps:
+        sys.exit(f"the workflow does not run: {needed}")
+if not flow["jobs"]["build"]["runs-on"].startswith("windows"):
+    sys.exit("the workflow does not run on Windows")
+presets = json.load(open("CMakePresets.json"))
+for kind in ("configurePresets", "buildPresets", "testPresets", "packagePresets"):
+    if not any(p["name"] == "windows-msvc" for p in presets.get(kind, [])):
+        sys.exit(f"CMakePresets.json: no windows-msvc in {kind}")
+print("windows recipe: vcpkg.json, the workflow and the presets read as they should")
+PY
+# CMake itself reads every preset, those it cannot use here included.
+cmake --list-presets=build | grep -q '"windows-msvc"'
+cmake --list-presets=package | grep -q '"windows-msvc"'
