@@ -35,7 +35,11 @@ stage packages scripts/install-deps.sh
 stage recipe scripts/check-windows-recipe.sh
 stage curl scripts/build-curl-windows.sh "$build"
 stage wine-prefix scripts/wine-run.sh --prefix "$build/wine-prefix" --init
-stage configure cmake --preset windows-core
+# The forum's operations are tested against the practice forum of the Linux build, when there is one.
+forum=build/testing/practice-forum/vantrel-practice-forum
+extra=()
+[ -x "$forum" ] && extra=("-DVANTREL_PRACTICE_FORUM_PROGRAM=$(pwd)/$forum")
+stage configure cmake --preset windows-core "${extra[@]}"
 stage build cmake --build --preset windows-core
 stage test ctest --preset windows-core
 summary
