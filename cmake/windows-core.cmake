@@ -56,6 +56,17 @@ add_library(vantrel_bot STATIC
   ${PROJECT_SOURCE_DIR}/src/bot/workers.cpp)
 target_link_libraries(vantrel_bot PUBLIC vantrel_forum PRIVATE vantrel_platform)
 
+# The window's files that need no Qt: the day's log, the list files, the
+# built-in list and reply texts.
+add_library(vantrel_files STATIC
+  ${PROJECT_SOURCE_DIR}/src/ui/files/activity_log.cpp
+  ${PROJECT_SOURCE_DIR}/src/ui/files/thread_list.cpp
+  ${PROJECT_SOURCE_DIR}/src/ui/files/list_file.cpp
+  ${PROJECT_SOURCE_DIR}/src/ui/files/default_replies.cpp)
+include(${PROJECT_SOURCE_DIR}/cmake/embed.cmake)
+vantrel_embed(vantrel_files ${PROJECT_SOURCE_DIR}/resources/default_replies.txt vantrel_default_replies)
+target_link_libraries(vantrel_files PUBLIC vantrel_net PRIVATE vantrel_platform)
+
 if(VANTREL_BUILD_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)
