@@ -57,7 +57,7 @@ void CheckUsable(const ui::KeptValues& read) {
 // The window's values, every one set, as the program keeps them: the next start shows the same.
 void CheckKeptComesBack(ui::KeptValues held) {
   for (std::size_t i = 0; i < std::size(bot::kSettingTable); ++i) {
-    const bot::SettingSpec& s = bot::kSettingTable[i];
+    const bot::SettingRow& s = bot::kSettingTable[i];
     if (s.kind == bot::SettingKind::kBox && !held.boxes[i]) held.boxes[i] = QString::number(s.first);
     if (s.kind == bot::SettingKind::kCheck && !held.checks[i]) held.checks[i] = s.first != 0;
   }

@@ -60,7 +60,7 @@ enum class SettingKind {
 // files have them), what a first start shows, the range its adjuster or its
 // dialog box keeps to, the field of Settings it fills, and the layout name of
 // the control that edits it (empty for a limit, which only 更多设置 shows).
-struct SettingSpec {
+struct SettingRow {
   SettingId id;
   SettingKind kind;
   std::string_view key;
@@ -72,7 +72,7 @@ struct SettingSpec {
   bool Settings::*check;  // kCheck
 };
 
-inline constexpr SettingSpec kSettingTable[] = {
+inline constexpr SettingRow kSettingTable[] = {
     {SettingId::kReplyInterval, SettingKind::kBox, "numbers/编辑框1", "编辑框1", 20, 20, 300,
      &Settings::intervalSeconds, nullptr},
     {SettingId::kAccountInterval, SettingKind::kBox, "numbers/编辑框6", "编辑框6", 60, 30, 100,
@@ -91,8 +91,8 @@ inline constexpr SettingSpec kSettingTable[] = {
      nullptr},
 };
 
-constexpr const SettingSpec& Setting(SettingId id) {
-  for (const SettingSpec& s : kSettingTable)
+constexpr const SettingRow& Setting(SettingId id) {
+  for (const SettingRow& s : kSettingTable)
     if (s.id == id) return s;
   return kSettingTable[0];  // every id has its row (checked below)
 }
@@ -101,21 +101,21 @@ constexpr int FirstValue(SettingId id) { return Setting(id).first; }
 
 constexpr bool EveryIdOnce() {
   int i = 0;
-  for (const SettingSpec& s : kSettingTable)
+  for (const SettingRow& s : kSettingTable)
     if (static_cast<int>(s.id) != i++ || (s.number == nullptr) == (s.check == nullptr)) return false;
   return true;
 }
 static_assert(EveryIdOnce(), "kSettingTable: one row per SettingId, in order, each with one field");
 
 // A setting's value in `s`; a check's is 0 or 1.
-inline int ValueOf(const Settings& s, const SettingSpec& spec) {
-  return spec.number != nullptr ? s.*spec.number : (s.*spec.check ? 1 : 0);
+inline int ValueOf(const Settings& s, const SettingRow& row) {
+  return row.number != nullptr ? s.*row.number : (s.*row.check ? 1 : 0);
 }
-inline void SetValue(Settings& s, const SettingSpec& spec, int value) {
-  if (spec.number != nullptr) {
-    s.*spec.number = value;
+inline void SetValue(Settings& s, const SettingRow& row, int value) {
+  if (row.number != nullptr) {
+    s.*row.number = value;
   } else {
-    s.*spec.check = value != 0;
+    s.*row.check = value != 0;
   }
 }
 

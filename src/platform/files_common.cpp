@@ -8,6 +8,28 @@ namespace detail {
 long WriteSome(int fd, const char* data, std::size_t size);  // the system's write
 }  // namespace detail
 
+File::File(File&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    error_ = other.error_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() { Close(); }
+
+int EmptyFile(const std::string& path) {
+  File file = File::Open(path, File::Mode::kUpdate);
+  if (!file.ok()) return file.error() == ENOENT ? 0 : file.error();
+  const int error = file.Truncate(0);
+  const int closed = file.Close();
+  return error != 0 ? error : closed;
+}
+
 int WriteAll(int fd, std::string_view bytes, const FileWriter& writer) {
   std::size_t done = 0;
   while (done < bytes.size()) {

@@ -40,20 +40,6 @@ File File::CreateBeside(const std::string& path, std::string& name) {
   return fd < 0 ? File(-1, errno) : File(fd, 0);
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = other.fd_;
-    error_ = other.error_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-File::~File() { Close(); }
-
 int File::ReadAll(std::string& out) {
   char buffer[64 * 1024];
   for (;;) {
@@ -97,14 +83,6 @@ int MoveOver(const std::string& from, const std::string& to) {
 }
 
 int RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
-
-int EmptyFile(const std::string& path) {
-  File file = File::Open(path, File::Mode::kUpdate);
-  if (!file.ok()) return file.error() == ENOENT ? 0 : file.error();
-  const int error = file.Truncate(0);
-  const int closed = file.Close();
-  return error != 0 ? error : closed;
-}
 
 std::tm LocalTime(std::time_t t) {
   std::tm local{};

@@ -90,7 +90,7 @@ void KeptSettings::Restore() {
     return;
   }
   for (std::size_t i = 0; i < std::size(bot::kSettingTable); ++i) {
-    const bot::SettingSpec& s = bot::kSettingTable[i];
+    const bot::SettingRow& s = bot::kSettingTable[i];
     if (QLineEdit* box = settings_.box(s); box != nullptr && kept.boxes[i]) box->setText(*kept.boxes[i]);
     if (QCheckBox* check = settings_.check(s); check != nullptr && kept.checks[i]) check->setChecked(*kept.checks[i]);
   }
@@ -151,7 +151,7 @@ void KeptSettings::Save() {
     }
     KeptValues kept;
     for (std::size_t i = 0; i < std::size(bot::kSettingTable); ++i) {
-      const bot::SettingSpec& s = bot::kSettingTable[i];
+      const bot::SettingRow& s = bot::kSettingTable[i];
       if (const QLineEdit* box = settings_.box(s)) kept.boxes[i] = box->text();
       if (const QCheckBox* check = settings_.check(s)) kept.checks[i] = check->isChecked();
     }

@@ -23,11 +23,11 @@ namespace vantrel::ui {
 using namespace controls;
 using bot::SettingId;
 using bot::SettingKind;
-using bot::SettingSpec;
+using bot::SettingRow;
 
 namespace {
 
-std::size_t RowOf(const SettingSpec& s) { return static_cast<std::size_t>(s.id); }
+std::size_t RowOf(const SettingRow& s) { return static_cast<std::size_t>(s.id); }
 
 }  // namespace
 
@@ -46,7 +46,7 @@ SettingsPanel::SettingsPanel(QWidget* window, QString forumBase, MessageBoxes& m
   QFont numberFont = font();
   numberFont.setPixelSize(13);
   auto number = [this, &numberFont](SettingId id, QRect place) {
-    const SettingSpec& s = bot::Setting(id);
+    const SettingRow& s = bot::Setting(id);
     auto* e = new QLineEdit(QString::number(s.first), this);
     e->setObjectName(ControlName(s.control));
     e->setGeometry(place);
@@ -68,7 +68,7 @@ SettingsPanel::SettingsPanel(QWidget* window, QString forumBase, MessageBoxes& m
     }
   };
   auto check = [this](SettingId id, const char* caption, QRect place) {
-    const SettingSpec& s = bot::Setting(id);
+    const SettingRow& s = bot::Setting(id);
     auto* c = new QCheckBox(QString::fromUtf8(caption), this);
     c->setObjectName(ControlName(s.control));
     c->setGeometry(place);
@@ -126,8 +126,8 @@ void SettingsPanel::SetTexts(SystemTextEdit* threads, SystemTextEdit* replies) {
     connect(edit, &SystemTextEdit::contentChanged, this, &SettingsPanel::SchedulePublish);
 }
 
-QLineEdit* SettingsPanel::box(const SettingSpec& setting) const { return boxes_[RowOf(setting)]; }
-QCheckBox* SettingsPanel::check(const SettingSpec& setting) const { return checks_[RowOf(setting)]; }
+QLineEdit* SettingsPanel::box(const SettingRow& setting) const { return boxes_[RowOf(setting)]; }
+QCheckBox* SettingsPanel::check(const SettingRow& setting) const { return checks_[RowOf(setting)]; }
 
 void SettingsPanel::ShowRunning(bool running) {
   start_->setEnabled(!running);
@@ -136,7 +136,7 @@ void SettingsPanel::ShowRunning(bool running) {
 
 bot::Settings SettingsPanel::CurrentSettings() const {
   bot::Settings out;
-  for (const SettingSpec& s : bot::kSettingTable) {
+  for (const SettingRow& s : bot::kSettingTable) {
     switch (s.kind) {
       case SettingKind::kBox:
         bot::SetValue(out, s, net::IntValue(ToUtf8(box(s)->text())));
@@ -166,7 +166,7 @@ void SettingsPanel::SetMoreSettings(MoreSettings values) {
   Changed();
 }
 
-void SettingsPanel::Adjust(const SettingSpec& setting, bool up) {
+void SettingsPanel::Adjust(const SettingRow& setting, bool up) {
   QLineEdit* edit = box(setting);
   if (edit == nullptr) return;
   const long long next = static_cast<long long>(net::IntValue(ToUtf8(edit->text()))) + (up ? 1 : -1);

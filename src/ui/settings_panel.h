@@ -40,8 +40,8 @@ class SettingsPanel : public GroupBox {
   void SetSettingsSink(std::function<void(bot::Settings)> sink);
 
   // The controls of the settings that have one: the row's box or check box, or null.
-  QLineEdit* box(const bot::SettingSpec& setting) const;
-  QCheckBox* check(const bot::SettingSpec& setting) const;
+  QLineEdit* box(const bot::SettingRow& setting) const;
+  QCheckBox* check(const bot::SettingRow& setting) const;
   QCheckBox* check(bot::SettingId id) const { return check(bot::Setting(id)); }
   QPushButton* startButton() const { return start_; }
   QPushButton* pauseButton() const { return pause_; }
@@ -63,7 +63,7 @@ class SettingsPanel : public GroupBox {
 
   // An adjuster's arrow: the box's number one up or down within its range;
   // beyond it, the other end.
-  void Adjust(const bot::SettingSpec& setting, bool up);
+  void Adjust(const bot::SettingRow& setting, bool up);
 
  signals:
   // A box, a check box or a limit changed (not the list nor the texts).

@@ -63,13 +63,13 @@ struct CheckDefault {
 };
 const std::vector<TextDefault> kNumberDefaults = [] {
   std::vector<TextDefault> out;
-  for (const vantrel::bot::SettingSpec& s : vantrel::bot::kSettingTable)
+  for (const vantrel::bot::SettingRow& s : vantrel::bot::kSettingTable)
     if (s.kind == vantrel::bot::SettingKind::kBox) out.push_back({s.control, std::to_string(s.first)});
   return out;
 }();
 const std::vector<CheckDefault> kCheckDefaults = [] {
   std::vector<CheckDefault> out;
-  for (const vantrel::bot::SettingSpec& s : vantrel::bot::kSettingTable)
+  for (const vantrel::bot::SettingRow& s : vantrel::bot::kSettingTable)
     if (s.kind == vantrel::bot::SettingKind::kCheck) out.push_back({s.control, s.first != 0});
   return out;
 }();

@@ -741,7 +741,7 @@ class WindowTest : public QObject {
     w->settingsPanel().SetSettingsSink([&](vantrel::bot::Settings s) { published.push_back(std::move(s)); });
     QCOMPARE(published.size(), 1u);
     const vantrel::bot::Settings own;
-    for (const vantrel::bot::SettingSpec& s : vantrel::bot::kSettingTable)
+    for (const vantrel::bot::SettingRow& s : vantrel::bot::kSettingTable)
       QCOMPARE(vantrel::bot::ValueOf(published.back(), s), vantrel::bot::ValueOf(own, s));
   }
 

@@ -3,6 +3,8 @@
 // machine): both must give the same code units and bytes.
 #include "platform/code_page.h"
 
+#include "hex.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,26 +19,6 @@ using vantrel::platform::Cp936Holds;
 using vantrel::platform::Cp936ToUtf16;
 using vantrel::platform::Unheld;
 using vantrel::platform::Utf16ToCp936;
-
-std::string Hex(std::string_view bytes) {
-  std::string out;
-  char buf[4];
-  for (unsigned char b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X ", b);
-    out += buf;
-  }
-  return out;
-}
-
-std::string Hex(std::u16string_view units) {
-  std::string out;
-  char buf[6];
-  for (char16_t u : units) {
-    std::snprintf(buf, sizeof buf, "%04X ", static_cast<unsigned>(u));
-    out += buf;
-  }
-  return out;
-}
 
 bool IsLead(int b) { return b >= 0x81 && b <= 0xFE; }
 bool IsTrail(int b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }

@@ -2,6 +2,8 @@
 // and on Windows (NormalizeString, under Wine on the build machine).
 #include "platform/compose.h"
 
+#include "hex.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,16 +13,6 @@
 namespace {
 
 using vantrel::platform::ComposedNfc;
-
-std::string Hex(std::u16string_view units) {
-  std::string out;
-  char buf[6];
-  for (char16_t u : units) {
-    std::snprintf(buf, sizeof buf, "%04X ", static_cast<unsigned>(u));
-    out += buf;
-  }
-  return out;
-}
 
 TEST(ComposedNfc, ComposesAsUnicodeSays) {
   const struct {

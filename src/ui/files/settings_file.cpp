@@ -11,7 +11,7 @@ namespace vantrel::ui {
 
 using bot::kSettingTable;
 using bot::SettingKind;
-using bot::SettingSpec;
+using bot::SettingRow;
 
 namespace {
 
@@ -42,7 +42,7 @@ int& MoreSettings::Limit(bot::SettingId id) {
 
 MoreSettings MoreSettings::Clamped() const {
   MoreSettings out = *this;
-  for (const SettingSpec& s : kSettingTable) {
+  for (const SettingRow& s : kSettingTable) {
     if (s.kind != SettingKind::kLimit) continue;
     int& value = out.Limit(s.id);
     value = std::clamp(value, s.lower, s.upper);
@@ -55,7 +55,7 @@ bool ReadKeptSettings(const QString& path, KeptValues* values) {
   QSettings kept(path, QSettings::IniFormat);
   if (kept.status() != QSettings::NoError) return false;
   for (std::size_t i = 0; i < std::size(kSettingTable); ++i) {
-    const SettingSpec& s = kSettingTable[i];
+    const SettingRow& s = kSettingTable[i];
     const QString key = Key(s.key);
     switch (s.kind) {
       case SettingKind::kBox: {
@@ -101,7 +101,7 @@ bool WriteKeptSettings(const QString& path, const KeptValues& values) {
   QSettings kept(path, QSettings::IniFormat);
   kept.clear();  // whatever a damaged file held goes
   for (std::size_t i = 0; i < std::size(kSettingTable); ++i) {
-    const SettingSpec& s = kSettingTable[i];
+    const SettingRow& s = kSettingTable[i];
     const QString key = Key(s.key);
     if (s.kind == SettingKind::kBox && values.boxes[i]) kept.setValue(key, *values.boxes[i]);
     if (s.kind == SettingKind::kCheck && values.checks[i]) kept.setValue(key, *values.checks[i]);
