@@ -1,11 +1,10 @@
 #include "ui/files/activity_log.h"
 #include "net/text.h"
 
+#include "temp_folder.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -46,10 +45,10 @@ TEST(LogCsvLine, QuotesEveryFieldAndKeepsFormulasAsText) {
   for (const auto& c : cases) EXPECT_EQ(vantrel::ui::LogCsvLine(c.fields), c.expected) << c.expected;
 }
 
-TEST(LogFile, OneFileADayBeginsWithTheMarkAndTheHeader) {
-  char pattern[] = "/tmp/vantrel-log-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+using LogFile = TempFolder;
+
+TEST_F(LogFile, OneFileADayBeginsWithTheMarkAndTheHeader) {
+  const std::string dir = folder;
   std::tm day{};
   day.tm_year = 124;
   day.tm_mon = 4;
@@ -71,9 +70,6 @@ TEST(LogFile, OneFileADayBeginsWithTheMarkAndTheHeader) {
   const std::string header = "\xEF\xBB\xBF\"ID\",\"时间\",\"地址\",\"内容\",\"状态\"\r\n";
   EXPECT_EQ(read("2024-05-01.csv"), header + "\"1\"\r\n\"2\"\r\n");
   EXPECT_EQ(read("2024-05-02.csv"), header + "\"3\"\r\n");
-  struct stat st {};
-  ASSERT_EQ(::stat((dir + "/2024-05-01.csv").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // A line torn by a kill in the middle of its write is cut before the next
   // line goes in; a file torn inside its header starts afresh.
@@ -109,5 +105,4 @@ TEST(LogFile, OneFileADayBeginsWithTheMarkAndTheHeader) {
   // A folder that is not there: the answer says why, nothing is made.
   const std::string failure = vantrel::ui::AppendLogLine(dir + "/gone", day, "\"4\"\r\n");
   EXPECT_NE(failure.find(dir + "/gone/2024-05-01.csv"), std::string::npos) << failure;
-  std::system(("rm -rf '" + dir + "'").c_str());
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 // A kept reply record's file in a folder of its own, made for each test.
+#include "temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 
@@ -28,18 +29,13 @@ std::string FileText(const std::string& path) {
   return s.str();
 }
 
-class RecordFile : public ::testing::Test {
+class RecordFile : public TempFolder {
  protected:
   void SetUp() override {
-    std::random_device random;
-    const std::filesystem::path made =
-        std::filesystem::temp_directory_path() / ("vantrel-record-" + std::to_string(random()));
-    ASSERT_TRUE(std::filesystem::create_directory(made));
-    folder = made.generic_string();
+    TempFolder::SetUp();
     path = folder + "/reply-record.tsv";
   }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-  std::string folder, path;
+  std::string path;
 };
 
 }  // namespace
