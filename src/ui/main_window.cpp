@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShortcut>
@@ -75,6 +76,9 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
     kept_ =
         new KeptSettings(*settingsPanel_, *replies_, *threadList_->box(), Paths::ConfigFolder(), Paths::DataFolder());
     threadList_->SetKept(kept_);
+    // The session's end (signing out, shutting down) asks first, then may end
+    // the process without an exit: what changed is kept as it asks.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &MainWindow::SaveKept);
   }
   connect(threadList_, &ThreadListPanel::loaded, this, &MainWindow::threadListLoaded);
 

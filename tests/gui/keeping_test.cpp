@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QSessionManager>
 #include <QSet>
 #include <QSettings>
 #include <QSpinBox>
@@ -272,6 +273,24 @@ class KeepingTest : public QObject {
     // The kept list takes the built-in list's place, byte for byte.
     QTRY_COMPARE_WITH_TIMEOUT(listTitle(), QStringLiteral("帖子号[4 个]"), 5000);
     QCOMPARE(Drive(w).ReadText(kThreadListBox), list);
+  }
+
+  // The session's end (signing out, shutting down) asks the program to keep
+  // its data, and may end the process without an exit once it has answered:
+  // a change made just before is on disk by then.
+  void theSessionsEndKeepsTheLastChangeAtOnce() {
+    open();
+    const std::string_view name = vantrel::bot::Setting(vantrel::bot::SettingId::kRestLength).key;
+    const QString key = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    auto kept = [&] { return QSettings(settingsFile(), QSettings::IniFormat).value(key).toString(); };
+    find<QLineEdit>(kRestLengthBox)->setText(QStringLiteral("8"));
+    QTRY_COMPARE_WITH_TIMEOUT(kept(), QStringLiteral("8"), 3000);
+    find<QLineEdit>(kRestLengthBox)->setText(QStringLiteral("9"));  // not kept yet
+    QCOMPARE(kept(), QStringLiteral("8"));
+    auto* session = qApp->findChild<QSessionManager*>();
+    QVERIFY(session != nullptr);
+    emit qApp->commitDataRequest(*session);
+    QCOMPARE(kept(), QStringLiteral("9"));
   }
 
   // Files kept by earlier versions, byte for byte as they wrote them (reply
