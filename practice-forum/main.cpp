@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -47,8 +49,11 @@ void Usage(std::FILE* out) {
                "  --max-chars N       most bytes of a message, 0: no limit (default none; 10000 with stock)\n"
                "  --cycle-faults      change the fault every %d seconds: none, slow, hang, reset, 5xx, ...\n"
                "  --verbose           print each request line\n"
+               "  --record-requests FILE  append each request to FILE before answering it: a line\n"
+               "                      \"LINE_BYTES BODY_BYTES\", the request line, a line feed, the body\n"
+               "                      (its first %zu bytes), a line feed\n"
                "Sign in with any user name and the password \"%s\".\n",
-               kCycleSeconds, vantrel::practice::kPassword);
+               kCycleSeconds, vantrel::practice::kRecordedBodyBytes, vantrel::practice::kPassword);
 }
 
 bool ParsePort(const char* text, uint16_t* port) {
@@ -136,6 +141,31 @@ std::set<std::string> SplitList(const std::string& s) {
   return out;
 }
 
+// Appends each request to a file, framed by its lengths, so that a client in
+// another process (a Windows test under Wine) can check the bytes it sent.
+class RequestFile {
+ public:
+  explicit RequestFile(std::FILE* file) : file_(file) {}
+  ~RequestFile() { std::fclose(file_); }
+  RequestFile(const RequestFile&) = delete;
+  RequestFile& operator=(const RequestFile&) = delete;
+
+  // Runs on the serving threads, before the answer is sent: once a client has
+  // its answer, the request is in the file.
+  void Append(const vantrel::practice::RecordedRequest& r) {
+    const std::string head = std::to_string(r.requestLine.size()) + " " + std::to_string(r.body.size()) + "\n";
+    const std::string entry = head + r.requestLine + "\n" + r.body + "\n";
+    std::lock_guard lock(mu_);
+    if (std::fwrite(entry.data(), 1, entry.size(), file_) != entry.size() || std::fflush(file_) != 0) {
+      std::fprintf(stderr, "vantrel-practice-forum: cannot write a request to the record: %s\n", std::strerror(errno));
+    }
+  }
+
+ private:
+  std::mutex mu_;
+  std::FILE* file_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,6 +192,7 @@ int main(int argc, char** argv) {
   int maxChars = -1;  // the mode's own
   bool cycleFaults = false;
   bool verbose = false;
+  std::string recordPath;
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -230,6 +261,9 @@ int main(int argc, char** argv) {
       ok = ParseInt(value, &minChars);
     } else if (arg == "--max-chars") {
       ok = ParseInt(value, &maxChars);
+    } else if (arg == "--record-requests") {
+      recordPath = value;
+      ok = !recordPath.empty();
     } else {
       ok = false;
       usedValue = false;
@@ -241,6 +275,17 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (usedValue) ++i;
+  }
+
+  // Opened before the server starts and closed after it stops, as the serving threads write to it.
+  std::unique_ptr<RequestFile> record;
+  if (!recordPath.empty()) {
+    std::FILE* file = std::fopen(recordPath.c_str(), "ab");
+    if (file == nullptr) {
+      std::fprintf(stderr, "vantrel-practice-forum: cannot open %s: %s\n", recordPath.c_str(), std::strerror(errno));
+      return 1;
+    }
+    record = std::make_unique<RequestFile>(file);
   }
 
   // The serving threads inherit this mask, so the signals reach only sigtimedwait below.
@@ -270,9 +315,10 @@ int main(int argc, char** argv) {
   server.SetModeration(moderate);
   server.SetCensoredWord(censor);
   server.SetMessageLimits(minChars, maxChars);
-  if (verbose) {
-    server.SetRequestObserver([](const vantrel::practice::RecordedRequest& r) {
-      std::fprintf(stderr, "%s\n", r.MaskedRequestLine().c_str());
+  if (verbose || record) {
+    server.SetRequestObserver([verbose, file = record.get()](const vantrel::practice::RecordedRequest& r) {
+      if (file != nullptr) file->Append(r);
+      if (verbose) std::fprintf(stderr, "%s\n", r.MaskedRequestLine().c_str());
     });
   }
   if (!server.Start(port)) {

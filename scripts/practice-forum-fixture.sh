@@ -3,13 +3,16 @@
 # (the Windows build's, under Wine):
 #   practice-forum-fixture.sh start|stop PROGRAM PORT PIDFILE
 # start returns once the forum answers on PORT (its maker site on PORT+1), or
-# fails after 15 s.
+# fails after 15 s. The forum writes its output to PIDFILE.log and each request
+# it receives to PIDFILE.requests (--record-requests), both begun afresh by start.
 set -euo pipefail
 what=$1 program=$2 port=$3 pidfile=$4
 case "$what" in
   start)
     [ -x "$program" ] || { echo "no practice forum at $program" >&2; exit 1; }
-    "$program" --port "$port" --maker-port $((port + 1)) > "$pidfile.log" 2>&1 &
+    rm -f "$pidfile.requests"
+    "$program" --port "$port" --maker-port $((port + 1)) --record-requests "$pidfile.requests" \
+      > "$pidfile.log" 2>&1 &
     echo $! > "$pidfile"
     for _ in $(seq 150); do
       if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then exit 0; fi

@@ -35,10 +35,11 @@ stage packages scripts/install-deps.sh
 stage recipe scripts/check-windows-recipe.sh
 stage curl scripts/build-curl-windows.sh "$build"
 stage wine-prefix scripts/wine-run.sh --prefix "$build/wine-prefix" --init
-# The forum's operations are tested against the practice forum of the Linux build, when there is one.
+# The forum's operations are tested against the practice forum of the Linux build, when there is one,
+# on port VANTREL_PRACTICE_FORUM_PORT (default 18780) and the next.
 forum=build/testing/practice-forum/vantrel-practice-forum
-extra=()
-[ -x "$forum" ] && extra=("-DVANTREL_PRACTICE_FORUM_PROGRAM=$(pwd)/$forum")
+extra=("-DVANTREL_PRACTICE_FORUM_PORT=${VANTREL_PRACTICE_FORUM_PORT:-18780}")
+[ -x "$forum" ] && extra+=("-DVANTREL_PRACTICE_FORUM_PROGRAM=$(pwd)/$forum")
 stage configure cmake --preset windows-core "${extra[@]}"
 stage build cmake --build --preset windows-core
 stage test ctest --preset windows-core

@@ -1,6 +1,7 @@
 #include "forum/reply.h"
 #include "forum_fixture.h"
 #include "net/text.h"
+#include "reply_wire_cases.h"
 
 #include <functional>
 #include <string>
@@ -224,18 +225,7 @@ TEST_F(PostReply, TheStockPagesGiveTheFormsOwnValuesAndTextsGoOutWhole) {
   EXPECT_EQ(gone.notice.situation, S::kThreadGone);
   EXPECT_EQ(gone.noticeWords, "抱歉，指定的主题不存在或已被删除或正在被审核");
 
-  const std::string text = "好帖👍支持一下楼主𠮷";
-  const struct {
-    const char* tid;
-    const char* arrived;  // what the forum keeps
-    const char* message;  // the form's message field on the wire
-  } cases[] = {
-      {kUtf8Thread, "好帖👍支持一下楼主𠮷",
-       "%E5%A5%BD%E5%B8%96%F0%9F%91%8D%E6%94%AF%E6%8C%81%E4%B8%80%E4%B8%8B%E6%A5%BC%E4%B8%BB%F0%A0%AE%B7"},
-      {kGbkThread, "好帖&#128077;支持一下楼主&#134071;",
-       "%BA%C3%CC%FB%26%23128077%3B%D6%A7%B3%D6%D2%BB%CF%C2%C2%A5%D6%F7%26%23134071%3B"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : vantrel::testing::kReplyWireCases) {
     SCOPED_TRACE(c.tid);
     Forum().ClearRequests();
     const forum::ReplyForm form = forum::ReadReplyForm(ThreadAddress(Base(), c.tid));
@@ -244,16 +234,12 @@ TEST_F(PostReply, TheStockPagesGiveTheFormsOwnValuesAndTextsGoOutWhole) {
     // The board from the form's own address, not from the first "&fid=" of the page.
     EXPECT_EQ(form.fid, Forum_::FidFor(c.tid));
     EXPECT_EQ(form.tid, c.tid);
-    const forum::ReplyOutcome answer = forum::SubmitReply(Base(), form, text);
+    const forum::ReplyOutcome answer = forum::SubmitReply(Base(), form, vantrel::testing::kWireReplyText);
     EXPECT_TRUE(answer.Has(forum::ReplyPhrase::kSuccess));
     EXPECT_EQ(answer.sent, c.arrived);
     const auto requests = Forum().Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(
-        requests[1].requestLine.rfind(
-            "POST /forum.php?mod=post&action=reply&fid=" + Forum_::FidFor(c.tid) + "&tid=" + c.tid + "&extra=", 0),
-        0u)
-        << requests[1].requestLine;
+    EXPECT_EQ(requests[1].requestLine.rfind(c.lineStart, 0), 0u) << requests[1].requestLine;
     EXPECT_EQ(requests[1].body.rfind("message=" + std::string(c.message) + "&posttime=", 0), 0u) << requests[1].body;
     ASSERT_FALSE(Forum().Posts().empty());
     EXPECT_EQ(Forum().Posts().back().messageUtf8, c.arrived);
