@@ -1,11 +1,13 @@
 // libcurl as built for Windows (scripts/build-curl-windows.sh) has what the
 // network layer relies on: TLS through Schannel, HTTP and HTTPS, the cookie
-// engine behind a share, and requests over loopback sockets.
+// engine behind a share, and requests over loopback sockets, plain and with
+// TLS.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -142,6 +144,44 @@ TEST(CurlForWindows, GetsOverLoopbackAndKeepsTheCookie) {
   const std::string listed = CookieList(easy.get());
   EXPECT_NE(listed.find("127.0.0.1"), std::string::npos) << listed;
   EXPECT_NE(listed.find("\tsid\txyz"), std::string::npos) << listed;
+}
+
+// HTTPS against a server on loopback (scripts/tls-fixture.sh) whose certificate
+// for "localhost" comes from the test's own authority. Wine's Schannel does not
+// check a certificate against the system's authorities by itself, so each case
+// names the authority to trust: the check is then libcurl's, through the
+// system's certificate chain engine, as the name match is.
+TEST(CurlForWindows, TakesOnlyTheCertificateItCanTrustOverHttps) {
+  const char* folder = std::getenv("VANTREL_TLS_FOLDER");
+  const char* port = std::getenv("VANTREL_TLS_PORT");
+  if (folder == nullptr || port == nullptr) GTEST_SKIP() << "VANTREL_TLS_FOLDER and VANTREL_TLS_PORT are not set";
+  const struct {
+    const char* host;
+    const char* authority;
+    CURLcode result;
+  } cases[] = {
+      {"localhost", "ca.pem", CURLE_OK},
+      {"localhost", "other-ca.pem", CURLE_PEER_FAILED_VERIFICATION},  // not from that authority
+      {"127.0.0.1", "ca.pem", CURLE_PEER_FAILED_VERIFICATION},        // a name the certificate does not give
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + " " + c.authority);
+    Easy easy(curl_easy_init());
+    std::string body;
+    char error[CURL_ERROR_SIZE] = "";
+    const std::string url = "https://" + std::string(c.host) + ":" + port + "/";
+    const std::string authority = std::string(folder) + "/" + c.authority;
+    curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy.get(), CURLOPT_CAINFO, authority.c_str());
+    curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy.get(), CURLOPT_PROXY, "");
+    curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, 20000L);
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, Append);
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &body);
+    EXPECT_EQ(curl_easy_perform(easy.get()), c.result) << error;
+    EXPECT_EQ(body, c.result == CURLE_OK ? "hello" : "");
+  }
 }
 
 }  // namespace
