@@ -1,7 +1,8 @@
 # VANTREL_WINDOWS_CORE: only the Qt-free core, built for Windows with the
 # mingw-w64 toolchain (cmake/mingw-w64.cmake) and tested under Wine.
 # googletest is built from Debian's source (package googletest); libcurl
-# from scripts/build-curl-windows.sh, found through CMAKE_PREFIX_PATH.
+# and SQLite from scripts/build-curl-windows.sh and build-sqlite-windows.sh,
+# found in the build folder.
 if(NOT WIN32)
   message(FATAL_ERROR "VANTREL_WINDOWS_CORE builds for Windows: configure with "
                       "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake (preset windows-core)")
@@ -29,17 +30,28 @@ if(NOT CURL_FOUND)
                       "run scripts/build-curl-windows.sh ${PROJECT_BINARY_DIR} first")
 endif()
 
+# SQLite for Windows, as scripts/build-sqlite-windows.sh installs it, found
+# the same way (CMake's FindSQLite3: the target SQLite::SQLite3, as on Linux).
+set(VANTREL_SQLITE_WINDOWS ${PROJECT_BINARY_DIR}/sqlite-windows CACHE PATH "SQLite for Windows (scripts/build-sqlite-windows.sh)")
+list(APPEND CMAKE_FIND_ROOT_PATH ${VANTREL_SQLITE_WINDOWS})
+find_package(SQLite3)
+if(NOT SQLite3_FOUND)
+  message(FATAL_ERROR "No SQLite for Windows in ${VANTREL_SQLITE_WINDOWS}: "
+                      "run scripts/build-sqlite-windows.sh ${PROJECT_BINARY_DIR} first")
+endif()
+
 # The network layer for Windows: text routines and code pages (through the
 # platform layer), address splitting, the HTTP client over libcurl with
-# Schannel, the cookie store. The reader of the browser's
-# kept cookies (SQLite) is Linux's alone here.
+# Schannel, the cookie store and the reader of the browser's kept cookies
+# (SQLite): all of it, as on Linux.
 add_library(vantrel_net STATIC
   ${PROJECT_SOURCE_DIR}/src/net/text.cpp
   ${PROJECT_SOURCE_DIR}/src/net/url.cpp
   ${PROJECT_SOURCE_DIR}/src/net/http.cpp
-  ${PROJECT_SOURCE_DIR}/src/net/cookie_store.cpp)
+  ${PROJECT_SOURCE_DIR}/src/net/cookie_store.cpp
+  ${PROJECT_SOURCE_DIR}/src/net/browser_cookies.cpp)
 target_include_directories(vantrel_net PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(vantrel_net PUBLIC vantrel_options Threads::Threads PRIVATE vantrel_platform CURL::libcurl ws2_32)
+target_link_libraries(vantrel_net PUBLIC vantrel_options Threads::Threads PRIVATE vantrel_platform CURL::libcurl SQLite::SQLite3 ws2_32)
 
 # The forum's operations and the bot's run, as on Linux.
 add_library(vantrel_forum STATIC

@@ -9,55 +9,12 @@
 # and does nothing.
 set -euo pipefail
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 BUILD_DIR" >&2
-  exit 2
-fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
-mkdir -p "$1"
-build_dir="$(cd "$1" && pwd)"
-prefix="$build_dir/curl-windows"
-stamp="$prefix/built-from"
+# shellcheck source=scripts/windows-library.sh
+. "$root/scripts/windows-library.sh"
+library_begin curl curl libcurl.a "libcurl for Windows" "$@"
 
-if [ -f "$stamp" ] && [ -f "$prefix/lib/libcurl.a" ]; then
-  echo "libcurl for Windows: already built from $(cat "$stamp") in $prefix"
-  exit 0
-fi
-
-start=$(date +%s)
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-
-# A deb-src line for this machine's suite, only when no source line exists yet.
-has_deb_src() {
-  grep -rqsE '^[[:space:]]*deb-src[[:space:]]' /etc/apt/sources.list /etc/apt/sources.list.d/*.list && return 0
-  grep -rqsiE '^[[:space:]]*Types:.*deb-src' /etc/apt/sources.list.d/*.sources && return 0
-  return 1
-}
-if ! has_deb_src; then
-  . /etc/os-release
-  suite="${VERSION_CODENAME:?no VERSION_CODENAME in /etc/os-release}"
-  uri="$(grep -hsiE '^[[:space:]]*URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}' | grep -v security | head -n1)"
-  uri="${uri:-http://deb.debian.org/debian}"
-  echo "Adding a deb-src line for $suite ($uri)"
-  printf 'Types: deb-src\nURIs: %s\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$uri" "$suite" "$suite" | $SUDO tee /etc/apt/sources.list.d/vantrel-deb-src.sources >/dev/null
-  $SUDO apt-get update -q
-fi
-
-# The source, unpacked with Debian's patches applied.
-src_parent="$build_dir/curl-source"
-mkdir -p "$src_parent"
-src="$(find "$src_parent" -mindepth 1 -maxdepth 1 -type d -name 'curl-*' | head -n1)"
-if [ -z "$src" ]; then
-  (cd "$src_parent" && apt-get source -q curl)
-  src="$(find "$src_parent" -mindepth 1 -maxdepth 1 -type d -name 'curl-*' | head -n1)"
-fi
-[ -n "$src" ] || { echo "apt-get source curl gave no source folder" >&2; exit 1; }
-fetched=$(date +%s)
-echo "curl source: $src ($((fetched - start)) s)"
-
-rm -rf "$build_dir/curl-build" "$prefix"
+rm -rf "$build_dir/curl-build"
 cmake -S "$src" -B "$build_dir/curl-build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
@@ -82,6 +39,4 @@ cmake -S "$src" -B "$build_dir/curl-build" -G Ninja \
   -DENABLE_MANUAL=OFF
 cmake --build "$build_dir/curl-build" -j "${VANTREL_JOBS:-2}"
 cmake --install "$build_dir/curl-build" >/dev/null
-basename "$src" >"$stamp"
-end=$(date +%s)
-echo "libcurl for Windows: built from $(basename "$src") into $prefix in $((end - start)) s (source $((fetched - start)) s, build $((end - fetched)) s)"
+library_end

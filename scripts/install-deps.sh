@@ -11,7 +11,7 @@ PACKAGES=(
   xvfb xauth xdotool trayer fonts-wqy-microhei imagemagick x11-utils libxcb1-dev
   dpkg-dev desktop-file-utils appstream
   socat libnss3-tools python3-yaml openssl
-  g++-mingw-w64-x86-64-posix wine64 googletest
+  g++-mingw-w64-x86-64-posix wine64 googletest tcl
 )
 
 missing=()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Qt-free core for Windows on this machine and runs its tests under
-# Wine: packages, libcurl for Windows (built once), the Wine prefix (made once),
-# then configure, build and test with the preset windows-core. Prints how long
-# each stage took.
+# Wine: packages, libcurl and SQLite for Windows (each built once), the Wine
+# prefix (made once), then configure, build and test with the preset
+# windows-core. Prints how long each stage took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +34,7 @@ summary() {
 stage packages scripts/install-deps.sh
 stage recipe scripts/check-windows-recipe.sh
 stage curl scripts/build-curl-windows.sh "$build"
+stage sqlite scripts/build-sqlite-windows.sh "$build"
 stage wine-prefix scripts/wine-run.sh --prefix "$build/wine-prefix" --init
 # The forum's operations are tested against the practice forum of the Linux build, when there is one,
 # on port VANTREL_PRACTICE_FORUM_PORT (default 18780) and the next.

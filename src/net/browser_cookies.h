@@ -18,8 +18,8 @@ struct KeptCookies {
   std::string error;  // the database is there but could not be read
 };
 
-// `now` in seconds since the epoch. A file that is not there is a first
-// start: no cookies and no error.
+// `databaseFile` is a UTF-8 path; `now` in seconds since the epoch. A file
+// that is not there is a first start: no cookies and no error.
 KeptCookies ReadBrowserCookies(const std::string& databaseFile, int64_t now);
 
 }  // namespace vantrel::net

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 using vantrel::net::KeptCookies;
@@ -20,15 +20,17 @@ int64_t BrowserTime(int64_t unixSeconds) { return (unixSeconds + 11644473600LL) 
 class BrowserCookies : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/browser-cookies-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    dir = folder;
-    file = dir + "/Cookies";
+    // A folder name outside ASCII, as a user's profile folder may have: the
+    // program hands the reader a UTF-8 path.
+    std::random_device random;
+    dir =
+        std::filesystem::temp_directory_path() /
+        (u8"browser-cookies-饼干-" + std::u8string(reinterpret_cast<const char8_t*>(std::to_string(random()).c_str())));
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    const std::u8string utf8 = (dir / "Cookies").generic_u8string();
+    file = std::string(utf8.begin(), utf8.end());
   }
-  void TearDown() override {
-    std::remove(file.c_str());
-    rmdir(dir.c_str());
-  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
   // The columns the browser's cookie table has that the program reads, and one it does not.
   void MakeDatabase(const std::string& rows) {
     sqlite3* db = nullptr;
@@ -42,7 +44,8 @@ class BrowserCookies : public ::testing::Test {
     sqlite3_free(error);
     sqlite3_close(db);
   }
-  std::string dir, file;
+  std::filesystem::path dir;
+  std::string file;  // UTF-8
 };
 
 TEST_F(BrowserCookies, KeptCookiesAreReadAsTheBrowserHoldsThem) {
@@ -85,7 +88,7 @@ TEST_F(BrowserCookies, AFirstStartHasNoneAndABrokenFileSaysSo) {
   EXPECT_TRUE(kept.cookies.empty());
   EXPECT_EQ(kept.error, "");
 
-  std::ofstream(file) << "not a database, just some bytes that are long enough to fill a page header";
+  std::ofstream(dir / "Cookies") << "not a database, just some bytes that are long enough to fill a page header";
   kept = ReadBrowserCookies(file, kNow);
   EXPECT_TRUE(kept.cookies.empty());
   EXPECT_NE(kept.error.find(file), std::string::npos) << kept.error;
