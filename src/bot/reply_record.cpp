@@ -223,7 +223,7 @@ long long ReplyRecord::LastReplyAt(const std::string& host) const {
 
 std::string ReplyRecord::AppendLine(const std::string& line) {
   std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
+  std::filesystem::create_directories(platform::Utf8Path(path_).parent_path(), ignored);
   platform::File file = platform::File::Open(path_, platform::File::Mode::kAppend);
   if (!file.ok()) return Errno("cannot open", path_, file.error());
   // One write of the whole line: the file holds all of it or, after a kill

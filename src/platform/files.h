@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,10 @@ class File {
   int fd_ = -1;
   int error_ = 0;
 };
+
+// The path named by UTF-8 bytes, as std::filesystem takes it on every system
+// (a plain string would be read in the ANSI code page on Windows).
+std::filesystem::path Utf8Path(std::string_view utf8);
 
 // `from` takes the name `to`, replacing the file that had it, at once.
 int MoveOver(const std::string& from, const std::string& to);

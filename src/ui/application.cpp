@@ -35,7 +35,7 @@ Application::Application(Settings settings) {
   // The browser's kept cookies are read before the browser opens its files.
   net::KeptCookies kept;
   if (settings.withBrowser && settings.keepUserData) {
-    const std::string file = QFile::encodeName(Paths::BrowserCookieFile()).toStdString();
+    const std::string file = Paths::Utf8(Paths::BrowserCookieFile());
     kept = net::ReadBrowserCookies(file, QDateTime::currentSecsSinceEpoch());
     if (!kept.error.empty()) std::fprintf(stderr, "vantrel: %s; sign in again\n", kept.error.c_str());
     if (kept.encrypted > 0)
@@ -49,7 +49,7 @@ Application::Application(Settings settings) {
   }
   bot::BotConfig config = bot::BotConfig::Real(settings.forumBase.toStdString());
   if (settings.keepUserData) {
-    config.record = std::make_shared<bot::ReplyRecord>(QFile::encodeName(Paths::ReplyRecordFile()).toStdString());
+    config.record = std::make_shared<bot::ReplyRecord>(Paths::Utf8(Paths::ReplyRecordFile()));
     const std::string failure = config.record->Load();
     if (!failure.empty()) std::fprintf(stderr, "vantrel: the reply record was not read whole (%s)\n", failure.c_str());
   }

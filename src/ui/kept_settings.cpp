@@ -163,8 +163,8 @@ void KeptSettings::Save() {
   if (listDirty_) {
     listDirty_ = false;
     Paths::MakePrivateFolder(dataFolder_);
-    const std::string failure = WriteListFile(QFile::encodeName(ThreadListFile(dataFolder_)).toStdString(),
-                                              net::FileBytesOf(threads_.SystemText()));
+    const std::string failure =
+        WriteListFile(Paths::Utf8(ThreadListFile(dataFolder_)), net::FileBytesOf(threads_.SystemText()));
     if (!failure.empty()) std::fprintf(stderr, "vantrel: %s\n", failure.c_str());
   }
 }

@@ -51,7 +51,7 @@ LogPanel::LogPanel(QWidget* window, const Seams& seams, QString logFolder)
           [this](const QPoint& pos) { menu_->popup(view_->viewport()->mapToGlobal(pos) + QPoint(3, 3)); });
 
   if (!folder_.isEmpty()) {
-    const std::string folder = QFile::encodeName(folder_).toStdString();
+    const std::string folder = Paths::Utf8(folder_);
     MendLastLogFile(folder);
     lastId_ = LastLogId(folder, LocalNow());
   }
@@ -89,7 +89,7 @@ void LogPanel::KeepRow(int row) {
   const UnfinishedRow done = unfinished_.take(row);  // each row goes to the file once
   std::vector<std::string> fields;
   for (const QString& cell : done.cells) fields.push_back(cell.toStdString());
-  const std::string folder = QFile::encodeName(folder_).toStdString();
+  const std::string folder = Paths::Utf8(folder_);
   std::string failure;
   if (!Paths::MakePrivateFolder(folder_)) {
     failure = "cannot make the log folder " + folder;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace vantrel::ui {
 
 // Where the program keeps things in the user's folders, for the program's
@@ -21,6 +23,9 @@ struct Paths {
   static QString BuiltinListFile(const QString& cacheFolder);
   // Makes the folder, for the owner only, if it is not there; true when it is now.
   static bool MakePrivateFolder(const QString& folder);
+  // A path as the files below the window take it: UTF-8 on every system (the
+  // system's 8-bit encoding would be an ANSI code page on Windows).
+  static std::string Utf8(const QString& path) { return path.toStdString(); }
 };
 
 }  // namespace vantrel::ui

@@ -62,11 +62,11 @@ void ThreadListPanel::Load() {
     std::string text;
     std::string failure;
     if (!keptFile.isEmpty()) {
-      text = net::TextOfFile(ReadListFile(QFile::encodeName(keptFile).toStdString()));
+      text = net::TextOfFile(ReadListFile(Paths::Utf8(keptFile)));
     } else {
       QDir().mkpath(folder);
       text = BuiltinThreadList(base);
-      failure = WriteListFile(QFile::encodeName(Paths::BuiltinListFile(folder)).toStdString(), net::FileBytesOf(text));
+      failure = WriteListFile(Paths::Utf8(Paths::BuiltinListFile(folder)), net::FileBytesOf(text));
     }
     toWindow([this, text = std::move(text), fromKeptFile = !keptFile.isEmpty(), failure] {
       Loaded(text, fromKeptFile, failure);
@@ -101,7 +101,7 @@ void ThreadListPanel::Import() {
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) path = dialog.selectedFiles().first();
   });
   if (path.isEmpty()) return;
-  const std::string text = net::TextOfFile(ReadListFile(QFile::encodeName(path).toStdString()));
+  const std::string text = net::TextOfFile(ReadListFile(Paths::Utf8(path)));
   RunOnThreadOf(this, [&] { box_->SetSystemText(text); });
 }
 

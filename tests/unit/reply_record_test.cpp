@@ -95,6 +95,23 @@ TEST_F(RecordFile, ARestartReadsBackEveryEntryAndTheDaysCount) {
   EXPECT_EQ(empty.Threads(), 0u);
 }
 
+// A user's profile folder may be named outside ASCII; the record's folder is
+// made as the first entry goes in.
+TEST_F(RecordFile, AFolderNamedOutsideAsciiIsMadeAndReadBack) {
+  const std::string inFolder = folder + "/用户数据/reply-record.tsv";
+  {
+    ReplyRecord record(inFolder);
+    EXPECT_EQ(record.Load(), "");
+    EXPECT_EQ(record.Add(RecordKind::kReplied, "http://f.example/forum.php?mod=viewthread&tid=1", Day(2026, 12, 17)),
+              "");
+  }
+  ReplyRecord again(inFolder);
+  EXPECT_EQ(again.Load(), "");
+  EXPECT_TRUE(again.Replied({"f.example", "1"}));
+  const std::u8string name = u8"用户数据";
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(folder) / name));
+}
+
 TEST_F(RecordFile, ATornLastLineAndForeignLinesAreNeverReadBack) {
   {
     std::ofstream out(path, std::ios::binary);

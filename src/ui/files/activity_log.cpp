@@ -88,8 +88,7 @@ bool IsDayFileName(const std::string& name) {
 void MendLastLogFile(const std::string& folder) {
   std::string newest;
   std::error_code error;
-  const std::u8string utf8Folder(folder.begin(), folder.end());
-  for (std::filesystem::directory_iterator it(std::filesystem::path(utf8Folder), error), end; !error && it != end;
+  for (std::filesystem::directory_iterator it(platform::Utf8Path(folder), error), end; !error && it != end;
        it.increment(error)) {
     const std::u8string utf8Name = it->path().filename().u8string();
     const std::string name(utf8Name.begin(), utf8Name.end());
