@@ -6,6 +6,8 @@
 # fails after 15 s. The forum writes its output to PIDFILE.log and each request
 # it receives to PIDFILE.requests (--record-requests), both begun afresh by start.
 set -euo pipefail
+# shellcheck source=scripts/loopback-fixture.sh
+. "$(dirname "$0")/loopback-fixture.sh"
 what=$1 program=$2 port=$3 pidfile=$4
 case "$what" in
   start)
@@ -14,18 +16,10 @@ case "$what" in
     "$program" --port "$port" --maker-port $((port + 1)) --record-requests "$pidfile.requests" \
       > "$pidfile.log" 2>&1 &
     echo $! > "$pidfile"
-    for _ in $(seq 150); do
-      if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then exit 0; fi
-      kill -0 "$(cat "$pidfile")" 2>/dev/null || { cat "$pidfile.log" >&2; exit 1; }
-      sleep 0.1
-    done
-    echo "the practice forum did not answer on port $port" >&2
-    exit 1
+    wait_for_server "$port" "$pidfile" "$pidfile.log"
     ;;
   stop)
-    [ -f "$pidfile" ] || exit 0
-    kill "$(cat "$pidfile")" 2>/dev/null || true
-    rm -f "$pidfile"
+    stop_server "$pidfile"
     ;;
   *)
     echo "usage: $0 start|stop PROGRAM PORT PIDFILE" >&2

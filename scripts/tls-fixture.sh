@@ -7,6 +7,8 @@
 # then serves on 127.0.0.1:PORT, one answer ("hello") per connection, until
 # stopped. It returns once the server answers, or fails after 15 s.
 set -euo pipefail
+# shellcheck source=scripts/loopback-fixture.sh
+. "$(dirname "$0")/loopback-fixture.sh"
 what=$1 folder=$2 port=$3
 pidfile="$folder/server.pid"
 case "$what" in
@@ -45,18 +47,10 @@ while True:
         connection.close()
 ' "$port" > server.log 2>&1 &
     echo $! > "$pidfile"
-    for _ in $(seq 150); do
-      if (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null; then exit 0; fi
-      kill -0 "$(cat "$pidfile")" 2> /dev/null || { cat server.log >&2; exit 1; }
-      sleep 0.1
-    done
-    echo "the HTTPS server did not answer on port $port" >&2
-    exit 1
+    wait_for_server "$port" "$pidfile" server.log
     ;;
   stop)
-    [ -f "$pidfile" ] || exit 0
-    kill "$(cat "$pidfile")" 2> /dev/null || true
-    rm -f "$pidfile"
+    stop_server "$pidfile"
     ;;
   *)
     echo "usage: $0 start|stop FOLDER PORT" >&2

@@ -30,8 +30,8 @@ int RecordUntilKilled(const std::string& path, Report report) {
   }
 }
 
-// After the kill: every entry the child reported kept is there, at most the
-// one it was writing when killed is more, and nothing torn is left in the file.
+// After a kill: every entry the child reported kept is there, at most the one
+// it was writing when killed is more, and nothing torn is left in the file.
 void ExpectEveryKeptEntry(const std::string& path, int kept) {
   vantrel::bot::ReplyRecord record(path);
   EXPECT_EQ(record.Load(), "");
@@ -40,6 +40,24 @@ void ExpectEveryKeptEntry(const std::string& path, int kept) {
   for (int i = 1; i <= kept; ++i) ASSERT_TRUE(record.Replied({"f.example", std::to_string(i)})) << i;
   const std::string text = FileText(path);
   EXPECT_TRUE(text.empty() || text.back() == '\n');
+}
+
+// A kill at each of kKillAfterMs: `killAfter(ms, kept)` starts a child
+// recording into the file at `path`, kills it about `ms` later and sets `kept`
+// to the last entry it reported kept.
+template <class KillAfter>
+void ExpectNoEntryLostToAKill(const std::string& path, KillAfter killAfter) {
+  int recorded = 0;
+  for (const int afterMs : kKillAfterMs) {
+    SCOPED_TRACE(afterMs);
+    std::filesystem::remove(path);
+    int kept = 0;
+    killAfter(afterMs, kept);
+    if (::testing::Test::HasFatalFailure()) return;
+    ExpectEveryKeptEntry(path, kept);
+    recorded += kept;
+  }
+  EXPECT_GT(recorded, 0);  // the kills came while entries were being written
 }
 
 }  // namespace

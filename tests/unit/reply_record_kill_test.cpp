@@ -11,10 +11,7 @@
 using RecordFileUnderKill = RecordFile;
 
 TEST_F(RecordFileUnderKill, AKillAtAnyMomentLosesNoEntryWrittenBeforeIt) {
-  int recorded = 0;
-  for (const int afterMs : kKillAfterMs) {
-    SCOPED_TRACE(afterMs);
-    std::filesystem::remove(path);
+  ExpectNoEntryLostToAKill(path, [this](int afterMs, int& kept) {
     int reports[2];
     ASSERT_EQ(::pipe(reports), 0);
     const pid_t child = ::fork();
@@ -28,12 +25,9 @@ TEST_F(RecordFileUnderKill, AKillAtAnyMomentLosesNoEntryWrittenBeforeIt) {
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    int kept = 0, n = 0;
+    int n = 0;
     while (::read(reports[0], &n, sizeof n) == sizeof n) kept = n;
     ::close(reports[0]);
-    ExpectEveryKeptEntry(path, kept);
-    recorded += kept;
-  }
-  EXPECT_GT(recorded, 0);  // the kills came while entries were being written
+    ASSERT_TRUE(WIFSIGNALED(status));
+  });
 }

@@ -59,14 +59,11 @@ struct Child {
 using RecordFileUnderKill = RecordFile;
 
 TEST_F(RecordFileUnderKill, AKillAtAnyMomentLosesNoEntryWrittenBeforeIt) {
-  int recorded = 0;
-  for (const int afterMs : kKillAfterMs) {
-    SCOPED_TRACE(afterMs);
-    std::filesystem::remove(path);
+  ExpectNoEntryLostToAKill(path, [this](int afterMs, int& kept) {
     Child child;
     ASSERT_TRUE(child.Start(path)) << ::GetLastError();
     // A process takes long to start here: the moments count from its first entry.
-    int kept = child.Next();
+    kept = child.Next();
     ASSERT_GT(kept, 0) << "the child recorded nothing";
     ::Sleep(afterMs);
     ASSERT_TRUE(::TerminateProcess(child.process.hProcess, 9));
@@ -75,10 +72,7 @@ TEST_F(RecordFileUnderKill, AKillAtAnyMomentLosesNoEntryWrittenBeforeIt) {
     ::GetExitCodeProcess(child.process.hProcess, &code);
     ASSERT_EQ(code, 9u);  // ended by the kill, not by a failure of its own
     while (const int n = child.Next()) kept = n;
-    ExpectEveryKeptEntry(path, kept);
-    recorded += kept;
-  }
-  EXPECT_GT(recorded, 0);
+  });
 }
 
 }  // namespace
