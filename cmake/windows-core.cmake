@@ -40,44 +40,11 @@ if(NOT SQLite3_FOUND)
                       "run scripts/build-sqlite-windows.sh ${PROJECT_BINARY_DIR} first")
 endif()
 
-# The network layer for Windows: text routines and code pages (through the
-# platform layer), address splitting, the HTTP client over libcurl with
-# Schannel, the cookie store and the reader of the browser's kept cookies
-# (SQLite): all of it, as on Linux.
-add_library(vantrel_net STATIC
-  ${PROJECT_SOURCE_DIR}/src/net/text.cpp
-  ${PROJECT_SOURCE_DIR}/src/net/url.cpp
-  ${PROJECT_SOURCE_DIR}/src/net/http.cpp
-  ${PROJECT_SOURCE_DIR}/src/net/cookie_store.cpp
-  ${PROJECT_SOURCE_DIR}/src/net/browser_cookies.cpp)
-target_include_directories(vantrel_net PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(vantrel_net PUBLIC vantrel_options Threads::Threads PRIVATE vantrel_platform CURL::libcurl SQLite::SQLite3 ws2_32)
-
-# The forum's operations and the bot's run, as on Linux.
-add_library(vantrel_forum STATIC
-  ${PROJECT_SOURCE_DIR}/src/forum/answer.cpp
-  ${PROJECT_SOURCE_DIR}/src/forum/charset.cpp
-  ${PROJECT_SOURCE_DIR}/src/forum/thread_address.cpp
-  ${PROJECT_SOURCE_DIR}/src/forum/reply.cpp
-  ${PROJECT_SOURCE_DIR}/src/forum/operations.cpp)
-target_link_libraries(vantrel_forum PUBLIC vantrel_net)
-add_library(vantrel_bot STATIC
-  ${PROJECT_SOURCE_DIR}/src/bot/bot.cpp
-  ${PROJECT_SOURCE_DIR}/src/bot/reply_record.cpp
-  ${PROJECT_SOURCE_DIR}/src/bot/clock.cpp
-  ${PROJECT_SOURCE_DIR}/src/bot/workers.cpp)
-target_link_libraries(vantrel_bot PUBLIC vantrel_forum PRIVATE vantrel_platform)
-
-# The window's files that need no Qt: the day's log, the list files, the
-# built-in list and reply texts.
-add_library(vantrel_files STATIC
-  ${PROJECT_SOURCE_DIR}/src/ui/files/activity_log.cpp
-  ${PROJECT_SOURCE_DIR}/src/ui/files/thread_list.cpp
-  ${PROJECT_SOURCE_DIR}/src/ui/files/list_file.cpp
-  ${PROJECT_SOURCE_DIR}/src/ui/files/default_replies.cpp)
-include(${PROJECT_SOURCE_DIR}/cmake/embed.cmake)
-vantrel_embed(vantrel_files ${PROJECT_SOURCE_DIR}/resources/default_replies.txt vantrel_default_replies)
-target_link_libraries(vantrel_files PUBLIC vantrel_net PRIVATE vantrel_platform)
+# The core's own folders, as on Linux: the network layer (code pages through
+# the platform layer, libcurl with Schannel, SQLite), the forum's operations,
+# the bot and the window's Qt-free files. No window: Qt is not built here.
+set(VANTREL_BUILD_UI OFF)
+add_subdirectory(src)
 
 if(VANTREL_BUILD_TESTS)
   enable_testing()

@@ -2,6 +2,8 @@
 // network layer relies on: TLS through Schannel, HTTP and HTTPS, the cookie
 // engine behind a share, and requests over loopback sockets, plain and with
 // TLS.
+#include "net/curl_handle.h"
+
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <winsock2.h>
@@ -14,20 +16,11 @@
 
 namespace {
 
-class CurlEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_EQ(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK); }
-  void TearDown() override { curl_global_cleanup(); }
-};
-const auto* const kCurl = ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
+using namespace vantrel;
 
-struct EasyCloser {
-  void operator()(CURL* e) const { curl_easy_cleanup(e); }
-};
 struct ShareCloser {
   void operator()(CURLSH* s) const { curl_share_cleanup(s); }
 };
-using Easy = std::unique_ptr<CURL, EasyCloser>;
 using Share = std::unique_ptr<CURLSH, ShareCloser>;
 
 std::size_t Append(char* data, std::size_t size, std::size_t count, void* out) {
@@ -54,16 +47,17 @@ TEST(CurlForWindows, IsBuiltWithSchannelForHttpAndHttps) {
   for (const char* const* p = info->protocols; *p != nullptr; ++p) protocols += std::string(*p) + " ";
   EXPECT_NE(protocols.find("http "), std::string::npos) << protocols;
   EXPECT_NE(protocols.find("https "), std::string::npos) << protocols;
-  Easy easy(curl_easy_init());
+  const net::EasyHandle easy = net::NewEasyHandle();
   EXPECT_EQ(curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "http,https"), CURLE_OK);
 }
 
 // Cookies set on one handle of a share are listed by another.
 TEST(CurlForWindows, SharesCookiesBetweenHandles) {
+  net::EnsureCurlGlobal();
   Share share(curl_share_init());
   ASSERT_EQ(curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE), CURLSHE_OK);
-  Easy writer(curl_easy_init());
-  Easy reader(curl_easy_init());
+  const net::EasyHandle writer = net::NewEasyHandle();
+  const net::EasyHandle reader = net::NewEasyHandle();
   for (CURL* e : {writer.get(), reader.get()}) {
     ASSERT_EQ(curl_easy_setopt(e, CURLOPT_SHARE, share.get()), CURLE_OK);
     ASSERT_EQ(curl_easy_setopt(e, CURLOPT_COOKIEFILE, ""), CURLE_OK);
@@ -79,6 +73,9 @@ TEST(CurlForWindows, SharesCookiesBetweenHandles) {
 class OneAnswerServer {
  public:
   explicit OneAnswerServer(std::string answer) : answer_(std::move(answer)) {
+    WSADATA winsock;
+    if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0) return;
+    started_ = true;
     listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -105,6 +102,7 @@ class OneAnswerServer {
   ~OneAnswerServer() {
     if (listener_ != INVALID_SOCKET) closesocket(listener_);
     if (thread_.joinable()) thread_.join();
+    if (started_) WSACleanup();
   }
   int port() const { return port_; }
   // The request as it came, once the answer went out.
@@ -116,6 +114,7 @@ class OneAnswerServer {
  private:
   std::string answer_;
   std::string request_;
+  bool started_ = false;  // Winsock, for this server's own sockets
   SOCKET listener_ = INVALID_SOCKET;
   int port_ = 0;
   std::thread thread_;
@@ -125,7 +124,7 @@ TEST(CurlForWindows, GetsOverLoopbackAndKeepsTheCookie) {
   OneAnswerServer server(
       "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nSet-Cookie: sid=xyz; Path=/\r\nConnection: close\r\n\r\nhello");
   ASSERT_NE(server.port(), 0);
-  Easy easy(curl_easy_init());
+  const net::EasyHandle easy = net::NewEasyHandle();
   std::string body;
   const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/forum.php?mod=viewthread&tid=7";
   curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
@@ -166,7 +165,7 @@ TEST(CurlForWindows, TakesOnlyTheCertificateItCanTrustOverHttps) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.host) + " " + c.authority);
-    Easy easy(curl_easy_init());
+    const net::EasyHandle easy = net::NewEasyHandle();
     std::string body;
     char error[CURL_ERROR_SIZE] = "";
     const std::string url = "https://" + std::string(c.host) + ":" + port + "/";
