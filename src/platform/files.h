@@ -53,7 +53,8 @@ class File {
 };
 
 // The path named by UTF-8 bytes, as std::filesystem takes it on every system
-// (a plain string would be read in the ANSI code page on Windows).
+// (a plain string would be read in the ANSI code page on Windows); bytes that
+// are no UTF-8 never throw.
 std::filesystem::path Utf8Path(std::string_view utf8);
 
 // `from` takes the name `to`, replacing the file that had it, at once.

@@ -22,8 +22,6 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() { Close(); }
 
-std::filesystem::path Utf8Path(std::string_view utf8) { return std::u8string(utf8.begin(), utf8.end()); }
-
 int EmptyFile(const std::string& path) {
   File file = File::Open(path, File::Mode::kUpdate);
   if (!file.ok()) return file.error() == ENOENT ? 0 : file.error();

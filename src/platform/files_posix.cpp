@@ -82,6 +82,8 @@ int MoveOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+std::filesystem::path Utf8Path(std::string_view utf8) { return std::string(utf8); }  // bytes, as the system takes them
+
 int RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 std::tm LocalTime(std::time_t t) {

@@ -18,7 +18,8 @@ long WriteSome(int fd, const char* data, std::size_t size) {
 
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
+// UTF-16 for the system's wide calls; a byte that is no UTF-8 becomes U+FFFD, never an exception.
+std::wstring Wide(std::string_view utf8) {
   if (utf8.empty()) return {};
   const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring out(static_cast<std::size_t>(n), L'\0');
@@ -115,6 +116,8 @@ int MoveOver(const std::string& from, const std::string& to) {
              ? 0
              : EACCES;
 }
+
+std::filesystem::path Utf8Path(std::string_view utf8) { return Wide(utf8); }
 
 int RemoveFile(const std::string& path) { return ::_wunlink(Wide(path).c_str()) == 0 ? 0 : errno; }
 

@@ -29,9 +29,7 @@ class PlatformFiles : public ::testing::Test {
     const std::u8string utf8 = made.generic_u8string();
     folder = std::string(utf8.begin(), utf8.end());
   }
-  void TearDown() override {
-    std::filesystem::remove_all(std::filesystem::path(std::u8string(folder.begin(), folder.end())));
-  }
+  void TearDown() override { std::filesystem::remove_all(vantrel::platform::Utf8Path(folder)); }
   std::string Text(const std::string& path) {
     File file = File::Open(path, File::Mode::kRead);
     std::string out;
@@ -78,7 +76,7 @@ TEST_F(PlatformFiles, AppendReadCutAndSyncKeepEveryByte) {
 
 TEST_F(PlatformFiles, ANewFileBesideTakesTheNameOfTheOldOneWhole) {
   const std::string path = folder + "/threads.txt";
-  std::ofstream(std::filesystem::path(std::u8string(path.begin(), path.end()))) << "the old list";
+  std::ofstream(vantrel::platform::Utf8Path(path)) << "the old list";
   std::string first, second;
   File a = File::CreateBeside(path, first);
   File b = File::CreateBeside(path, second);
@@ -101,10 +99,9 @@ TEST_F(PlatformFiles, ANewFileBesideTakesTheNameOfTheOldOneWhole) {
 TEST_F(PlatformFiles, ALinkIsNotFollowedWhereThePlatformHasLinks) {
   const std::string target = folder + "/target";
   const std::string link = folder + "/link";
-  std::ofstream(std::filesystem::path(std::u8string(target.begin(), target.end()))) << "elsewhere";
+  std::ofstream(vantrel::platform::Utf8Path(target)) << "elsewhere";
   std::error_code error;
-  std::filesystem::create_symlink(std::filesystem::path(std::u8string(target.begin(), target.end())),
-                                  std::filesystem::path(std::u8string(link.begin(), link.end())), error);
+  std::filesystem::create_symlink(vantrel::platform::Utf8Path(target), vantrel::platform::Utf8Path(link), error);
   if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
   EXPECT_FALSE(File::Open(link, File::Mode::kAppend).ok());
   EXPECT_FALSE(File::Open(link, File::Mode::kRead).ok());
@@ -113,6 +110,13 @@ TEST_F(PlatformFiles, ALinkIsNotFollowedWhereThePlatformHasLinks) {
   std::string text;
   EXPECT_EQ(picked.ReadAll(text), 0);
   EXPECT_EQ(text, "elsewhere");
+}
+
+// A path the program did not make itself may hold bytes that are no UTF-8:
+// they name no file, and nothing throws.
+TEST(PlatformPaths, BytesThatAreNoUtf8NameNothingAndNeverThrow) {
+  std::error_code error;
+  EXPECT_NO_THROW(EXPECT_FALSE(std::filesystem::exists(vantrel::platform::Utf8Path("vantrel-\xFF\xFE-\xC3"), error)));
 }
 
 TEST(PlatformTime, LocalTimeIsTheCalendarOfTheInstant) {
