@@ -81,9 +81,6 @@ void DecodeUtf8(std::string_view in, std::u16string& out) {
   }
 }
 
-// Appends the code page 936 form of the UTF-16 text (a character it cannot hold becomes "?").
-void AppendUtf16AsCp936(std::string& out, const std::u16string& s) { out += platform::Utf16ToCp936(s); }
-
 std::u16string ComposedUtf16(std::string_view utf8) {
   std::u16string wide;
   DecodeUtf8(utf8, wide);
@@ -328,7 +325,7 @@ std::string Utf8ToCp936(std::string_view utf8) {
     const std::size_t from = j > i ? j - 1 : j;
     out.append(utf8.substr(i, from - i));
     DecodeUtf8(utf8.substr(from, k - from), wide);
-    AppendUtf16AsCp936(out, platform::ComposedNfc(wide));
+    out += platform::Utf16ToCp936(platform::ComposedNfc(wide));  // what 936 cannot hold becomes "?"
     i = k;
   }
   return TextFromBytes(out);

@@ -92,7 +92,7 @@ TEST_F(PlatformFiles, ANewFileBesideTakesTheNameOfTheOldOneWhole) {
   EXPECT_EQ(Text(path), "the new list");
   EXPECT_EQ(vantrel::platform::RemoveFile(second), 0);
   EXPECT_NE(vantrel::platform::RemoveFile(second), 0);
-  EXPECT_NE(vantrel::platform::MoveOver(folder + "/missing", path), 0);
+  EXPECT_EQ(vantrel::platform::MoveOver(folder + "/missing", path), ENOENT);
   EXPECT_EQ(Text(path), "the new list");
 }
 
