@@ -1,6 +1,7 @@
 #include "platform/end_signals.h"
 #include "ui/application.h"
 #include "ui/browser_pane.h"
+#include "ui/forum_place.h"
 #include "ui/kept_settings.h"
 #include "ui/paths.h"
 #include "ui/rendering.h"
@@ -69,8 +70,11 @@ int main(int argc, char* argv[]) {
   parser.setApplicationDescription(QStringLiteral("Works a community forum for the signed-in user."));
   parser.addHelpOption();
   parser.addVersionOption();
-  QCommandLineOption forumBase(QStringLiteral("forum-base"), QStringLiteral("Forum base address (scheme and host)."),
-                               QStringLiteral("URL"), QStringLiteral(VANTREL_DEFAULT_FORUM_BASE));
+  QCommandLineOption forumBase(QStringLiteral("forum-base"),
+                               QStringLiteral("The forum's address for this run only (scheme, host, port and folder, "
+                                              "such as https://example.com/bbs/); not kept. Else the address set in "
+                                              "更多设置, else the build's."),
+                               QStringLiteral("URL"));
   QCommandLineOption makerSite(QStringLiteral("maker-site"), QStringLiteral("Maker site address (scheme and host)."),
                                QStringLiteral("URL"), QStringLiteral(VANTREL_DEFAULT_MAKER_SITE));
   QCommandLineOption screenshot(QStringLiteral("screenshot"),
@@ -102,8 +106,15 @@ int main(int argc, char* argv[]) {
 
   vantrel::ui::Settings settings;
   settings.keepUserData = true;
-  settings.forumBase = parser.value(forumBase);
-  while (settings.forumBase.endsWith(u'/')) settings.forumBase.chop(1);
+  settings.forumBase = vantrel::ui::NormalForumBase(QStringLiteral(VANTREL_DEFAULT_FORUM_BASE));
+  if (parser.isSet(forumBase)) {
+    QString why;
+    settings.runForumBase = vantrel::ui::NormalForumBase(parser.value(forumBase), &why);
+    if (settings.runForumBase.isEmpty()) {
+      std::fprintf(stderr, "vantrel: --forum-base %s: %s\n", qPrintable(parser.value(forumBase)), qPrintable(why));
+      return 2;
+    }
+  }
   settings.makerSite = parser.value(makerSite);
   while (settings.makerSite.endsWith(u'/')) settings.makerSite.chop(1);
 

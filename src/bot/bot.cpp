@@ -1,6 +1,7 @@
 #include "bot/bot.h"
 
 #include "bot/workers.h"
+#include "forum/forum_address.h"
 #include "forum/reply.h"
 #include "net/text.h"
 #include "net/url.h"
@@ -45,7 +46,10 @@ BotConfig BotConfig::Real(std::string forumBase) {
 }
 
 Bot::Bot(Observer& observer, BotConfig config)
-    : obs_(observer), cfg_(std::move(config)), settings_(std::make_shared<const Settings>()) {
+    : obs_(observer),
+      cfg_(std::move(config)),
+      settings_(std::make_shared<const Settings>()),
+      forumBase_(cfg_.forumBase) {
   if (!cfg_.record) cfg_.record = std::make_shared<ReplyRecord>();
   if (!cfg_.wallSeconds) cfg_.wallSeconds = [] { return static_cast<int64_t>(std::time(nullptr)); };
 }
@@ -192,8 +196,8 @@ void Bot::StartBot() {
   uint64_t run = 0;
   {
     Step step(*this);
-    // The start button is off while the bot runs.
-    if (running_) return;
+    // The start button is off while the bot runs; without a forum there is nothing to start.
+    if (running_ || ForumBase().empty()) return;
     BotState& s = state_;
     s.totalCount = 0;
     s.currentCount = 0;
@@ -303,7 +307,17 @@ void Bot::ArmReply(const Settings& settings, int atLeastSeconds) {
   SetPeriod(BotTimer::kCountdown, 1000);
 }
 
-std::string Bot::ForumHost() const { return net::UrlHost(cfg_.forumBase, true); }
+std::string Bot::ForumHost() const { return forum::ForumKeyOfBase(ForumBase()); }
+
+void Bot::SetForumBase(std::string base) {
+  std::lock_guard lock(forumMu_);
+  forumBase_ = std::move(base);
+}
+
+std::string Bot::ForumBase() const {
+  std::lock_guard lock(forumMu_);
+  return forumBase_;
+}
 
 Bot::Hold Bot::HoldNow(const Settings& settings, bool retry) {
   Hold hold;
@@ -381,6 +395,7 @@ void Bot::RefreshAccountPanelFor(uint64_t run) {
 }
 
 void Bot::RefreshAccountPanel() {
+  if (ForumBase().empty()) return;  // no forum yet: nothing is asked of any
   const uint64_t run = run_.load();
   if (ReadAccount().signedOut) Halt(Notice::kNotSignedIn, {}, {}, run, {}, false);
 }
@@ -390,7 +405,7 @@ forum::AccountPanel Bot::ReadAccount() {
     Step step(*this);
     obs_.AccountReading();
   }
-  const forum::AccountPanel panel = cfg_.readAccountPanel(cfg_.forumBase);
+  const forum::AccountPanel panel = cfg_.readAccountPanel(ForumBase());
   if (cfg_.pause) cfg_.pause(1000);
   Step step(*this);
   obs_.AccountRead(panel);
@@ -405,7 +420,7 @@ void Bot::ResetSignInTask() {
 }
 
 void Bot::ApplySignInTask() {
-  const forum::TaskResult applied = cfg_.applySignInTask(cfg_.forumBase, Latest()->signInTask);
+  const forum::TaskResult applied = cfg_.applySignInTask(ForumBase(), Latest()->signInTask);
   // A task the forum does not have is never drawn.
   state_.signInState =
       applied.outcome == forum::TaskResult::Outcome::kMissing ? SignInState::kNoSuchTask : SignInState::kApplied;
@@ -413,12 +428,12 @@ void Bot::ApplySignInTask() {
   if (applied.outcome == forum::TaskResult::Outcome::kNoAnswer)
     Diagnose("the daily sign-in task got no answer from the forum (" + applied.failure + "); its row says 申请失败");
   Step step(*this);
-  AddRow(forum::SignInTaskAddress(cfg_.forumBase), "",
+  AddRow(forum::SignInTaskAddress(ForumBase()), "",
          applied.Done() ? RowOutcome::kTaskApplied : RowOutcome::kTaskNotApplied, applied.Done() ? "" : applied.words);
 }
 
 void Bot::DrawSignInReward() {
-  const forum::TaskResult drawn = cfg_.drawSignInReward(cfg_.forumBase, Latest()->signInTask);
+  const forum::TaskResult drawn = cfg_.drawSignInReward(ForumBase(), Latest()->signInTask);
   if (drawn.outcome == forum::TaskResult::Outcome::kMissing) {
     state_.signInState = SignInState::kNoSuchTask;
     return;
@@ -431,7 +446,7 @@ void Bot::DrawSignInReward() {
   }
   {
     Step step(*this);
-    AddRow(forum::SignInTaskAddress(cfg_.forumBase), "", RowOutcome::kRewardDrawn);
+    AddRow(forum::SignInTaskAddress(ForumBase()), "", RowOutcome::kRewardDrawn);
   }
   state_.signInState = SignInState::kDrawn;
 }
@@ -451,58 +466,68 @@ Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, b
   picked.clear();
   key = {};
   const ReplyRecord& record = *cfg_.record;
+  const std::string forum = ForumHost();
   // The pick and its reservation are one step, so two cycles in flight never
   // take the same thread.
   std::lock_guard lock(reservedMutex_);
-  // The list's lines are found once for a list (it is ten thousand lines
-  // long), then each pick takes one of them.
-  if (linedList_ != threads) {
+  // The list's lines and their keys are found once for a list and a forum
+  // (it is ten thousand lines long), then each pick takes one of them. Only
+  // a thread of the forum in use is ever asked for: a line of another forum,
+  // a board's address or any other line that names no thread is passed over.
+  if (linedList_ != threads || linedForum_ != forum) {
     lines_.clear();
+    keys_.clear();
+    pickable_.clear();
+    pickableCount_ = 0;
     net::VisitLines(*threads, [&](std::string_view t) {
       lines_.push_back(t);
+      std::optional<forum::ThreadAddress> thread = forum::ThreadAddress::Parse(t);
+      const bool onForum = thread && thread->forum == forum;
+      keys_.push_back(thread ? ThreadKey::Of(*thread) : ThreadKeyOf(t));
+      pickable_.push_back(onForum ? 1 : 0);
+      pickableCount_ += onForum ? 1 : 0;
       return true;
     });
     linedList_ = threads;
+    linedForum_ = forum;
   }
-  if (!record.RulesOut(noRepeat) && (!noRepeat || reserved_.empty())) {
-    if (lines_.empty()) return Picked::kThread;
-    picked = std::string(lines_[Pick(lines_.size())]);
-    key = ThreadKeyOf(picked);
+  if (pickableCount_ == 0) return lines_.empty() ? Picked::kThread : Picked::kNoneLeft;
+  auto take = [&](std::size_t index) {
+    picked = std::string(lines_[index]);
+    key = keys_[index];
     if (noRepeat) reserved_.insert(key);
     return Picked::kThread;
+  };
+  // The k-th line that passes, counted from 0.
+  auto nth = [](const std::vector<unsigned char>& passes, std::size_t k) {
+    std::size_t index = 0;
+    while (!passes[index] || k-- > 0) ++index;
+    return index;
+  };
+  if (!record.RulesOut(noRepeat) && (!noRepeat || reserved_.empty())) {
+    const std::size_t target = Pick(pickableCount_);
+    return take(pickableCount_ == lines_.size() ? target : nth(pickable_, target));
   }
-  // The lines' keys are made once for a list, then looked up in the record
-  // at each pick: a thread is open unless the forum said it never takes a
-  // reply, or, with 回帖不重复, it has the account's reply; it is free while
-  // no cycle in flight has taken it.
-  if (keyedList_ != threads) {
-    keys_.clear();
-    for (const std::string_view line : lines_) keys_.push_back(ThreadKeyOf(line));
-    keyedList_ = threads;
-  }
+  // Each pick looks the keys up in the record: a thread is open unless the
+  // forum said it never takes a reply, or, with 回帖不重复, it has the
+  // account's reply; it is free while no cycle in flight has taken it.
   record.MarkAll(keys_, noRepeat, marks_);
   std::size_t openCount = 0;
   std::size_t freeCount = 0;
   bool anyNeverAgain = false;
+  free_.assign(keys_.size(), 0);
   for (std::size_t i = 0; i < keys_.size(); ++i) {
+    if (!pickable_[i]) continue;
     anyNeverAgain = anyNeverAgain || marks_[i] == ReplyRecord::kNeverAgain;
     if (marks_[i] != ReplyRecord::kOpen) continue;
     ++openCount;
-    if (noRepeat && reserved_.count(keys_[i]) > 0) {
-      marks_[i] = ReplyRecord::kRepliedTo;  // taken for now
-      continue;
-    }
+    if (noRepeat && reserved_.count(keys_[i]) > 0) continue;  // taken for now
+    free_[i] = 1;
     ++freeCount;
   }
-  if (!keys_.empty() && openCount == 0) return anyNeverAgain ? Picked::kNoneLeft : Picked::kAllReplied;
+  if (openCount == 0) return anyNeverAgain ? Picked::kNoneLeft : Picked::kAllReplied;
   if (freeCount == 0) return Picked::kThread;
-  std::size_t target = Pick(freeCount);
-  std::size_t index = 0;
-  while (marks_[index] != ReplyRecord::kOpen || target-- > 0) ++index;
-  picked = std::string(lines_[index]);
-  key = keys_[index];
-  if (noRepeat) reserved_.insert(key);
-  return Picked::kThread;
+  return take(nth(free_, Pick(freeCount)));
 }
 
 void Bot::ReleaseThread(const ThreadKey& key, uint64_t run) {
@@ -515,7 +540,7 @@ RowOutcome Bot::Recommend(const std::string& thread, uint64_t run, std::string& 
   if (!IsCurrent(run)) return RowOutcome::kReplied;
   const forum::ReplyForm page = cfg_.readReplyForm(thread);
   if (!IsCurrent(run)) return RowOutcome::kReplied;
-  const forum::Recommendation sent = cfg_.sendRecommendation(cfg_.forumBase, page);
+  const forum::Recommendation sent = cfg_.sendRecommendation(ForumBase(), page);
   using R = forum::Recommendation;
   if (sent.outcome == R::Outcome::kNotSent) return RowOutcome::kReplied;
   if (sent.outcome == R::Outcome::kNoAnswer) {
@@ -692,7 +717,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
         nextText_ = next + 1;
       }
     }
-    answer = cfg_.submitReply(cfg_.forumBase, form, text);
+    answer = cfg_.submitReply(ForumBase(), form, text);
     if (answer.minChars > 0) namedMinChars_ = answer.minChars;
     if (answer.maxChars > 0) namedMaxChars_ = answer.maxChars;
     if (!answer.answered) Diagnose("the reply to " + thread + " got no answer (" + answer.failure + ")");

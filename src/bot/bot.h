@@ -43,7 +43,7 @@ struct BotState {
 // What the bot needs from the world; the defaults are the real forum calls,
 // real time and real threads' sleep. Tests replace what is slow.
 struct BotConfig {
-  std::string forumBase;
+  std::string forumBase;  // the forum a new bot works (Bot::SetForumBase changes it); empty: none yet
   std::function<forum::ReplyForm(std::string_view thread)> readReplyForm;
   std::function<forum::ReplyOutcome(std::string_view base, const forum::ReplyForm& form, std::string_view text)>
       submitReply;
@@ -87,6 +87,12 @@ class Bot {
 
   // The window's latest settings; any thread, never waits for a cycle.
   void Publish(Settings settings);
+
+  // The forum the bot works ("http://host[:port][/folder]", no final "/"),
+  // changed while the bot does not run. Without one, 启动 starts nothing and
+  // the bot sends no request.
+  void SetForumBase(std::string base);
+  std::string ForumBase() const;
 
   void StartBot();  // "启动"
   void PauseBot();  // "暂停", and when the forum says the user is not signed in
@@ -243,6 +249,8 @@ class Bot {
 
   mutable std::mutex settingsMu_;
   std::shared_ptr<const Settings> settings_;
+  mutable std::mutex forumMu_;
+  std::string forumBase_;
 
   // The run's state: what the user started, the timers and the events in
   // their order. Held only for short steps: never during a request or a wait.
@@ -261,13 +269,16 @@ class Bot {
   std::mutex reservedMutex_;
   std::set<ThreadKey> reserved_;  // threads a cycle is posting to now
   // The lines of the thread list last picked from, views into that list,
-  // which the pointer keeps.
+  // which the pointer keeps, with each line's key and whether it names a
+  // thread of the forum it was read for.
   std::shared_ptr<const std::string> linedList_;
+  std::string linedForum_;
   std::vector<std::string_view> lines_;
-  // The key of each line of the list last picked from, while the list stays the same.
-  std::shared_ptr<const std::string> keyedList_;
   std::vector<ThreadKey> keys_;
+  std::vector<unsigned char> pickable_;
+  std::size_t pickableCount_ = 0;
   std::vector<ReplyRecord::Mark> marks_;
+  std::vector<unsigned char> free_;
   std::atomic<int> formHashRefusals_{0};  // refusals of the form hash in a row
   std::deque<int64_t> acceptedAt_;        // the clock's time of the replies the forum took in the last hour
   int64_t lastAcceptedMs_ = -1;           // the clock's time of the last reply the forum took; -1: none yet

@@ -14,15 +14,16 @@
 
 namespace vantrel::bot {
 
-// A thread as the record keys it: the forum's host (small letters, with its
-// port when the address names one) and the thread number, as the thread's
-// address (forum::ThreadAddress) gives them. The same thread under another
+// A thread as the record keys it: the forum (its host in small letters, its
+// port unless it is the scheme's default, and its folder, as
+// forum::ForumKeyOf names it; a forum at a host's root is its host) and the
+// thread number, as the thread's address (forum::ThreadAddress) gives them. The same thread under another
 // page or order of the address is the same key; an address without a thread
 // number is a key of its own, by its whole text.
 struct ThreadKey {
   std::string host;
   std::string tid;
-  static ThreadKey Of(const forum::ThreadAddress& thread) { return {thread.host, thread.tid}; }
+  static ThreadKey Of(const forum::ThreadAddress& thread) { return {thread.forum, thread.tid}; }
   auto operator<=>(const ThreadKey&) const = default;
 };
 ThreadKey ThreadKeyOf(std::string_view address);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::bot {
 
@@ -25,6 +26,19 @@ enum class SettingId {
 // A setting's first-start value (a check's is 0 or 1); defined with the table below.
 constexpr int FirstValue(SettingId id);
 
+// 读取版块: the boards the thread list is read from, how, and whether a run
+// reads them again when its list is used up (off at first start).
+struct BoardSettings {
+  static constexpr int kFirstPages = 2;
+  static constexpr int kMostPages = 10;
+  std::vector<int> boards;     // board numbers (fid), in the user's order
+  int pages = kFirstPages;     // pages of each board, 1 to kMostPages
+  bool newestThreads = false;  // newest threads first, else the board's own order (newest reply)
+  bool pinned = false;         // 含置顶: pinned threads too
+  bool refill = false;         // 列表用完时重新读取版块
+  bool operator==(const BoardSettings&) const = default;
+};
+
 // What the user set, as the window last published it. Texts are UTF-8 with
 // "\r\n" between lines. The defaults are a first start's, from kSettingTable.
 struct Settings {
@@ -43,6 +57,8 @@ struct Settings {
   int spreadPercent = FirstValue(SettingId::kSpread);  // each wait drawn from the interval ± this percentage
   int dailyCap = FirstValue(SettingId::kDailyCap);  // replies the forum takes a day (from the kept record); 0: no cap
   int signInTask = FirstValue(SettingId::kSignInTask);  // the number of the forum's daily sign-in task
+
+  BoardSettings boards;
 
   // Shared, so that a change of a check box copies no list.
   std::shared_ptr<const std::string> threads = std::make_shared<const std::string>();

@@ -1,5 +1,6 @@
 #include "forum/thread_address.h"
 
+#include "forum/forum_address.h"
 #include "net/url.h"
 
 namespace vantrel::forum {
@@ -31,7 +32,7 @@ std::string ThreadNumber(std::string_view object) {
 std::optional<ThreadAddress> ThreadAddress::Parse(std::string_view address) {
   std::string tid = ThreadNumber(net::UrlObject(address));
   if (tid.empty()) return std::nullopt;
-  return ThreadAddress{net::UrlHost(address, true), net::UrlPort(address), std::move(tid)};
+  return ThreadAddress{net::UrlHost(address, true), net::UrlPort(address), std::move(tid), ForumKeyOf(address)};
 }
 
 }  // namespace vantrel::forum

@@ -6,6 +6,7 @@
 #include "ui/bot_view.h"
 #include "ui/browser_pane.h"
 #include "ui/cookie_bridge.h"
+#include "ui/forum_place.h"
 #include "ui/message_boxes.h"
 #include "ui/paths.h"
 #include "ui/settings_panel.h"
@@ -44,10 +45,10 @@ Application::Application(Settings settings) {
   window_ = std::make_unique<MainWindow>(settings);
   if (settings.withBrowser) {
     bridge_ = std::make_unique<CookieBridge>(window_->browserPane().profile()->cookieStore(),
-                                             QUrl(settings.forumBase).host());
+                                             QUrl(window_->forum().Base()).host());
     bridge_->TakeKept(kept.cookies);
   }
-  bot::BotConfig config = bot::BotConfig::Real(settings.forumBase.toStdString());
+  bot::BotConfig config = bot::BotConfig::Real(window_->forum().Base().toStdString());
   if (settings.keepUserData) {
     config.record = std::make_shared<bot::ReplyRecord>(Paths::Utf8(Paths::ReplyRecordFile()));
     const std::string failure = config.record->Load();
@@ -69,6 +70,12 @@ Application::Application(Settings settings) {
     QObject::connect(sessionRead_, &QTimer::timeout, window_.get(),
                      [bot = bot_.get()] { bot::StartWorker([bot] { bot->RefreshAccountPanel(); }); });
   }
+  // Another forum: the bot's requests and the shared cookies follow it, and the account panel is its account's.
+  QObject::connect(&window_->forum(), &ForumPlace::changed, window_.get(), [this](const QString& base) {
+    bot_->SetForumBase(base.toStdString());
+    if (bridge_) bridge_->SetForumHost(QUrl(base).host());
+    bot::StartWorker([bot = bot_.get()] { bot->RefreshAccountPanel(); });
+  });
   makerSite_ = settings.makerSite.toStdString();
   updateCheckMs_ = settings.updateCheckMs;
 }
@@ -106,7 +113,7 @@ void Application::Start() {
     const std::string version = forum::PublishedVersion(makerSite, deadline);
     toWindow([makerSite, version](MainWindow& window) {
       OfferUpdate(window, makerSite, version);  // Yes ends the program here
-      window.browserPane().OpenForumPage();
+      window.OpenForum();
     });
   });
 }

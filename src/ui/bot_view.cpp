@@ -98,7 +98,21 @@ void BotView::RunningChanged(bool running) {
 }
 
 void BotView::WaitChanged(bot::Wait wait) {
-  Show([this, wait] { SetText(wait_, WaitText(wait)); });
+  Show([this, wait] {
+    beforeHint_ = QString();
+    SetText(wait_, WaitText(wait));
+  });
+}
+
+void BotView::ShowHint(const QString& hint) {
+  if (beforeHint_.isNull()) beforeHint_ = wait_->text();
+  wait_->setText(hint);
+}
+
+void BotView::ClearHint() {
+  if (beforeHint_.isNull()) return;
+  wait_->setText(beforeHint_);
+  beforeHint_ = QString();
 }
 
 void BotView::CaptionChanged(bot::RunCaption caption) {

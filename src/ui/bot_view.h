@@ -52,6 +52,11 @@ class BotView : public GroupBox, public bot::Observer {
   void ShowMessage(const bot::Message& message) override;
   void StepDone() override;
 
+  // A hint of the window's own in the wait label, until the bot's next word
+  // there or ClearHint, which puts back what the label said before it.
+  void ShowHint(const QString& hint);
+  void ClearHint();
+
  private:
   QLabel* AddLabel(std::string_view name, const QString& caption, QRect place);
   // On the window's thread at once (after what is still queued), from a worker queued.
@@ -69,6 +74,7 @@ class BotView : public GroupBox, public bot::Observer {
   QLabel* errors_;
   QLabel* held_;
   QLabel* wait_;
+  QString beforeHint_;                  // what the wait label said before a hint; null while none is shown
   QHash<bot::RowId, int> pendingRows_;  // the bot's rows that wait for their outcome, and their log handles
   std::mutex mutex_;
   std::deque<std::function<void()>> toShow_;

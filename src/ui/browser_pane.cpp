@@ -17,8 +17,7 @@ namespace vantrel::ui {
 
 using namespace controls;
 
-BrowserPane::BrowserPane(QWidget* window, QString forumBase, bool withBrowser, bool keepProfile)
-    : QObject(window), forumBase_(std::move(forumBase)) {
+BrowserPane::BrowserPane(QWidget* window, bool withBrowser, bool keepProfile) : QObject(window) {
   auto* group = new GroupBox(QStringLiteral("Skarvel论坛[登录]"), window);
   group->setObjectName(ControlName(kBrowserGroup));
   group->setAlignment(Qt::AlignHCenter);
@@ -59,8 +58,18 @@ QWebEngineProfile* BrowserPane::MakeProfile(bool keep) {
   return profile;
 }
 
-void BrowserPane::OpenForumPage() {
-  if (view_ != nullptr) view_->setUrl(QUrl(forumBase_ + QStringLiteral("/forum.php")));
+void BrowserPane::OpenForumPage(const QString& forumBase) {
+  if (view_ == nullptr) return;
+  if (forumBase.isEmpty()) {
+    // A page of the program's own, with no address to load anything from.
+    view_->setHtml(
+        QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body style=\"font-family:sans-serif;"
+                       "padding:24px\"><h3>还没有论坛地址</h3><p>请在 更多设置（设置区右键菜单，或 Ctrl+,）"
+                       "的 论坛地址 一栏填写您的论坛地址，例如 https://example.com/bbs/ 。</p>"
+                       "<p>填写之前，程序不访问任何论坛。</p></body></html>"));
+    return;
+  }
+  view_->setUrl(QUrl(forumBase + QStringLiteral("/forum.php")));
 }
 
 void BrowserPane::Close() {

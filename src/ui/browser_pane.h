@@ -15,10 +15,11 @@ namespace vantrel::ui {
 class BrowserPane : public QObject {
  public:
   // Without the browser engine (`withBrowser` false) the group stays empty.
-  BrowserPane(QWidget* window, QString forumBase, bool withBrowser, bool keepProfile);
+  BrowserPane(QWidget* window, bool withBrowser, bool keepProfile);
 
-  // Points the browser at the forum's index.
-  void OpenForumPage();
+  // Points the browser at the forum's index; without a forum, the pane says
+  // that one must be given, and nothing is asked of any site.
+  void OpenForumPage(const QString& forumBase);
   // The end of the program: the page, then its profile, go now, so that the
   // browser writes its cookies to the disk.
   void Close();
@@ -29,7 +30,6 @@ class BrowserPane : public QObject {
  private:
   QWebEngineProfile* MakeProfile(bool keep);
 
-  const QString forumBase_;
   QWebEngineView* view_ = nullptr;
   QWebEngineProfile* profile_ = nullptr;
 };

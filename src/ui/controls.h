@@ -63,9 +63,10 @@ inline constexpr Name kPauseButton = "按钮2";  // 暂停
 
 // Thread-address list (group "帖子号[n 个]").
 inline constexpr Name kThreadGroup = "分组框3";
-inline constexpr Name kThreadListBox = "编辑框5";  // thread addresses, one per line
-inline constexpr Name kImportButton = "按钮3";     // 导入: load a list from a file
-inline constexpr Name kClearListButton = "按钮4";  // 清空: empty the list
+inline constexpr Name kThreadListBox = "编辑框5";       // thread addresses, one per line
+inline constexpr Name kImportButton = "按钮3";          // 导入: load a list from a file
+inline constexpr Name kClearListButton = "按钮4";       // 清空: empty the list
+inline constexpr Name kThreadListMenu = "菜单_帖子号";  // the box's popup menu, with 读取版块...
 
 // Reply texts (group "语言区").
 inline constexpr Name kReplyGroup = "分组框4";
@@ -86,9 +87,13 @@ inline constexpr Name kQuestionBox = "询问框";        // a Yes/No question
 
 // 更多设置 dialog: the user's own limits and the kept reply record, opened
 // from the settings group's popup menu, Ctrl+, or the tray menu.
-inline constexpr Name kSettingsMenu = "菜单_设置";                   // the settings group's popup menu: 更多设置...
-inline constexpr Name kMoreSettingsDialog = "更多设置";              // the dialog itself
-inline constexpr Name kSpreadCaption = "更多设置_间隔浮动标签";      // "每次等待随机浮动 ±"
+inline constexpr Name kSettingsMenu = "菜单_设置";       // the settings group's popup menu: 更多设置...
+inline constexpr Name kMoreSettingsDialog = "更多设置";  // the dialog itself
+inline constexpr Name kForumAddressCaption = "更多设置_论坛地址标签";  // "论坛地址"
+inline constexpr Name kForumAddressBox = "更多设置_论坛地址";          // the forum's address, kept as forum/address
+inline constexpr Name kForumAddressNote = "更多设置_论坛地址说明";     // this run's forum, or that one must be given
+inline constexpr Name kMoreReadBoardsButton = "更多设置_读取版块";     // 读取版块...: opens the boards dialog
+inline constexpr Name kSpreadCaption = "更多设置_间隔浮动标签";        // "每次等待随机浮动 ±"
 inline constexpr Name kSpreadBox = "更多设置_间隔浮动";              // ± percent of each wait between replies, 0: off
 inline constexpr Name kSpreadHint = "更多设置_间隔浮动说明";         // never shorter than the forum's own gap
 inline constexpr Name kDailyCapCaption = "更多设置_每日上限标签";    // "每天最多回帖"

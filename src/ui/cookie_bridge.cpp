@@ -75,9 +75,31 @@ CookieBridge::CookieBridge(QWebEngineCookieStore* browserStore, const QString& f
 CookieBridge::~CookieBridge() { net::CookieStore::Instance().SetListener(nullptr); }
 
 void CookieBridge::TakeKept(const std::vector<net::Cookie>& kept) {
+  kept_ = kept;
   for (const net::Cookie& c : kept) {
     if (ForForum(QString::fromStdString(c.domain), c.includeSubdomains)) net::CookieStore::Instance().Set(c);
   }
+}
+
+void CookieBridge::SetForumHost(const QString& forumHost) {
+  const QString host = forumHost.toLower();
+  if (host == forumHost_) return;
+  forumHost_ = host;
+  bool session = false;
+  // The kept ones first: what the browser holds now is newer and replaces them.
+  for (const net::Cookie& c : kept_) {
+    if (ForForum(QString::fromStdString(c.domain), c.includeSubdomains)) net::CookieStore::Instance().Set(c);
+  }
+  for (const QNetworkCookie& cookie : std::as_const(browserHolds_)) {
+    if (!ForForum(cookie.domain(), false)) continue;
+    net::CookieStore::Instance().Set(ToCore(cookie));
+    session = session || IsSession(cookie);
+  }
+  for (const net::Cookie& c : kept_) {
+    if (ForForum(QString::fromStdString(c.domain), c.includeSubdomains))
+      session = session || IsSession(ToBrowserCookie(c));
+  }
+  if (session) emit sessionChanged();
 }
 
 bool CookieBridge::ForForum(const QString& domain, bool includeSubdomains) const {
@@ -89,8 +111,9 @@ bool CookieBridge::ForForum(const QString& domain, bool includeSubdomains) const
 }
 
 void CookieBridge::FromBrowserAdded(const QNetworkCookie& cookie) {
-  if (!ForForum(cookie.domain(), false)) return;
   const QString key = Key(cookie);
+  browserHolds_.insert(key, cookie);
+  if (!ForForum(cookie.domain(), false)) return;
   auto it = pending_.find(key);
   if (it != pending_.end()) {
     const bool same = it.value() == cookie.value();
@@ -104,6 +127,12 @@ void CookieBridge::FromBrowserAdded(const QNetworkCookie& cookie) {
 void CookieBridge::FromBrowserRemoved(const QNetworkCookie& cookie) {
   // Replacing a cookie in the browser removes the old one first; the
   // replacement follows at once, so the program's copy stays.
+  if (!pending_.contains(Key(cookie))) {
+    browserHolds_.remove(Key(cookie));
+    // Gone from the browser (a sign-out, say): a kept copy of it no longer counts either.
+    const QString key = Key(cookie);
+    std::erase_if(kept_, [&key](const net::Cookie& c) { return Key(ToBrowserCookie(c)) == key; });
+  }
   if (!ForForum(cookie.domain(), false) || pending_.contains(Key(cookie))) return;
   net::CookieStore::Instance().Remove(cookie.domain().toStdString(),
                                       cookie.path().isEmpty() ? "/" : cookie.path().toStdString(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QNetworkCookie>
 #include <QObject>
 #include <QString>
 
@@ -10,7 +11,6 @@
 #include <vector>
 
 class QWebEngineCookieStore;
-class QNetworkCookie;
 
 namespace vantrel::ui {
 
@@ -32,6 +32,11 @@ class CookieBridge : public QObject {
   // request travels as the user who signed in then.
   void TakeKept(const std::vector<net::Cookie>& kept);
 
+  // The forum is another one now: its cookies, those the browser holds and
+  // those it kept from an earlier run, go to the program's store, and from
+  // now on only its cookies cross.
+  void SetForumHost(const QString& forumHost);
+
  signals:
   // From the request's thread to the bridge's thread.
   void receivedFromRequest(const QString& url, const QStringList& setCookies);
@@ -50,6 +55,10 @@ class CookieBridge : public QObject {
   // Cookies just handed to the browser: its echo (removed, then added) is not
   // handed back.
   QHash<QString, QByteArray> pending_;
+  // Every cookie the browser holds, of any site, and those it kept from an
+  // earlier run, so that another forum's cookies can follow a change of forum.
+  QHash<QString, QNetworkCookie> browserHolds_;
+  std::vector<net::Cookie> kept_;
 };
 
 }  // namespace vantrel::ui

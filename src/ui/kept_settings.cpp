@@ -5,6 +5,7 @@
 #include "net/text.h"
 #include "ui/files/list_file.h"
 #include "ui/files/settings_file.h"
+#include "ui/forum_place.h"
 #include "ui/settings_panel.h"
 #include "ui/system_text_edit.h"
 
@@ -27,10 +28,11 @@ void Say(const QString& line) { std::fprintf(stderr, "vantrel: %s\n", qPrintable
 
 }  // namespace
 
-KeptSettings::KeptSettings(SettingsPanel& settings, SystemTextEdit& replies, SystemTextEdit& threads,
+KeptSettings::KeptSettings(SettingsPanel& settings, ForumPlace& forum, SystemTextEdit& replies, SystemTextEdit& threads,
                            QString configFolder, QString dataFolder)
     : QObject(&settings),
       settings_(settings),
+      forum_(forum),
       replies_(replies),
       threads_(threads),
       configFolder_(std::move(configFolder)),
@@ -42,6 +44,7 @@ KeptSettings::KeptSettings(SettingsPanel& settings, SystemTextEdit& replies, Sys
   Restore();
   // Connected after the restore: putting the kept values back changes nothing to keep.
   connect(&settings_, &SettingsPanel::changed, this, &KeptSettings::SettingsChanged);
+  connect(&forum_, &ForumPlace::keptChanged, this, &KeptSettings::SettingsChanged);
   connect(&replies_, &SystemTextEdit::contentChanged, this, &KeptSettings::SettingsChanged);
   connect(&threads_, &SystemTextEdit::contentChanged, this, &KeptSettings::ListChanged);
 }
@@ -100,8 +103,17 @@ void KeptSettings::Restore() {
     replies_.SetSystemText(
         net::TextOfFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
   }
-  const QStringList& unusable = kept.unusable;
+  QStringList unusable = kept.unusable;
   settings_.SetMoreSettings(kept.more);
+  settings_.SetBoardSettings(kept.boards);
+  if (!kept.forumAddress.isEmpty()) {
+    const QString base = NormalForumBase(kept.forumAddress);
+    if (base.isEmpty()) {
+      unusable << QStringLiteral("forum/address");
+    } else {
+      forum_.RestoreKept(base);
+    }
+  }
   if (!unusable.isEmpty()) {
     Say(QStringLiteral("%1 holds no usable value for %2: their first-start values are used")
             .arg(path, unusable.join(QStringLiteral(", "))));
@@ -156,6 +168,8 @@ void KeptSettings::Save() {
       if (const QCheckBox* check = settings_.check(s)) kept.checks[i] = check->isChecked();
     }
     kept.more = settings_.moreSettings();
+    kept.boards = settings_.boardSettings();
+    if (!forum_.KeptBase().isEmpty()) kept.forumAddress = forum_.KeptBase() + u'/';
     const std::string replies = net::FileBytesOf(replies_.SystemText());
     kept.replyBytes = QByteArray(replies.data(), static_cast<qsizetype>(replies.size()));
     if (!WriteKeptSettings(path, kept)) Say(QStringLiteral("cannot write the settings to %1").arg(path));

@@ -10,6 +10,7 @@ class QTimer;
 
 namespace vantrel::ui {
 
+class ForumPlace;
 class SettingsPanel;
 class SystemTextEdit;
 
@@ -25,8 +26,8 @@ class KeptSettings : public QObject {
  public:
   // Puts the kept values into the window's controls at once; what is missing
   // or unusable keeps its first-start value, and stderr says so in one line.
-  KeptSettings(SettingsPanel& settings, SystemTextEdit& replies, SystemTextEdit& threads, QString configFolder,
-               QString dataFolder);
+  KeptSettings(SettingsPanel& settings, ForumPlace& forum, SystemTextEdit& replies, SystemTextEdit& threads,
+               QString configFolder, QString dataFolder);
 
   static QString SettingsFile(const QString& configFolder);
   static QString ThreadListFile(const QString& dataFolder);
@@ -39,6 +40,8 @@ class KeptSettings : public QObject {
   // built-in list is not the user's, a kept one is.
   void BeginListLoad() { listLoading_ = true; }
   void EndListLoad(bool fromKeptFile);
+  // The box holds the user's list (kept, imported, edited, read from the boards).
+  bool ListIsUsers() const { return listKept_; }
 
   void Save();  // what changed, now
 
@@ -48,6 +51,7 @@ class KeptSettings : public QObject {
   void ListChanged();
 
   SettingsPanel& settings_;
+  ForumPlace& forum_;
   SystemTextEdit& replies_;
   SystemTextEdit& threads_;
   const QString configFolder_;

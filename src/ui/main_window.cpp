@@ -6,6 +6,7 @@
 #include "ui/control_name.h"
 #include "ui/controls.h"
 #include "ui/files/default_replies.h"
+#include "ui/forum_place.h"
 #include "ui/handover.h"
 #include "ui/kept_settings.h"
 #include "ui/log_panel.h"
@@ -56,8 +57,9 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   tray_ = new Tray(this);
   messages_ = new MessageBoxes(this, seams_);
   botView_ = new BotView(this);
-  settingsPanel_ = new SettingsPanel(this, settings_.forumBase, *messages_);
-  threadList_ = new ThreadListPanel(this, {settings_.forumBase, settings_.cacheFolder}, seams_, *messages_);
+  forum_ = new ForumPlace(settings_.forumBase, settings_.runForumBase, this);
+  settingsPanel_ = new SettingsPanel(this, *forum_, *messages_);
+  threadList_ = new ThreadListPanel(this, {forum_, settings_.cacheFolder}, seams_, *messages_);
   auto* replyGroup = new GroupBox(QStringLiteral("语言区"), this);
   replyGroup->setObjectName(ControlName(kReplyGroup));
   replyGroup->setAlignment(Qt::AlignHCenter);
@@ -66,29 +68,40 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   replies_->setObjectName(ControlName(kReplyTextBox));
   replies_->setGeometry(8, 16, 232, 192);
   replies_->SetSystemText(DefaultReplyTexts());
-  browser_ = new BrowserPane(this, settings_.forumBase, settings_.withBrowser, settings_.keepUserData);
+  browser_ = new BrowserPane(this, settings_.withBrowser, settings_.keepUserData);
   logPanel_ = new LogPanel(this, seams_, settings_.keepUserData ? Paths::LogFolder() : QString());
   trim_ = new MemoryTrim(this, settingsPanel_->check(bot::SettingId::kTrimMemory), seams_);
   settingsPanel_->SetTexts(threadList_->box(), replies_);
   botView_->SetTargets(
       {this, settingsPanel_, logPanel_, tray_, messages_, net::UrlHost(settings_.makerSite.toStdString(), false)});
   if (settings_.keepUserData) {
-    kept_ =
-        new KeptSettings(*settingsPanel_, *replies_, *threadList_->box(), Paths::ConfigFolder(), Paths::DataFolder());
+    kept_ = new KeptSettings(*settingsPanel_, *forum_, *replies_, *threadList_->box(), Paths::ConfigFolder(),
+                             Paths::DataFolder());
     threadList_->SetKept(kept_);
     // The session's end (signing out, shutting down) asks first, then may end
     // the process without an exit: what changed is kept as it asks.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &MainWindow::SaveKept);
   }
   connect(threadList_, &ThreadListPanel::loaded, this, &MainWindow::threadListLoaded);
+  connect(threadList_, &ThreadListPanel::loaded, this, &MainWindow::ShowListHint);
+  connect(threadList_->box(), &SystemTextEdit::contentChanged, this, [this] {
+    if (threadList_->box()->LineCount() > 0) botView_->ClearHint();
+  });
+  settingsPanel_->ForumChanged();
+  // A new forum, taken at once (the address cannot change while the bot runs).
+  connect(forum_, &ForumPlace::changed, this, [this](const QString& base) {
+    settingsPanel_->ForumChanged();
+    threadList_->ForumChanged();
+    browser_->OpenForumPage(base);
+  });
 
   connect(tray_, &Tray::restored, this, &MainWindow::CenterOnScreen);
   connect(tray_, &Tray::hidden, trim_, &MemoryTrim::MarkDue);
   connect(logPanel_, &LogPanel::cleared, trim_, &MemoryTrim::MarkDue);
   connect(tray_, &Tray::exitRequested, this, [this] { EndProgram(0); });  // removes the icon, then ends at once
-  connect(tray_, &Tray::moreSettingsRequested, settingsPanel_, &SettingsPanel::OpenMoreSettings);
+  connect(tray_, &Tray::moreSettingsRequested, settingsPanel_, [this] { settingsPanel_->OpenMoreSettings(); });
   auto* moreSettingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
-  connect(moreSettingsKey, &QShortcut::activated, settingsPanel_, &SettingsPanel::OpenMoreSettings);
+  connect(moreSettingsKey, &QShortcut::activated, settingsPanel_, [this] { settingsPanel_->OpenMoreSettings(); });
 }
 
 MainWindow::~MainWindow() {
@@ -123,6 +136,19 @@ void MainWindow::SaveKept() {
 }
 
 void MainWindow::CloseBrowser() { browser_->Close(); }
+
+void MainWindow::OpenForum() {
+  browser_->OpenForumPage(forum_->Base());
+  // A build without a forum asks for it, where a new user cannot miss it.
+  if (!forum_->Known()) settingsPanel_->OpenMoreSettings(true);
+}
+
+void MainWindow::ShowListHint() {
+  // A forum the user set has no list of its own at first: the wait label says where one comes from.
+  if (threadList_->box()->LineCount() == 0 && forum_->Known() && !forum_->OffersBuiltinList() &&
+      !settingsPanel_->running())
+    botView_->ShowHint(QStringLiteral("等待时间：请导入帖子号列表或读取版块"));
+}
 
 void MainWindow::CenterOnScreen() {
   QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();

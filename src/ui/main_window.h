@@ -13,6 +13,7 @@ namespace vantrel::ui {
 
 class BotView;
 class BrowserPane;
+class ForumPlace;
 class KeptSettings;
 class LogPanel;
 class MemoryTrim;
@@ -24,7 +25,11 @@ class Tray;
 
 // Fixed settings of a run: where the forum and the maker's site are.
 struct Settings {
+  // The build's forum, a first start's (empty: the build has none, and the
+  // program asks for it), and the one given for this run alone (--forum-base),
+  // which holds over the user's. Both as ForumPlace takes them.
   QString forumBase;
+  QString runForumBase;
   QString makerSite;
   bool withBrowser = true;    // widget tests run without the browser engine
   QString cacheFolder;        // the built-in list's scratch copy; empty: the user's cache folder
@@ -57,6 +62,7 @@ class MainWindow : public QWidget {
   MessageBoxes& messages() const { return *messages_; }
   BrowserPane& browserPane() const { return *browser_; }
   MemoryTrim& memoryTrim() const { return *trim_; }
+  ForumPlace& forum() const { return *forum_; }
   Tray* tray() const { return tray_; }
 
   // How a worker hands work to the window's thread: taken on the window's
@@ -71,6 +77,9 @@ class MainWindow : public QWidget {
   // The end of the program: the page, then its profile, go now, so that
   // the browser writes its cookies to the disk. The window stays.
   void CloseBrowser();
+  // After start-up: the browser opens the forum's front page, or, with no
+  // forum yet, 更多设置 asks for its address.
+  void OpenForum();
 
  signals:
   void threadListLoaded();
@@ -83,9 +92,11 @@ class MainWindow : public QWidget {
 
  private:
   void CenterOnScreen();
+  void ShowListHint();
 
   Settings settings_;
   Seams seams_;
+  ForumPlace* forum_ = nullptr;
   Tray* tray_ = nullptr;
   MessageBoxes* messages_ = nullptr;
   BotView* botView_ = nullptr;

@@ -3,11 +3,13 @@
 #include "ui/box_text.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
+#include "ui/forum_place.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -28,12 +30,15 @@ QLabel* NamedLabel(controls::Name name, const QString& text, QWidget* parent) {
 
 }  // namespace
 
-MoreSettingsDialog::MoreSettingsDialog(MoreSettings values, RecordAccess record, Questions questions,
-                                       TaskListReader readTasks, QWidget* parent)
+MoreSettingsDialog::MoreSettingsDialog(ForumField forum, MoreSettings values, RecordAccess record, Questions questions,
+                                       TaskListReader readTasks, std::function<void()> readBoards, QWidget* parent)
     : QDialog(parent),
+      forum_(std::move(forum)),
       record_(std::move(record)),
       questions_(std::move(questions)),
       readTasks_(std::move(readTasks)),
+      address_(new QLineEdit(this)),
+      addressNote_(NamedLabel(kForumAddressNote, {}, this)),
       spread_(new QSpinBox(this)),
       dailyCap_(new QSpinBox(this)),
       signInTask_(new QSpinBox(this)),
@@ -43,6 +48,27 @@ MoreSettingsDialog::MoreSettingsDialog(MoreSettings values, RecordAccess record,
       forget_(new QPushButton(QStringLiteral("清除回帖记录"), this)) {
   setObjectName(ControlName(kMoreSettingsDialog));
   setWindowTitle(QStringLiteral("更多设置"));
+
+  address_->setObjectName(ControlName(kForumAddressBox));
+  address_->setText(forum_.shown.isEmpty() ? QString() : forum_.shown + u'/');
+  address_->setPlaceholderText(QStringLiteral("https://example.com/bbs/"));
+  address_->setMinimumWidth(300);
+  addressNote_->setWordWrap(true);
+  addressNote_->setText(forum_.note);
+  addressNote_->setVisible(!forum_.note.isEmpty());
+  if (forum_.ask) {
+    QFont bold = addressNote_->font();
+    bold.setBold(true);
+    addressNote_->setFont(bold);
+  }
+  LockForum(forum_.locked);
+  auto* readBoardsButton = new QPushButton(QStringLiteral("读取版块..."), this);
+  readBoardsButton->setObjectName(ControlName(kMoreReadBoardsButton));
+  readBoardsButton->setAutoDefault(false);
+  readBoardsButton->setEnabled(static_cast<bool>(readBoards));
+  connect(readBoardsButton, &QPushButton::clicked, this, [readBoards = std::move(readBoards)] {
+    if (readBoards) readBoards();
+  });
 
   spread_->setObjectName(ControlName(kSpreadBox));
   spread_->setRange(bot::Setting(bot::SettingId::kSpread).lower, bot::Setting(bot::SettingId::kSpread).upper);
@@ -87,24 +113,65 @@ MoreSettingsDialog::MoreSettingsDialog(MoreSettings values, RecordAccess record,
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+  QLabel* addressCaption = NamedLabel(kForumAddressCaption, QStringLiteral("论坛地址"), this);
+  addressCaption->setBuddy(address_);
+
   auto* grid = new QGridLayout();
-  grid->addWidget(spreadCaption, 0, 0);
-  grid->addWidget(spread_, 0, 1);
-  grid->addWidget(hint, 1, 0, 1, 2);
-  grid->addWidget(capCaption, 2, 0);
-  grid->addWidget(dailyCap_, 2, 1);
-  grid->addWidget(taskCaption, 3, 0);
-  grid->addWidget(signInTask_, 3, 1);
-  grid->addWidget(tasks_, 4, 0);
-  grid->addWidget(readTasksButton_, 4, 1);
-  grid->addWidget(recordLine_, 5, 0);
-  grid->addWidget(forget_, 5, 1);
+  int row = 0;
+  grid->addWidget(addressCaption, row, 0);
+  grid->addWidget(address_, row++, 1);
+  grid->addWidget(addressNote_, row++, 0, 1, 2);
+  grid->addWidget(readBoardsButton, row++, 1);
+  grid->addWidget(spreadCaption, row, 0);
+  grid->addWidget(spread_, row++, 1);
+  grid->addWidget(hint, row++, 0, 1, 2);
+  grid->addWidget(capCaption, row, 0);
+  grid->addWidget(dailyCap_, row++, 1);
+  grid->addWidget(taskCaption, row, 0);
+  grid->addWidget(signInTask_, row++, 1);
+  grid->addWidget(tasks_, row, 0);
+  grid->addWidget(readTasksButton_, row++, 1);
+  grid->addWidget(recordLine_, row, 0);
+  grid->addWidget(forget_, row++, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addWidget(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   ShowRecordCount();
+  if (forum_.ask) address_->setFocus(Qt::OtherFocusReason);
+}
+
+void MoreSettingsDialog::LockForum(bool locked) {
+  forum_.locked = locked;
+  address_->setReadOnly(locked);
+  address_->setEnabled(!locked);
+  address_->setToolTip(locked ? QStringLiteral("运行中不能更改论坛地址，请先暂停") : QString());
+}
+
+void MoreSettingsDialog::accept() {
+  forumBase_.clear();
+  const QString typed = address_->text().trimmed();
+  const QString shown = forum_.shown.isEmpty() ? QString() : forum_.shown + u'/';
+  if (!forum_.locked && typed != shown && !(typed.isEmpty() && shown.isEmpty())) {
+    QString why;
+    const QString base = NormalForumBase(typed, &why);
+    if (base.isEmpty()) {
+      // The old address stays in force; the text stays for the user to put right.
+      if (questions_.showMessage) {
+        questions_.showMessage(
+            QStringLiteral("信息："),
+            QStringLiteral("论坛地址无效：%1\r\n%2")
+                .arg(why, forum_.shown.isEmpty() ? QStringLiteral("请填写论坛的地址，例如 "
+                                                                  "https://example.com/bbs/")
+                                                 : QStringLiteral("仍使用原来的地址 %1/").arg(forum_.shown)));
+      }
+      address_->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    if (base != forum_.shown) forumBase_ = base;
+  }
+  QDialog::accept();
 }
 
 MoreSettings MoreSettingsDialog::Values() const {

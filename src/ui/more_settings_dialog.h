@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
@@ -30,9 +31,19 @@ struct RecordAccess {
 // tasks to `done` on the window's thread (never after the dialog is gone).
 using TaskListReader = std::function<void(std::function<void(std::vector<forum::ForumTask>)> done)>;
 
-// 更多设置: the two limits, and the reply record's size with a way to forget
-// it. OK hands the limits to whoever opened it (accepted, then Values());
-// Cancel changes nothing. Forgetting happens at once, after a Yes.
+// What 更多设置 shows of the forum's address, at its top.
+struct ForumField {
+  QString shown;        // the address the field holds (normalised, no final "/"); may be empty
+  QString note;         // beside it: why the run uses another forum, or that it must be given; may be empty
+  bool locked = false;  // a run is on: the address cannot change
+  bool ask = false;     // the program has no forum yet: the field asks for it, in focus
+};
+
+// 更多设置: the forum's address, the limits, and the reply record's size
+// with a way to forget it. OK hands the values to whoever opened it
+// (accepted, then Values() and ForumBase()); an address that is no forum's
+// is refused with a message, and the dialog stays open with the old address
+// in force. Cancel changes nothing. Forgetting happens at once, after a Yes.
 class MoreSettingsDialog : public QDialog {
   Q_OBJECT
 
@@ -42,10 +53,17 @@ class MoreSettingsDialog : public QDialog {
     std::function<void(const QString&, const QString&)> showMessage;  // title, text
   };
 
-  MoreSettingsDialog(MoreSettings values, RecordAccess record, Questions questions, TaskListReader readTasks,
-                     QWidget* parent);
+  MoreSettingsDialog(ForumField forum, MoreSettings values, RecordAccess record, Questions questions,
+                     TaskListReader readTasks, std::function<void()> readBoards, QWidget* parent);
 
   MoreSettings Values() const;
+  // After OK: the address the user gave (normalised), or empty when it did not change.
+  QString ForumBase() const { return forumBase_; }
+  // A run began or ended while the dialog is open.
+  void LockForum(bool locked);
+
+  // OK: closes unless the address given is no forum's.
+  void accept() override;
 
  private:
   void ShowRecordCount();
@@ -53,9 +71,13 @@ class MoreSettingsDialog : public QDialog {
   void ReadTasks();
   void ShowTasks(const std::vector<forum::ForumTask>& tasks);
 
+  ForumField forum_;
+  QString forumBase_;
   RecordAccess record_;
   Questions questions_;
   TaskListReader readTasks_;
+  QLineEdit* address_;
+  QLabel* addressNote_;
   QSpinBox* spread_;
   QSpinBox* dailyCap_;
   QSpinBox* signInTask_;

@@ -5,6 +5,7 @@
 #include "ui/box_text.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
+#include "ui/forum_place.h"
 #include "ui/handover.h"
 #include "ui/message_boxes.h"
 #include "ui/system_text_edit.h"
@@ -31,8 +32,8 @@ std::size_t RowOf(const SettingRow& s) { return static_cast<std::size_t>(s.id); 
 
 }  // namespace
 
-SettingsPanel::SettingsPanel(QWidget* window, QString forumBase, MessageBoxes& messages)
-    : GroupBox(QStringLiteral("设置"), window), forumBase_(std::move(forumBase)), messages_(messages) {
+SettingsPanel::SettingsPanel(QWidget* window, ForumPlace& forum, MessageBoxes& messages)
+    : GroupBox(QStringLiteral("设置"), window), forum_(forum), messages_(messages) {
   setObjectName(ControlName(kSettingsGroup));
   setAlignment(Qt::AlignHCenter);
   setGeometry(240, 16, 256, 224);
@@ -117,6 +118,7 @@ SettingsPanel::SettingsPanel(QWidget* window, QString forumBase, MessageBoxes& m
   start_ = button(kStartButton, "启动", {24, 184, 80, 32}, &SettingsPanel::startClicked);
   pause_ = button(kPauseButton, "暂停", {128, 184, 80, 32}, &SettingsPanel::pauseClicked);
   pause_->setEnabled(false);
+  start_->setEnabled(forum_.Known());
 }
 
 void SettingsPanel::SetTexts(SystemTextEdit* threads, SystemTextEdit* replies) {
@@ -130,8 +132,19 @@ QLineEdit* SettingsPanel::box(const SettingRow& setting) const { return boxes_[R
 QCheckBox* SettingsPanel::check(const SettingRow& setting) const { return checks_[RowOf(setting)]; }
 
 void SettingsPanel::ShowRunning(bool running) {
-  start_->setEnabled(!running);
+  running_ = running;
+  start_->setEnabled(!running && forum_.Known());
   pause_->setEnabled(running);
+  if (moreDialog_ != nullptr) moreDialog_->LockForum(running);
+}
+
+void SettingsPanel::ForumChanged() { start_->setEnabled(!running_ && forum_.Known()); }
+
+void SettingsPanel::SetBoardSettings(bot::BoardSettings values) {
+  values.pages = std::clamp(values.pages, 1, bot::BoardSettings::kMostPages);
+  if (values == boards_) return;
+  boards_ = std::move(values);
+  Changed();
 }
 
 bot::Settings SettingsPanel::CurrentSettings() const {
@@ -149,6 +162,7 @@ bot::Settings SettingsPanel::CurrentSettings() const {
         break;
     }
   }
+  out.boards = boards_;
   if (threads_ != nullptr) out.threads = threads_->SharedText();
   if (replies_ != nullptr) out.replyTexts = replies_->SharedText();
   return out;
@@ -178,7 +192,7 @@ void SettingsPanel::Adjust(const SettingRow& setting, bool up) {
   edit->setFocus(Qt::OtherFocusReason);
 }
 
-void SettingsPanel::OpenMoreSettings() {
+void SettingsPanel::OpenMoreSettings(bool askForum) {
   if (moreDialog_ != nullptr) {
     moreDialog_->raise();
     moreDialog_->activateWindow();
@@ -194,15 +208,30 @@ void SettingsPanel::OpenMoreSettings() {
   };
   // The forum's task list is read on a worker; the window's thread shows it.
   TaskListReader readTasks = [this](std::function<void(std::vector<forum::ForumTask>)> done) {
-    bot::StartWorker(
-        [toWindow = HandoverWhile(this), base = forumBase_.toStdString(), done = std::move(done)]() mutable {
-          std::vector<forum::ForumTask> tasks = forum::ReadTaskList(base);
-          toWindow([tasks = std::move(tasks), done = std::move(done)] { done(tasks); });
-        });
+    bot::StartWorker([toWindow = HandoverWhile(this), base = ToUtf8(forum_.Base()), done = std::move(done)]() mutable {
+      std::vector<forum::ForumTask> tasks = forum::ReadTaskList(base);
+      toWindow([tasks = std::move(tasks), done = std::move(done)] { done(tasks); });
+    });
   };
-  auto* dialog = new MoreSettingsDialog(more_, record_, std::move(questions), std::move(readTasks), window());
+  ForumField field;
+  field.shown = forum_.ShownBase();
+  field.locked = running_;
+  field.ask = askForum && !forum_.Known();
+  if (forum_.FromRun()) {
+    field.note = QStringLiteral("本次运行使用 --forum-base 指定的论坛 %1/；这里的地址在不带该参数运行时使用。")
+                     .arg(forum_.RunBase());
+  } else if (!forum_.Known()) {
+    field.note = QStringLiteral("请先填写论坛地址（例如 https://example.com/bbs/）。填写之前，程序不访问任何论坛。");
+  }
+  auto* dialog = new MoreSettingsDialog(
+      field, more_, record_, std::move(questions), forum_.Known() ? std::move(readTasks) : TaskListReader(),
+      [this] { emit readBoardsRequested(); }, window());
   moreDialog_ = dialog;
-  connect(dialog, &QDialog::accepted, this, [this, dialog] { SetMoreSettings(dialog->Values()); });
+  connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    SetMoreSettings(dialog->Values());
+    // A run that began meanwhile keeps its forum.
+    if (!dialog->ForumBase().isEmpty() && !running_) forum_.SetKept(dialog->ForumBase());
+  });
   connect(dialog, &QDialog::finished, this, [this, dialog] {
     if (moreDialog_ == dialog) moreDialog_.clear();
     dialog->deleteLater();

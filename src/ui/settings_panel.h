@@ -17,6 +17,7 @@ class QPushButton;
 
 namespace vantrel::ui {
 
+class ForumPlace;
 class MessageBoxes;
 class SystemTextEdit;
 
@@ -29,8 +30,8 @@ class SettingsPanel : public GroupBox {
   Q_OBJECT
 
  public:
-  // `forumBase`: where 更多设置 reads the forum's task list.
-  SettingsPanel(QWidget* window, QString forumBase, MessageBoxes& messages);
+  // `forum`: the forum 更多设置 shows and sets, and where it reads the task list.
+  SettingsPanel(QWidget* window, ForumPlace& forum, MessageBoxes& messages);
 
   // The list and the texts it publishes with the settings.
   void SetTexts(SystemTextEdit* threads, SystemTextEdit* replies);
@@ -45,19 +46,26 @@ class SettingsPanel : public GroupBox {
   QCheckBox* check(bot::SettingId id) const { return check(bot::Setting(id)); }
   QPushButton* startButton() const { return start_; }
   QPushButton* pauseButton() const { return pause_; }
-  // While the bot runs 启动 is off and 暂停 on.
+  // While the bot runs 启动 is off and 暂停 on; without a forum 启动 is off too.
   void ShowRunning(bool running);
+  bool running() const { return running_; }
+  // The forum in use changed, or became known.
+  void ForumChanged();
 
   // The limits of 更多设置: no control of the window shows them; they go out
   // with the other settings and are kept with them. Values beyond their
   // ranges are brought into them.
   MoreSettings moreSettings() const { return more_; }
   void SetMoreSettings(MoreSettings values);
+  // How the boards are read (读取版块), published and kept with the rest.
+  bot::BoardSettings boardSettings() const { return boards_; }
+  void SetBoardSettings(bot::BoardSettings values);
   // What 更多设置 shows of the kept reply record and how it forgets it.
   void SetRecordAccess(RecordAccess record) { record_ = std::move(record); }
   // 更多设置, modal to the window: from the group's popup menu, Ctrl+, and the
   // tray menu. One at a time; asked again, the open one comes to the front.
-  void OpenMoreSettings();
+  // `askForum`: the program has no forum yet, and the dialog asks for it.
+  void OpenMoreSettings(bool askForum = false);
   MoreSettingsDialog* moreSettingsDialog() const { return moreDialog_; }
   QMenu* menu() const { return menu_; }
 
@@ -70,14 +78,17 @@ class SettingsPanel : public GroupBox {
   void changed();
   void startClicked();  // after what the user set went out
   void pauseClicked();
+  void readBoardsRequested();  // 读取版块... in 更多设置
 
  private:
   void Changed();
   void SchedulePublish();
   void Publish();
 
-  const QString forumBase_;
+  ForumPlace& forum_;
   MessageBoxes& messages_;
+  bool running_ = false;
+  bot::BoardSettings boards_;
   std::array<QLineEdit*, std::size(bot::kSettingTable)> boxes_{};
   std::array<QCheckBox*, std::size(bot::kSettingTable)> checks_{};
   QPushButton* start_ = nullptr;

@@ -1,11 +1,13 @@
 #include "ui/thread_list_panel.h"
 
 #include "bot/workers.h"
+#include "forum/forum_address.h"
 #include "net/text.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
 #include "ui/files/list_file.h"
 #include "ui/files/thread_list.h"
+#include "ui/forum_place.h"
 #include "ui/handover.h"
 #include "ui/kept_settings.h"
 #include "ui/message_boxes.h"
@@ -15,14 +17,53 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
+#include <cctype>
 #include <cstdio>
 
 namespace vantrel::ui {
 
 using namespace controls;
+
+namespace {
+
+// Takes the lines that are addresses of another forum than `forumBase`'s out
+// of `text`, with their line ends; every other line stays as it was. The
+// number taken out.
+std::size_t SetAsideOtherForums(std::string& text, const std::string& forumBase) {
+  const std::string forum = forum::ForumKeyOfBase(forumBase);
+  auto isWebAddress = [](std::string_view line) {
+    auto starts = [&](std::string_view p) {
+      if (line.size() < p.size()) return false;
+      for (std::size_t i = 0; i < p.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != p[i]) return false;
+      return true;
+    };
+    return starts("http://") || starts("https://");
+  };
+  std::string kept;
+  std::size_t setAside = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find("\r\n", at);
+    const std::size_t next = end == std::string::npos ? text.size() : end + 2;
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + at, end - at);
+    if (isWebAddress(line) && forum::ForumKeyOf(line) != forum) {
+      ++setAside;
+    } else {
+      kept.append(text, at, next - at);
+    }
+    at = next;
+  }
+  if (setAside > 0) text = std::move(kept);
+  return setAside;
+}
+
+}  // namespace
 
 ThreadListPanel::ThreadListPanel(QWidget* window, Place place, const Seams& seams, MessageBoxes& messages)
     : GroupBox(QStringLiteral("帖子号[]"), window), place_(std::move(place)), seams_(seams), messages_(messages) {
@@ -33,6 +74,17 @@ ThreadListPanel::ThreadListPanel(QWidget* window, Place place, const Seams& seam
   box_->setObjectName(ControlName(kThreadListBox));
   box_->setGeometry(8, 24, 200, 176);
   connect(box_, &SystemTextEdit::contentChanged, this, &ThreadListPanel::ShowCount);
+  // The box's own menu, with the boards' reader below it.
+  box_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(box_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    QMenu* menu = box_->createStandardContextMenu(pos);
+    menu->setObjectName(ControlName(kThreadListMenu));
+    menu->addSeparator();
+    QAction* boards = menu->addAction(QStringLiteral("读取版块..."), this, &ThreadListPanel::readBoardsRequested);
+    boards->setEnabled(place_.forum->Known());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(box_->viewport()->mapToGlobal(pos));
+  });
 
   auto* import = new QPushButton(QStringLiteral("导入"), this);
   import->setObjectName(ControlName(kImportButton));
@@ -57,13 +109,13 @@ void ThreadListPanel::Load() {
   // window: a window closed meanwhile gets nothing.
   const QString keptFile = kept_ != nullptr ? kept_->ThreadListToLoad() : QString();
   const QString folder = place_.cacheFolder.isEmpty() ? Paths::CacheFolder() : place_.cacheFolder;
-  const std::string base = place_.forumBase.toStdString();
+  const std::string base = place_.forum->OffersBuiltinList() ? place_.forum->Base().toStdString() : std::string();
   bot::StartWorker([toWindow = HandoverWhile(this), this, keptFile, folder, base] {
     std::string text;
     std::string failure;
     if (!keptFile.isEmpty()) {
       text = net::TextOfFile(ReadListFile(Paths::Utf8(keptFile)));
-    } else {
+    } else if (!base.empty()) {
       QDir().mkpath(folder);
       text = BuiltinThreadList(base);
       failure = WriteListFile(Paths::Utf8(Paths::BuiltinListFile(folder)), net::FileBytesOf(text));
@@ -101,9 +153,28 @@ void ThreadListPanel::Import() {
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) path = dialog.selectedFiles().first();
   });
   if (path.isEmpty()) return;
-  const std::string text = net::TextOfFile(ReadListFile(Paths::Utf8(path)));
-  RunOnThreadOf(this, [&] { box_->SetSystemText(text); });
+  std::string text = net::TextOfFile(ReadListFile(Paths::Utf8(path)));
+  std::string forum;
+  RunOnThreadOf(this, [&] { forum = place_.forum->Base().toStdString(); });
+  const std::size_t setAside = forum.empty() ? 0 : SetAsideOtherForums(text, forum);
+  RunOnThreadOf(this, [&] {
+    box_->SetSystemText(text);
+    if (setAside > 0) {
+      messages_.ShowLater("信息：", "导入的文件中有 " + std::to_string(setAside) +
+                                        " 行是其他论坛的地址，已略去；只导入当前论坛 " + forum + "/ 的地址。");
+    }
+  });
 }
+
+void ThreadListPanel::ForumChanged() {
+  if (kept_ != nullptr && kept_->ListIsUsers()) return;
+  if (kept_ != nullptr) kept_->BeginListLoad();
+  box_->SetSystemText("");
+  if (kept_ != nullptr) kept_->EndListLoad(false);
+  Load();
+}
+
+void ThreadListPanel::TakeList(const std::string& text) { box_->SetSystemText(text); }
 
 void ThreadListPanel::ShowCount() { setTitle(QStringLiteral("帖子号[%1 个]").arg(box_->LineCount())); }
 

@@ -9,6 +9,7 @@ class QTimer;
 
 namespace vantrel::ui {
 
+class ForumPlace;
 class KeptSettings;
 class MessageBoxes;
 class SystemTextEdit;
@@ -21,23 +22,32 @@ class ThreadListPanel : public GroupBox {
 
  public:
   struct Place {
-    QString forumBase;
-    QString cacheFolder;  // the built-in list's scratch copy
+    const ForumPlace* forum = nullptr;  // the forum whose list it is
+    QString cacheFolder;                // the built-in list's scratch copy
   };
   ThreadListPanel(QWidget* window, Place place, const Seams& seams, MessageBoxes& messages);
 
   SystemTextEdit* box() const { return box_; }
   void SetKept(KeptSettings* kept) { kept_ = kept; }
 
-  // The kept list if the user kept one, else the built-in list, read on a worker.
+  // The kept list if the user kept one, else the built-in list when the
+  // forum in use is the build's, read on a worker.
   void Load();
-  // 导入: a file the user picks, read on the worker that calls it.
+  // 导入: a file the user picks, read on the worker that calls it. Lines of
+  // another forum than the one in use are set aside, and the user told how many.
   void Import();
+  // The forum in use changed: a list the user keeps stays, any other is
+  // replaced by the new forum's built-in list or by none.
+  void ForumChanged();
+  // A list read from the forum's boards: kept as an imported one is.
+  void TakeList(const std::string& text);
   // The group's title counts the list's lines; on every change of the box.
   void ShowCount();
 
  signals:
   void loaded();
+  // 读取版块... in the box's popup menu.
+  void readBoardsRequested();
 
  private:
   void Loaded(const std::string& text, bool fromKeptFile, const std::string& failure);

@@ -36,7 +36,7 @@ namespace {
 
 const char kThreadA[] = "http://forum.example/forum.php?mod=viewthread&tid=2295529&extra=page%3D201";
 const char kThreadB[] = "http://forum.example/forum.php?mod=viewthread&tid=2295530&extra=page%3D201";
-const char kTaskAddress[] = "http://127.0.0.1:1/home.php?mod=task&item=new";
+const char kTaskAddress[] = "http://forum.example/home.php?mod=task&item=new";
 
 Wait Countdown(int seconds) { return {WaitStatus::kCountdown, seconds}; }
 Wait Status(WaitStatus s) { return {s, 0}; }
@@ -65,7 +65,7 @@ class BotTest : public ::testing::Test {
   void SetUp() override {
     settings.threads = Text(std::string(kThreadA) + "\r\n" + kThreadB);
     settings.replyTexts = Text("这是一条回复内容\r\n第二条回复内容");
-    config = bot::BotConfig::Real("http://127.0.0.1:1");
+    config = bot::BotConfig::Real("http://forum.example");  // the forum of the threads
     config.clock = h.clock;
     config.readReplyForm = [this](std::string_view thread) {
       fetched.emplace_back(thread);
@@ -96,7 +96,8 @@ class BotTest : public ::testing::Test {
     };
     config.applySignInTask = [this](std::string_view base, int task) {
       ++applies;
-      return forum::ApplySignInTask(base, task);  // nothing listens at this forum address: a failed application
+      (void)base;
+      return forum::ApplySignInTask("http://127.0.0.1:1", task);  // nothing listens there: a failed application
     };
     config.drawSignInReward = [this](std::string_view, int) {
       ++draws;
@@ -1385,11 +1386,52 @@ TEST_F(KeptRecord, AClosedThreadIsNeverPickedAgainForThatForum) {
   int toAAfter = 0;
   for (const Posted& p : posted) toAAfter += p.thread == kThreadA;
   EXPECT_EQ(toAAfter, toA);
-  // Another forum's thread of the same number is another thread.
-  const std::string otherForum = "http://other.example/forum.php?mod=viewthread&tid=2295529";
-  Threads(otherForum);
+  // Another forum's thread of the same number is another thread: a forum at
+  // another host, or under another folder of the same host.
+  for (const char* other : {"http://other.example", "http://forum.example/bbs"}) {
+    SCOPED_TRACE(other);
+    const std::string thread = std::string(other) + "/forum.php?mod=viewthread&tid=2295529";
+    b->PauseBot();
+    b->SetForumBase(other);
+    Threads(thread);
+    b->StartBot();
+    h.Advance(20000);
+    EXPECT_EQ(posted.back().thread, thread);
+  }
+}
+
+TEST_F(BotTest, OnlyThreadsOfTheForumInUseAreEverAskedFor) {
+  // Lines of other forums, a board's address, a blank line and text that is no address are passed over.
+  const std::string list = std::string("http://other.example/forum.php?mod=viewthread&tid=7\r\n") +
+                           "http://forum.example/forum.php?mod=forumdisplay&fid=2\r\n" +
+                           "http://forum.example/forum-2-1.html\r\n\r\nabc\r\n" +
+                           "http://forum.example/bbs/thread-8-1-1.html\r\n" + kThreadB;
+  Threads(list);
+  Start();
+  for (int i = 0; i < 6; ++i) h.Advance(20000);
+  ASSERT_FALSE(fetched.empty());
+  for (const std::string& f : fetched) EXPECT_EQ(f, kThreadB);
+
+  // A list with no thread of this forum pauses the run as one with none left to reply to, asking nothing.
+  Threads("http://other.example/forum.php?mod=viewthread&tid=7\r\nhttp://forum.example/forum-2-1.html");
+  const std::size_t before = fetched.size();
   h.Advance(20000);
-  EXPECT_EQ(posted.back().thread, otherForum);
+  EXPECT_EQ(fetched.size(), before);
+  EXPECT_EQ(v.wait, Status(WaitStatus::kNoThreadLeft));
+  EXPECT_FALSE(v.running);
+}
+
+TEST_F(BotTest, WithoutAForumNothingStartsAndNothingIsAsked) {
+  config.forumBase.clear();
+  Make();
+  b->StartBot();
+  h.Advance(60000);
+  EXPECT_FALSE(v.running);
+  EXPECT_EQ(refreshes, 0);
+  EXPECT_TRUE(fetched.empty());
+  b->RefreshAccountPanel();  // a sign-in seen in the browser asks nothing of no forum
+  h.RunWorkers();
+  EXPECT_EQ(refreshes, 0);
 }
 
 TEST_F(KeptRecord, TheForumsGapHoldsEveryReplyBackAndIsToldOnce) {
@@ -1487,7 +1529,6 @@ TEST_F(KeptRecord, TheDailyCapWaitsForTomorrowAcrossARestart) {
 }
 
 TEST_F(KeptRecord, TheForumsGapIsKeptForItsHostAndANewRunStartsAtItsPace) {
-  config.forumBase = "http://forum.example";  // the host of the threads
   Change([](bot::Settings& s) { s.intervalSeconds = 5; });
   answers = {"回复发布成功", "抱歉，您两次发表间隔少于 15 秒，请稍候再发表"};
   fallback = "回复发布成功";
@@ -1519,7 +1560,6 @@ TEST_F(KeptRecord, TheForumsGapIsKeptForItsHostAndANewRunStartsAtItsPace) {
 }
 
 TEST_F(KeptRecord, AnImmediateRetryKeepsTheForumsGapAfterTheReplyItFollows) {
-  config.forumBase = "http://forum.example";
   Change([](bot::Settings& s) { s.intervalSeconds = 5; });
   // The gap is known; then a closed thread is retried at once with the other one.
   answers = {"回复发布成功", "您两次发表间隔少于 10 秒", "本主题已关闭"};

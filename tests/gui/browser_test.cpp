@@ -8,6 +8,7 @@
 #include "practice-forum/forum_server.h"
 #include "ui/control_name.h"
 #include "ui/cookie_bridge.h"
+#include "ui/forum_place.h"
 #include "ui/main_window.h"
 #include "window_driver.h"
 
@@ -163,7 +164,7 @@ class BrowserTest : public QObject {
     QCOMPARE(browser()->objectName(), ControlName(kBrowser));
     QVERIFY(browser()->url().isEmpty());
     QSignalSpy finished(browser(), &QWebEngineView::loadFinished);
-    w->browserPane().OpenForumPage();
+    w->browserPane().OpenForumPage(w->forum().Base());
     QVERIFY(finished.wait(kWaitMs));
     QVERIFY(finished.first().first().toBool());
     QCOMPARE(browser()->url(), QUrl(base + QStringLiteral("/forum.php")));

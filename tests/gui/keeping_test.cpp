@@ -242,7 +242,7 @@ class KeepingTest : public QObject {
     const std::string replies = "第一条回复，\"引号\"\r\n=第二条\r\n带\n裸换行";
     Drive(w).SetText(kReplyTextBox, replies);
     // Lists are files in the forum's code page: imported, shown and kept as such.
-    const std::string list = "http://bbs.example.cn/thread-1-1-1.html\r\n中文帖子\r\n\r\nhttp://x/2\r\n";
+    const std::string list = "http://bbs.example.cn/thread-1-1-1.html\r\n中文帖子\r\n\r\nhttp://bbs.example.cn/2\r\n";
     const std::string listBytes = vantrel::net::Utf8ToCp936(list);
     const QString importFile = home.filePath(QStringLiteral("list.txt"));
     QFile f(importFile);

@@ -267,6 +267,7 @@ class TrayTest : public QObject {
     QFETCH(QString, message);
     // The forum's side answers at once; the rest is the real bot, window and tray.
     vantrel::bot::BotConfig config;
+    config.forumBase = "http://127.0.0.1:9";  // the forum of the list's thread
     config.clock = std::make_shared<vantrel::bot::SteadyClock>();
     const std::string answerBytes = vantrel::net::Utf8ToCp936(answer.toStdString());
     config.readReplyForm = [](std::string_view thread) {

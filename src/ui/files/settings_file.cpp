@@ -27,6 +27,76 @@ bool IsNumberText(const QString& text) {
   return true;
 }
 
+QString ForumKey(const char* name) { return QStringLiteral("forum/") + QLatin1String(name); }
+
+// A board list as settings.ini keeps it, "2,36": a value written by hand
+// without quotes reaches QSettings as a list of its pieces.
+bool ReadBoards(const QVariant& v, std::vector<int>* boards) {
+  QStringList pieces = v.typeId() == QMetaType::QStringList ? v.toStringList() : v.toString().split(u',');
+  boards->clear();
+  for (QString piece : pieces) {
+    piece = piece.trimmed();
+    if (piece.isEmpty()) continue;
+    bool ok = false;
+    const int fid = piece.toInt(&ok);
+    if (!ok || fid <= 0) return false;
+    if (std::find(boards->begin(), boards->end(), fid) == boards->end()) boards->push_back(fid);
+  }
+  return true;
+}
+
+bool ReadFlag(const QVariant& v, bool* flag) {
+  const QString text = v.toString();
+  if (text != u"true" && text != u"false") return false;
+  *flag = text == u"true";
+  return true;
+}
+
+// The forum's group: each key that is there and unusable is named, and keeps its first-start value.
+void ReadForum(const QSettings& kept, KeptValues* values) {
+  if (kept.contains(ForumKey("address"))) values->forumAddress = kept.value(ForumKey("address")).toString().trimmed();
+  bot::BoardSettings& b = values->boards;
+  auto flag = [&](const char* name, bool* field) {
+    if (kept.contains(ForumKey(name)) && !ReadFlag(kept.value(ForumKey(name)), field))
+      values->unusable << ForumKey(name);
+  };
+  if (kept.contains(ForumKey("boards")) && !ReadBoards(kept.value(ForumKey("boards")), &b.boards)) {
+    b.boards.clear();
+    values->unusable << ForumKey("boards");
+  }
+  if (kept.contains(ForumKey("board_pages"))) {
+    bool ok = false;
+    const int pages = kept.value(ForumKey("board_pages")).toString().toInt(&ok);
+    if (ok && pages >= 1 && pages <= bot::BoardSettings::kMostPages) {
+      b.pages = pages;
+    } else {
+      values->unusable << ForumKey("board_pages");
+    }
+  }
+  if (kept.contains(ForumKey("board_order"))) {
+    const QString order = kept.value(ForumKey("board_order")).toString();
+    if (order == u"reply" || order == u"thread") {
+      b.newestThreads = order == u"thread";
+    } else {
+      values->unusable << ForumKey("board_order");
+    }
+  }
+  flag("board_pinned", &b.pinned);
+  flag("refill", &b.refill);
+}
+
+void WriteForum(QSettings& kept, const KeptValues& values) {
+  if (!values.forumAddress.isEmpty()) kept.setValue(ForumKey("address"), values.forumAddress);
+  const bot::BoardSettings& b = values.boards;
+  QStringList boards;
+  for (const int fid : b.boards) boards << QString::number(fid);
+  if (!boards.isEmpty()) kept.setValue(ForumKey("boards"), boards.join(u','));
+  kept.setValue(ForumKey("board_pages"), QString::number(b.pages));
+  kept.setValue(ForumKey("board_order"), b.newestThreads ? QStringLiteral("thread") : QStringLiteral("reply"));
+  kept.setValue(ForumKey("board_pinned"), b.pinned ? QStringLiteral("true") : QStringLiteral("false"));
+  kept.setValue(ForumKey("refill"), b.refill ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 }  // namespace
 
 int& MoreSettings::Limit(bot::SettingId id) {
@@ -94,6 +164,7 @@ bool ReadKeptSettings(const QString& path, KeptValues* values) {
   } else {
     values->unusable << Key(controls::kReplyTextBox);
   }
+  ReadForum(kept, values);
   return true;
 }
 
@@ -110,6 +181,7 @@ bool WriteKeptSettings(const QString& path, const KeptValues& values) {
     }
   }
   if (values.replyBytes) kept.setValue(RepliesKey(), *values.replyBytes);
+  WriteForum(kept, values);
   kept.sync();
   return kept.status() == QSettings::NoError;
 }

@@ -37,6 +37,10 @@ struct KeptValues {
   std::array<std::optional<bool>, std::size(bot::kSettingTable)> checks;    // kCheck rows
   MoreSettings more;
   std::optional<QByteArray> replyBytes;
+  // The forum: its address as the user set it (forum/address; empty when
+  // none is kept), and how its boards are read.
+  QString forumAddress;
+  bot::BoardSettings boards;
   QStringList unusable;
 };
 
