@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks what can be checked here of the whole program's Windows recipe,
 # which needs a Windows machine to run: the vcpkg manifest is JSON with the
-# dependencies the build finds, the CI workflow is YAML with its steps, and
-# CMake reads the MSVC presets (their configure step needs the Visual Studio
-# generator, which exists only on Windows).
+# dependencies the build finds, the CI workflow is YAML with its steps, the
+# MSVC preset builds a program without a built-in forum, and CMake reads the
+# MSVC presets (their configure step needs the Visual Studio generator, which
+# exists only on Windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 python3 - <<'PY'
@@ -28,7 +29,14 @@ presets = json.load(open("CMakePresets.json"))
 for kind in ("configurePresets", "buildPresets", "testPresets", "packagePresets"):
     if not any(p["name"] == "windows-msvc" for p in presets.get(kind, [])):
         sys.exit(f"CMakePresets.json: no windows-msvc in {kind}")
-print("windows recipe: vcpkg.json, the workflow and the presets read as they should")
+# The installer's program has no built-in forum: it asks for the address at first start.
+msvc = next(p for p in presets["configurePresets"] if p["name"] == "windows-msvc")
+base = msvc.get("cacheVariables", {}).get("VANTREL_FORUM_BASE")
+if isinstance(base, dict):
+    base = base.get("value")
+if base != "":
+    sys.exit(f"CMakePresets.json: windows-msvc sets VANTREL_FORUM_BASE to {base!r}, not to the empty string")
+print("windows recipe: vcpkg.json, the workflow and the presets read as they should; no built-in forum")
 PY
 # CMake itself reads every preset, those it cannot use here included.
 cmake --list-presets=build | grep -q '"windows-msvc"'
