@@ -37,6 +37,9 @@ BotConfig BotConfig::Real(std::string forumBase) {
   c.applySignInTask = [](std::string_view b, int task) { return forum::ApplySignInTask(b, task); };
   c.drawSignInReward = [](std::string_view b, int task) { return forum::DrawSignInReward(b, task); };
   c.readAccountPanel = [](std::string_view b) { return forum::ReadAccountPanel(b); };
+  c.readBoardPage = [](std::string_view b, int fid, int page, forum::BoardOrder order) {
+    return forum::ReadBoardPage(b, fid, page, order);
+  };
   c.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   c.clockSeed = [] { return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()); };
   c.clock = std::make_shared<SteadyClock>();
@@ -65,8 +68,17 @@ Bot::~Bot() {
 }
 
 void Bot::Publish(Settings settings) {
-  auto latest = std::make_shared<const Settings>(std::move(settings));
   std::lock_guard lock(settingsMu_);
+  if (refilled_) {
+    // The window has not shown the list read from the boards yet: the list it replaced stays replaced.
+    if (settings.threads == replaced_ || *settings.threads == *replaced_) {
+      settings.threads = refilled_;
+    } else {
+      refilled_.reset();
+      replaced_.reset();
+    }
+  }
+  auto latest = std::make_shared<const Settings>(std::move(settings));
   // Another task named: the next cycle applies for it, as for a new program run.
   if (latest->signInTask != settings_->signInTask) ResetSignInTask();
   settings_ = std::move(latest);
@@ -177,6 +189,11 @@ std::function<void()> Bot::Tick(BotTimer timer) {
       const uint64_t run = run_.load();
       return [this, run] { RefreshAccountPanelFor(run); };
     }
+    case BotTimer::kBoards:
+      SetPeriod(BotTimer::kBoards, 0);
+      if (!running_) return {};
+      refilledSincePick_ = false;
+      return RefillFrom(run_.load());
   }
   return {};
 }
@@ -212,6 +229,8 @@ void Bot::StartBot() {
     }
     nextText_ = 0;
     resting_ = false;
+    readingBoards_ = false;
+    refilledSincePick_ = false;
     running_ = true;
     obs_.RunningChanged(true);
     const std::shared_ptr<const Settings> settings = Latest();
@@ -242,6 +261,7 @@ void Bot::Pause() {
   SetPeriod(BotTimer::kCountdown, 0);
   SetPeriod(BotTimer::kAccount, 0);
   SetPeriod(BotTimer::kGuard, 0);
+  SetPeriod(BotTimer::kBoards, 0);
   obs_.RunningChanged(false);
   // Whatever the bot was doing (posting, resting), it is paused now.
   obs_.WaitChanged({WaitStatus::kPaused});
@@ -552,6 +572,81 @@ RowOutcome Bot::Recommend(const std::string& thread, uint64_t run, std::string& 
   return sent.verdict == R::Verdict::kBefore ? RowOutcome::kRecommendedBefore : RowOutcome::kNotRecommended;
 }
 
+std::function<void()> Bot::RefillFrom(uint64_t run) {
+  SetPeriod(BotTimer::kGuard, 0);
+  SetPeriod(BotTimer::kReply, 0);
+  SetPeriod(BotTimer::kCountdown, 0);
+  state_.countdownSeconds = 0;
+  if (readingBoards_) return {};
+  if (refilledSincePick_) {
+    // Read just now and used up at once: the boards have nothing new yet.
+    SetPeriod(BotTimer::kBoards, kBoardsAgainMs);
+    obs_.WaitChanged({WaitStatus::kWaitingForThreads});
+    return {};
+  }
+  readingBoards_ = true;
+  obs_.WaitChanged({WaitStatus::kReadingBoards});
+  return [this, run] { ReadBoards(run); };
+}
+
+void Bot::ReadBoards(uint64_t run) {
+  const std::shared_ptr<const Settings> settings = Latest();
+  const std::string base = ForumBase();
+  BoardChoice choice;
+  choice.boards = settings->boards.boards;
+  choice.pages = settings->boards.pages;
+  choice.order = settings->boards.newestThreads ? forum::BoardOrder::kNewestThread : forum::BoardOrder::kNewestReply;
+  choice.pinned = settings->boards.pinned;
+  HarvestHooks hooks;
+  hooks.readPage = [this, &base, &choice](int fid, int page) {
+    return cfg_.readBoardPage(base, fid, page, choice.order);
+  };
+  // A pause ends the read at its next wait; the wait is cut in short slices so that it ends soon.
+  hooks.pause = [this, run](int ms) {
+    for (int waited = 0; waited < ms && IsCurrent(run); waited += kCancelSliceMs) {
+      if (cfg_.pause) cfg_.pause(std::min(kCancelSliceMs, ms - waited));
+    }
+    return IsCurrent(run);
+  };
+  const Harvest harvest = HarvestBoards(choice, *cfg_.record, settings->noRepeat, hooks);
+  for (const auto& [fid, why] : harvest.failures) Diagnose("board " + std::to_string(fid) + " was not read (" + why + ")");
+
+  std::function<void()> next;
+  {
+    Step step(*this);
+    // A read that outlived its run leaves the next run's state alone (its start clears it).
+    if (!IsCurrent(run)) return;
+    readingBoards_ = false;
+    if (harvest.cancelled) return;
+    if (harvest.addresses.empty()) {
+      // Nothing to reply to on the boards now: they are read again in a while, and the run waits for new threads.
+      SetPeriod(BotTimer::kBoards, kBoardsAgainMs);
+      obs_.WaitChanged({WaitStatus::kWaitingForThreads});
+      return;
+    }
+    std::string list;
+    for (const std::string& address : harvest.addresses) {
+      if (!list.empty()) list += "\r\n";
+      list += address;
+    }
+    auto read = std::make_shared<const std::string>(std::move(list));
+    {
+      std::lock_guard lock(settingsMu_);
+      auto latest = std::make_shared<Settings>(*settings_);
+      replaced_ = latest->threads;
+      latest->threads = read;
+      refilled_ = read;
+      settings_ = std::move(latest);
+    }
+    refilledSincePick_ = true;
+    obs_.ThreadListRead(*read);
+    // The next reply goes out at once, as far as the forum's gap allows.
+    const uint64_t cycle = ++cycles_;
+    next = [this, run, cycle] { RunReplyCycle(run, cycle, 0); };
+  }
+  StartWorker(std::move(next));
+}
+
 void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avoidText) {
   // A cycle whose run was paused (a retry started just before the pause, say),
   // one that a newer cycle has replaced, and a retry that finds the bot
@@ -595,10 +690,23 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   if (!IsLive(run, cycle)) return;
   std::string thread;
   ThreadKey key;  // the thread's, read once from its line
-  if (const Picked picked = PickThread(now->threads, noRepeat, thread, key); picked != Picked::kThread) {
+  const bool refill = now->boards.refill && !now->boards.boards.empty();
+  const Picked pick = PickThread(now->threads, noRepeat, thread, key);
+  // The list is used up, or empty: with boards to read, they give the next list; else the run pauses or waits.
+  const bool usedUp = pick != Picked::kThread || (thread.empty() && net::LineCount(threadText) == 0);
+  if (usedUp && refill) {
+    std::function<void()> read;
+    {
+      Step step(*this);
+      if (IsLive(run, cycle)) read = RefillFrom(run);
+    }
+    if (read) StartWorker(std::move(read));
+    return;
+  }
+  if (pick != Picked::kThread) {
     Step step(*this);
     if (IsCurrent(run)) {
-      const bool all = picked == Picked::kAllReplied;
+      const bool all = pick == Picked::kAllReplied;
       Pause();
       obs_.WaitChanged({all ? WaitStatus::kAllReplied : WaitStatus::kNoThreadLeft});
       obs_.Notify({all ? Notice::kAllReplied : Notice::kNoThreadLeft, {}});
@@ -622,6 +730,10 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
       }
     }
     return;
+  }
+  {
+    Step step(*this);
+    refilledSincePick_ = false;  // the list read last gave a thread
   }
   std::string text;
   // After a refused text, another one, when the list has another.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bot/board_harvest.h"
 #include "bot/clock.h"
 #include "bot/events.h"
 #include "bot/reply_record.h"
@@ -52,6 +53,8 @@ struct BotConfig {
   std::function<forum::TaskResult(std::string_view base, int taskId)> applySignInTask;
   std::function<forum::TaskResult(std::string_view base, int taskId)> drawSignInReward;
   std::function<forum::AccountPanel(std::string_view base)> readAccountPanel;
+  // One page of one of the forum's boards, for the refill of a used-up list.
+  std::function<forum::BoardPage(std::string_view base, int fid, int page, forum::BoardOrder order)> readBoardPage;
   std::function<void(int ms)> pause;     // a plain wait on the calling thread
   std::function<uint64_t()> clockSeed;   // the clock the random picks are seeded from
   std::shared_ptr<Clock> clock;          // the bot's timers
@@ -71,8 +74,9 @@ enum class BotTimer {
   kGuard,      // 6 s after a cycle began: re-arm a bot whose cycle hangs
   kRest,       // the end of a rest
   kAccount,    // the next read of the account panel
+  kBoards,     // the next read of the boards, when they gave nothing new
 };
-inline constexpr int kBotTimerCount = 5;
+inline constexpr int kBotTimerCount = 6;
 
 // The bot's run: the start and pause buttons, the reply cycle, its timers on
 // the configured clock, and what it reports to its observer. It reads what
@@ -129,6 +133,8 @@ class Bot {
   static constexpr int kMaxNewAccountWaitMinutes = 60;
   // After the forum names its least gap between posts, a reply waits that long and this much more.
   static constexpr int kGapMarginMs = 1000;
+  // Boards that gave no thread to reply to are read again after this long.
+  static constexpr int kBoardsAgainMs = 10 * 60 * 1000;
 
  private:
   // One step of the run under the bot's lock: its timers, state and events
@@ -237,6 +243,12 @@ class Bot {
   void ReleaseThread(const ThreadKey& key, uint64_t run);
   void ApplySignInTask();
   void DrawSignInReward();
+  // The list is used up (or empty) and the user chose boards to refill it:
+  // the read is a step of its own, with the guard and the reply timer
+  // stopped; boards read just now and used up at once wait kBoardsAgainMs.
+  // The lock held.
+  std::function<void()> RefillFrom(uint64_t run);
+  void ReadBoards(uint64_t run);
   // The outcome of a success row with 每帖点[支持], and the forum's words
   // where they name it: the thread page is read again and the
   // recommendation sent, each only while the run is current and running.
@@ -279,6 +291,13 @@ class Bot {
   std::size_t pickableCount_ = 0;
   std::vector<ReplyRecord::Mark> marks_;
   std::vector<unsigned char> free_;
+  // The refill: a read of the boards is under way, and whether the list was
+  // read from them since the last thread picked. While the window has not
+  // yet shown the read list, a publish of the list it replaced keeps the read one.
+  bool readingBoards_ = false;
+  bool refilledSincePick_ = false;
+  std::shared_ptr<const std::string> refilled_;
+  std::shared_ptr<const std::string> replaced_;
   std::atomic<int> formHashRefusals_{0};  // refusals of the form hash in a row
   std::deque<int64_t> acceptedAt_;        // the clock's time of the replies the forum took in the last hour
   int64_t lastAcceptedMs_ = -1;           // the clock's time of the last reply the forum took; -1: none yet

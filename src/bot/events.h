@@ -19,6 +19,8 @@ enum class WaitStatus {
   kNoThreads,     // the thread list is empty
   kNoTexts,       // there are no reply texts
   kNoTextFits,    // no reply text is within the forum's message limits; paused
+  kReadingBoards,     // the list is used up: the boards are read for new threads
+  kWaitingForThreads, // the boards gave no thread to reply to: read again in a while (等待新帖)
 };
 struct Wait {
   WaitStatus status = WaitStatus::kCountdown;
@@ -115,6 +117,9 @@ class Observer {
   // other event: the call returns at once, and the bot does not wait for the
   // box to close.
   virtual void ShowMessage(const Message& message) = 0;
+  // The thread list as the run read it from the boards, UTF-8 with "\r\n"
+  // between lines: the window shows it and keeps it as an edited list.
+  virtual void ThreadListRead(const std::string& list) { (void)list; }
   // The events of a step are all in: a good moment to show them.
   virtual void StepDone() {}
 };

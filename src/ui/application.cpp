@@ -55,6 +55,7 @@ Application::Application(Settings settings) {
     if (!failure.empty()) std::fprintf(stderr, "vantrel: the reply record was not read whole (%s)\n", failure.c_str());
   }
   bot_ = std::make_unique<bot::Bot>(window_->botView(), std::move(config));
+  window_->SetReplyRecord(&bot_->record());
   SettingsPanel& panel = window_->settingsPanel();
   panel.SetSettingsSink([bot = bot_.get()](bot::Settings s) { bot->Publish(std::move(s)); });
   panel.SetRecordAccess(

@@ -27,6 +27,10 @@ std::string WaitText(bot::Wait wait) {
       return "等待时间：回复内容为空";
     case WaitStatus::kNoTextFits:
       return "等待时间：没有符合论坛字数限制的回复内容";
+    case WaitStatus::kReadingBoards:
+      return "等待时间：正在读取版块...";
+    case WaitStatus::kWaitingForThreads:
+      return "等待时间：等待新帖";
   }
   return {};
 }

@@ -104,6 +104,12 @@ void BotView::WaitChanged(bot::Wait wait) {
   });
 }
 
+void BotView::ThreadListRead(const std::string& list) {
+  Show([this, list] {
+    if (targets_.takeList) targets_.takeList(list);
+  });
+}
+
 void BotView::ShowHint(const QString& hint) {
   if (beforeHint_.isNull()) beforeHint_ = wait_->text();
   wait_->setText(hint);

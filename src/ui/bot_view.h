@@ -33,6 +33,7 @@ class BotView : public GroupBox, public bot::Observer {
     Tray* tray = nullptr;
     MessageBoxes* messages = nullptr;
     std::string makerHost;  // the caption names the maker's site
+    std::function<void(const std::string&)> takeList;  // a list the run read from the boards
   };
   explicit BotView(QWidget* window);
   void SetTargets(Targets targets) { targets_ = std::move(targets); }
@@ -50,6 +51,7 @@ class BotView : public GroupBox, public bot::Observer {
   void Notify(const bot::Message& message) override;
   // Returns at once: the box shows on the window's thread, after what came before it.
   void ShowMessage(const bot::Message& message) override;
+  void ThreadListRead(const std::string& list) override;
   void StepDone() override;
 
   // A hint of the window's own in the wait label, until the bot's next word

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "net/url.h"
+#include "ui/boards_dialog.h"
 #include "ui/bot_view.h"
 #include "ui/browser_pane.h"
 #include "ui/control_name.h"
@@ -19,6 +20,7 @@
 #include "ui/tray.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -72,8 +74,9 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   logPanel_ = new LogPanel(this, seams_, settings_.keepUserData ? Paths::LogFolder() : QString());
   trim_ = new MemoryTrim(this, settingsPanel_->check(bot::SettingId::kTrimMemory), seams_);
   settingsPanel_->SetTexts(threadList_->box(), replies_);
-  botView_->SetTargets(
-      {this, settingsPanel_, logPanel_, tray_, messages_, net::UrlHost(settings_.makerSite.toStdString(), false)});
+  botView_->SetTargets({this, settingsPanel_, logPanel_, tray_, messages_,
+                        net::UrlHost(settings_.makerSite.toStdString(), false),
+                        [this](const std::string& list) { threadList_->TakeList(list); }});
   if (settings_.keepUserData) {
     kept_ = new KeptSettings(*settingsPanel_, *forum_, *replies_, *threadList_->box(), Paths::ConfigFolder(),
                              Paths::DataFolder());
@@ -95,6 +98,8 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
     browser_->OpenForumPage(base);
   });
 
+  connect(threadList_, &ThreadListPanel::readBoardsRequested, this, &MainWindow::OpenBoards);
+  connect(settingsPanel_, &SettingsPanel::readBoardsRequested, this, &MainWindow::OpenBoards);
   connect(tray_, &Tray::restored, this, &MainWindow::CenterOnScreen);
   connect(tray_, &Tray::hidden, trim_, &MemoryTrim::MarkDue);
   connect(logPanel_, &LogPanel::cleared, trim_, &MemoryTrim::MarkDue);
@@ -141,6 +146,29 @@ void MainWindow::OpenForum() {
   browser_->OpenForumPage(forum_->Base());
   // A build without a forum asks for it, where a new user cannot miss it.
   if (!forum_->Known()) settingsPanel_->OpenMoreSettings(true);
+}
+
+BoardsDialog* MainWindow::boardsDialog() const { return boards_; }
+
+void MainWindow::OpenBoards() {
+  if (boards_ != nullptr) {
+    boards_->raise();
+    boards_->activateWindow();
+    return;
+  }
+  if (!forum_->Known()) return;
+  BoardsDialog::Hooks hooks;
+  hooks.forumBase = forum_->Base().toStdString();
+  hooks.record = record_;
+  hooks.noRepeat = [this] { return settingsPanel_->check(bot::SettingId::kNoRepeat)->isChecked(); };
+  hooks.keep = [this](const bot::BoardSettings& chosen) { settingsPanel_->SetBoardSettings(chosen); };
+  hooks.takeList = [this](const std::string& list) { threadList_->TakeList(list); };
+  // Above 更多设置 when it opens from there.
+  QWidget* parent = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : this;
+  auto* dialog = new BoardsDialog(settingsPanel_->boardSettings(), std::move(hooks), parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  boards_ = dialog;
+  dialog->open();
 }
 
 void MainWindow::ShowListHint() {

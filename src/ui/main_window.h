@@ -2,6 +2,7 @@
 
 #include "ui/seams.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -9,8 +10,13 @@
 
 class QEvent;
 
+namespace vantrel::bot {
+class ReplyRecord;
+}
+
 namespace vantrel::ui {
 
+class BoardsDialog;
 class BotView;
 class BrowserPane;
 class ForumPlace;
@@ -80,6 +86,11 @@ class MainWindow : public QWidget {
   // After start-up: the browser opens the forum's front page, or, with no
   // forum yet, 更多设置 asks for its address.
   void OpenForum();
+  // 读取版块, one at a time; asked again, the open one comes to the front.
+  void OpenBoards();
+  BoardsDialog* boardsDialog() const;
+  // The reply record the boards' reader skips by; it lives as long as the program.
+  void SetReplyRecord(const bot::ReplyRecord* record) { record_ = record; }
 
  signals:
   void threadListLoaded();
@@ -106,6 +117,8 @@ class MainWindow : public QWidget {
   BrowserPane* browser_ = nullptr;
   LogPanel* logPanel_ = nullptr;
   MemoryTrim* trim_ = nullptr;
+  QPointer<BoardsDialog> boards_;
+  const bot::ReplyRecord* record_ = nullptr;
   KeptSettings* kept_ = nullptr;
   QObject* alive_ = nullptr;  // goes first when the window ends: see HandoverToWindow
   bool sizedToFrame_ = false;

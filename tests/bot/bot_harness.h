@@ -69,6 +69,7 @@ class Recorder : public bot::Observer {
   std::vector<std::string> messageWords;  // the forum's words each message quoted
   std::vector<int> noticeSeconds;         // the gap each notice named
   int accountReadings = 0;
+  std::vector<std::string> lists;  // lists the run read from the boards, as the window was given them
   std::optional<forum::AccountPanel> panel;
   // Events since the last StepDone: a window would not show them yet. Atomic:
   // StepDone comes after the bot's lock is released.
@@ -112,6 +113,10 @@ class Recorder : public bot::Observer {
         r.words = words;
       }
     Saw("row finished");
+  }
+  void ThreadListRead(const std::string& list) override {
+    lists.push_back(list);
+    Saw("list");
   }
   void AccountReading() override {
     ++accountReadings;
@@ -236,6 +241,12 @@ inline void PrintTo(const Wait& w, std::ostream* os) {
       break;
     case WaitStatus::kNoTextFits:
       *os << "no text fits";
+      break;
+    case WaitStatus::kReadingBoards:
+      *os << "reading boards";
+      break;
+    case WaitStatus::kWaitingForThreads:
+      *os << "waiting for threads";
       break;
   }
   if (w.status == WaitStatus::kCountdown) *os << " " << w.seconds;

@@ -1837,3 +1837,110 @@ TEST(WaitPrinter, NamesEveryStatus) {
     EXPECT_EQ(::testing::PrintToString(Wait{cases[i].status, 7}), cases[i].printed);
   }
 }
+
+// The list refilled from the forum's boards when it is used up.
+class Refill : public BotTest {
+ protected:
+  void SetUp() override {
+    BotTest::SetUp();
+    Change([](bot::Settings& s) {
+      s.threads = Text("");
+      s.noRepeat = true;
+      s.recommend = false;
+      s.signIn = false;
+      s.boards.boards = {2};
+      s.boards.pages = 2;
+      s.boards.refill = true;
+    });
+    fallback = "回复发布成功";
+    // Board 2: two pages of two threads, the first of them pinned.
+    config.readBoardPage = [this](std::string_view base, int fid, int pageNumber, forum::BoardOrder) {
+      boardReads.push_back({fid, pageNumber, h.Now()});
+      forum::BoardPage p;
+      p.outcome = forum::BoardPage::Outcome::kRead;
+      p.pages = 2;
+      for (const auto& t : board[pageNumber - 1])
+        p.threads.push_back({t.first, std::string(base) + "/forum.php?mod=viewthread&tid=" + t.first, t.second, ""});
+      return p;
+    };
+  }
+  static std::string Thread(const char* tid) {
+    return std::string("http://forum.example/forum.php?mod=viewthread&tid=") + tid;
+  }
+  struct Read {
+    int fid, page;
+    int64_t at;
+  };
+  std::vector<std::vector<std::pair<std::string, bool>>> board = {{{"11", true}, {"12", false}}, {{"13", false}}};
+  std::vector<Read> boardReads;
+};
+
+TEST_F(Refill, AnEmptyListIsReadFromTheBoardsAndTheRunGoesOnWithTheirThreads) {
+  h.autoRunWorkers = false;
+  Start();
+  h.Advance(20000);
+  h.RunOneWorker();  // the first cycle finds the list empty and leaves the read to a worker of its own
+  // The read is a step of its own: no guard, no reply timer, the label says what goes on.
+  EXPECT_EQ(v.wait, Status(WaitStatus::kReadingBoards));
+  EXPECT_EQ(Period(BotTimer::kGuard), 0);
+  EXPECT_EQ(Period(BotTimer::kReply), 0);
+  h.Advance(30000);  // however long the read takes, the guard starts nothing
+  EXPECT_EQ(v.caption, std::optional<RunCaption>());
+  EXPECT_TRUE(posted.empty());
+  h.RunWorkers();
+  ASSERT_EQ(boardReads.size(), 2u);  // both pages, the pinned thread left out
+  ASSERT_EQ(v.lists.size(), 1u);
+  EXPECT_EQ(v.lists[0], Thread("12") + "\r\n" + Thread("13"));
+  ASSERT_EQ(posted.size(), 1u);  // at once, with the list read
+  EXPECT_TRUE(posted[0].thread == Thread("12") || posted[0].thread == Thread("13"));
+
+  // A publish of the list the window still shows (the empty one) does not bring it back.
+  Change([](bot::Settings& s) { s.intervalSeconds = 20; });
+  h.autoRunWorkers = true;
+  h.Advance(20000);
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_NE(posted[1].thread, posted[0].thread);
+}
+
+TEST_F(Refill, BoardsWithNothingNewAreWaitedForTenMinutesAndReadAgain) {
+  Start();
+  h.Advance(20000);  // read: 12 and 13; the first reply at once
+  h.Advance(20000);  // the second
+  ASSERT_EQ(posted.size(), 2u);
+  ASSERT_EQ(boardReads.size(), 2u);
+  h.Advance(20000);  // used up: read again; both are replied to now, so nothing is new
+  EXPECT_EQ(boardReads.size(), 4u);
+  EXPECT_EQ(v.wait, Status(WaitStatus::kWaitingForThreads));
+  EXPECT_TRUE(v.running);  // waiting, not paused
+  EXPECT_TRUE(v.notices.empty());
+  const int64_t waitFrom = boardReads.back().at;
+  board[1].push_back({"14", false});  // a new thread on the boards meanwhile
+  h.Advance(bot::Bot::kBoardsAgainMs - 1000);
+  EXPECT_EQ(boardReads.size(), 4u);
+  EXPECT_EQ(posted.size(), 2u);
+  h.Advance(2000);
+  ASSERT_EQ(boardReads.size(), 6u);
+  EXPECT_GE(boardReads[4].at - waitFrom, bot::Bot::kBoardsAgainMs);
+  ASSERT_EQ(posted.size(), 3u);
+  EXPECT_EQ(posted[2].thread, Thread("14"));
+  // A pause ends the wait for new threads: nothing is read while paused.
+  h.Advance(20000);
+  b->PauseBot();
+  const std::size_t reads = boardReads.size();
+  h.Advance(2 * bot::Bot::kBoardsAgainMs);
+  EXPECT_EQ(boardReads.size(), reads);
+  EXPECT_EQ(Period(BotTimer::kBoards), 0);
+}
+
+TEST_F(Refill, WithoutTheRefillAUsedUpListPausesAsBefore) {
+  Change([](bot::Settings& s) {
+    s.boards.refill = false;
+    s.threads = Text(Thread("12"));
+  });
+  Start();
+  h.Advance(20000);
+  h.Advance(20000);
+  EXPECT_TRUE(boardReads.empty());
+  EXPECT_EQ(v.wait, Status(WaitStatus::kAllReplied));
+  EXPECT_FALSE(v.running);
+}

@@ -466,6 +466,82 @@ class KeepingTest : public QObject {
     QCOMPARE(w->settingsPanel().moreSettings().signInTask, 5);
   }
 
+  // The forum's address and how its boards are read come back in the next
+  // window; the list of a forum the user set starts empty, and the run's
+  // own forum (--forum-base) is never kept.
+  void theForumAndItsBoardsComeBackInTheNextWindow() {
+    open();
+    QCOMPARE(w->forum().Base(), kBase);
+    QTRY_COMPARE_WITH_TIMEOUT(listTitle(), QStringLiteral("帖子号[10234 个]"), 5000);
+    w->forum().SetKept(QStringLiteral("https://example.com/bbs"));
+    vantrel::bot::BoardSettings boards;
+    boards.boards = {36, 2};
+    boards.pages = 3;
+    boards.newestThreads = true;
+    boards.pinned = true;
+    boards.refill = true;
+    w->settingsPanel().SetBoardSettings(boards);
+    auto keptValue = [this](const char* key) { return QSettings(settingsFile(), QSettings::IniFormat).value(key); };
+    QTRY_COMPARE_WITH_TIMEOUT(keptValue("forum/address").toString(), QStringLiteral("https://example.com/bbs/"), 3000);
+    QCOMPARE(keptValue("forum/boards").toString(), QStringLiteral("36,2"));
+    QCOMPARE(keptValue("forum/board_pages").toString(), QStringLiteral("3"));
+    QCOMPARE(keptValue("forum/board_order").toString(), QStringLiteral("thread"));
+    QCOMPARE(keptValue("forum/board_pinned").toString(), QStringLiteral("true"));
+    QCOMPARE(keptValue("forum/refill").toString(), QStringLiteral("true"));
+    w.reset();
+
+    open();
+    QCOMPARE(w->forum().Base(), QStringLiteral("https://example.com/bbs"));
+    QCOMPARE(w->settingsPanel().boardSettings(), boards);
+    QCOMPARE(w->settingsPanel().CurrentSettings().boards, boards);
+    QTest::qWait(1300);
+    QCOMPARE(listTitle(), QStringLiteral("帖子号[0 个]"));
+    QCOMPARE(find<QLabel>(kWaitLabel)->text(), QStringLiteral("等待时间：请导入帖子号列表或读取版块"));
+    w.reset();
+
+    // Given for one run, another forum is used and not kept.
+    vantrel::ui::Settings s;
+    s.forumBase = kBase;
+    s.runForumBase = QStringLiteral("http://127.0.0.1:9");
+    s.withBrowser = false;
+    s.keepUserData = true;
+    w = std::make_unique<MainWindow>(s);
+    QCOMPARE(w->forum().Base(), s.runForumBase);
+    QCOMPARE(w->forum().KeptBase(), QStringLiteral("https://example.com/bbs"));
+    w->SaveKept();
+    w.reset();
+    QCOMPARE(keptValue("forum/address").toString(), QStringLiteral("https://example.com/bbs/"));
+  }
+
+  // A settings.ini written by hand, as a user seeds it: an address without
+  // its final "/", boards without quotes. Unusable values are named and keep
+  // their first-start values.
+  void forumSettingsWrittenByHandAreRead() {
+    Paths::MakePrivateFolder(configFolder());
+    {
+      QFile f(settingsFile());
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("[forum]\naddress=http://127.0.0.1:8780/bbs/forum.php\nboards=2, 36\nrefill=true\nboard_pages=11\n");
+    }
+    StderrLines err(home.filePath(QStringLiteral("seeded.err")));
+    open();
+    QCOMPARE(w->forum().Base(), QStringLiteral("http://127.0.0.1:8780/bbs"));
+    const vantrel::bot::BoardSettings boards = w->settingsPanel().boardSettings();
+    QCOMPARE(boards.boards, (std::vector<int>{2, 36}));
+    QVERIFY(boards.refill);
+    QCOMPARE(boards.pages, vantrel::bot::BoardSettings::kFirstPages);
+    QVERIFY2(err.Lines().join(u'\n').contains(QStringLiteral("forum/board_pages")), qPrintable(err.Lines().join(u'\n')));
+    w.reset();
+
+    {
+      QFile f(settingsFile());
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("[forum]\naddress=ftp://nowhere/\n");
+    }
+    open();
+    QCOMPARE(w->forum().Base(), kBase);  // not a forum's address: the build's forum
+  }
+
   // What settings.ini holds for the limits: a file from before them, without
   // their keys, loads as it always did and says nothing; a value that is no
   // whole number within its box's range is 0 and is named in the one line.

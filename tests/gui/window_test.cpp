@@ -12,6 +12,7 @@
 #include "ui/control_name.h"
 #include "ui/files/default_replies.h"
 #include "ui/files/thread_list.h"
+#include "ui/forum_place.h"
 #include "ui/log_model.h"
 #include "ui/log_view.h"
 #include "ui/main_window.h"
@@ -1081,6 +1082,164 @@ class WindowTest : public QObject {
 
   // Asked again while it is open (a second way in, the tray menu), the open
   // dialog is the one; once closed, a fresh one opens.
+  // 更多设置's 论坛地址: a forum's address, or a page of it cut back to its
+  // folder, is in use at once; anything else is refused with a message, and
+  // the address in use stays.
+  void forumAddressIsTakenCutBackOrRefused_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("base");  // empty: refused
+    QTest::newRow("folder") << "https://example.com/bbs/" << "https://example.com/bbs";
+    QTest::newRow("a pasted page") << "https://Example.com/bbs/forum.php?mod=forumdisplay&fid=2"
+                                   << "https://example.com/bbs";
+    QTest::newRow("a thread, rewritten") << "http://example.com:8080/a/b/thread-1-1-1.html"
+                                         << "http://example.com:8080/a/b";
+    QTest::newRow("no scheme") << "example.com/bbs" << "";
+    QTest::newRow("another scheme") << "ftp://example.com/" << "";
+    QTest::newRow("a password") << "https://me:secret@example.com/" << "";
+    QTest::newRow("a bad port") << "http://example.com:99999/" << "";
+  }
+  void forumAddressIsTakenCutBackOrRefused() {
+    QFETCH(QString, typed);
+    QFETCH(QString, base);
+    QStringList shown;
+    w->seams().showMessage = [&shown](const QString&, const QString& text) { shown << text; };
+    QSignalSpy changed(&w->forum(), &vantrel::ui::ForumPlace::changed);
+    w->settingsPanel().OpenMoreSettings();
+    MoreSettingsDialog* dialog = shownDialog();
+    QVERIFY(dialog != nullptr);
+    auto* field = inDialog<QLineEdit>(dialog, kForumAddressBox);
+    QCOMPARE(field->text(), kBase + u'/');  // the build's forum, at a first start
+    field->setText(typed);
+    QPointer<MoreSettingsDialog> guard(dialog);
+    dialog->accept();
+    if (base.isEmpty()) {
+      QCOMPARE(shown.size(), 1);
+      QVERIFY2(shown[0].startsWith(QStringLiteral("论坛地址无效：")), qPrintable(shown[0]));
+      QVERIFY(shown[0].contains(QStringLiteral("仍使用原来的地址 ") + kBase + u'/'));
+      QVERIFY(dialog->isVisible());  // open, with the text to put right
+      QCOMPARE(field->text(), typed);
+      QCOMPARE(w->forum().Base(), kBase);
+      QCOMPARE(changed.size(), 0);
+      dialog->reject();
+      return;
+    }
+    QVERIFY(shown.isEmpty());
+    QTRY_VERIFY(guard.isNull());
+    QCOMPARE(w->forum().Base(), base);
+    QCOMPARE(w->forum().KeptBase(), base);
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(find<QPushButton>(kStartButton)->isEnabled());
+    // Shown again as kept, with its one final "/".
+    w->settingsPanel().OpenMoreSettings();
+    dialog = shownDialog();
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(inDialog<QLineEdit>(dialog, kForumAddressBox)->text(), base + u'/');
+    dialog->reject();
+  }
+
+  void forumAddressStaysWhileARunIsOn() {
+    w->settingsPanel().OpenMoreSettings();
+    MoreSettingsDialog* dialog = shownDialog();
+    QVERIFY(dialog != nullptr);
+    auto* field = inDialog<QLineEdit>(dialog, kForumAddressBox);
+    QVERIFY(field->isEnabled());
+    w->settingsPanel().ShowRunning(true);  // 启动 pressed with the dialog open
+    QVERIFY(!field->isEnabled());
+    field->setText(QStringLiteral("https://example.com/bbs/"));
+    dialog->accept();
+    QCOMPARE(w->forum().Base(), kBase);
+    w->settingsPanel().ShowRunning(false);
+    w->settingsPanel().OpenMoreSettings();
+    dialog = shownDialog();
+    QVERIFY(dialog != nullptr);
+    QVERIFY(inDialog<QLineEdit>(dialog, kForumAddressBox)->isEnabled());
+    dialog->reject();
+  }
+
+  // The built-in list is the build's forum's: a forum the user sets starts
+  // with an empty list and says where one comes from; back on the build's
+  // forum, the built-in list is there again. A list the user made stays.
+  void theBuiltInListBelongsToTheBuildsForum() {
+    QTRY_COMPARE_WITH_TIMEOUT(groupTitle(), QStringLiteral("帖子号[10234 个]"), 5000);
+    w->forum().SetKept(QStringLiteral("https://example.com/bbs"));
+    QTRY_COMPARE_WITH_TIMEOUT(groupTitle(), QStringLiteral("帖子号[0 个]"), 5000);
+    QTRY_COMPARE(find<QLabel>(kWaitLabel)->text(), QStringLiteral("等待时间：请导入帖子号列表或读取版块"));
+    Drive(w).SetText(kThreadListBox, "https://example.com/bbs/thread-1-1-1.html");
+    QCOMPARE(find<QLabel>(kWaitLabel)->text(), QStringLiteral("等待时间：0"));  // the hint goes with the list's first line
+    Drive(w).SetText(kThreadListBox, "");
+    w->forum().SetKept(kBase);  // the build's forum, set by hand
+    QTRY_COMPARE_WITH_TIMEOUT(groupTitle(), QStringLiteral("帖子号[10234 个]"), 5000);
+    QVERIFY(Drive(w).ReadText(kThreadListBox).rfind(kBase.toStdString() + "/forum.php?mod=viewthread&tid=", 0) == 0);
+  }
+
+  void theRunsOwnForumHoldsAndAnEditIsKeptForLater() {
+    Settings s;
+    s.forumBase = kBase;
+    s.runForumBase = QStringLiteral("http://127.0.0.1:9");
+    s.withBrowser = false;
+    w = std::make_unique<MainWindow>(s);
+    w->show();
+    QCOMPARE(w->forum().Base(), s.runForumBase);
+    QVERIFY(w->forum().OffersBuiltinList());  // the tests' and the run command's forum has the built-in list
+    QSignalSpy changed(&w->forum(), &vantrel::ui::ForumPlace::changed);
+    w->settingsPanel().OpenMoreSettings();
+    MoreSettingsDialog* dialog = shownDialog();
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(inDialog<QLineEdit>(dialog, kForumAddressBox)->text(), kBase + u'/');
+    const QString note = inDialog<QLabel>(dialog, kForumAddressNote)->text();
+    QVERIFY2(note.contains(QStringLiteral("--forum-base")) && note.contains(s.runForumBase), qPrintable(note));
+    inDialog<QLineEdit>(dialog, kForumAddressBox)->setText(QStringLiteral("https://example.com/bbs/"));
+    dialog->accept();
+    QCOMPARE(w->forum().KeptBase(), QStringLiteral("https://example.com/bbs"));  // kept for the runs without the flag
+    QCOMPARE(w->forum().Base(), s.runForumBase);
+    QCOMPARE(changed.size(), 0);
+  }
+
+  void withoutAForumTheWindowAsksAndStartsNothing() {
+    Settings s;
+    s.withBrowser = false;
+    w = std::make_unique<MainWindow>(s);
+    w->show();
+    QVERIFY(!find<QPushButton>(kStartButton)->isEnabled());
+    w->OpenForum();
+    MoreSettingsDialog* dialog = shownDialog();
+    QVERIFY(dialog != nullptr);
+    auto* field = inDialog<QLineEdit>(dialog, kForumAddressBox);
+    QVERIFY(field->text().isEmpty());
+    QTRY_VERIFY(field->hasFocus());
+    QVERIFY(inDialog<QLabel>(dialog, kForumAddressNote)->text().startsWith(QStringLiteral("请先填写论坛地址")));
+    QTest::qWait(1300);  // past the list's loading: no forum, no built-in list
+    QCOMPARE(groupTitle(), QStringLiteral("帖子号[0 个]"));
+    field->setText(QStringLiteral("https://example.com/bbs/"));
+    dialog->accept();
+    QCOMPARE(w->forum().Base(), QStringLiteral("https://example.com/bbs"));
+    QVERIFY(find<QPushButton>(kStartButton)->isEnabled());
+  }
+
+  void importSetsAsideTheLinesOfOtherForums() {
+    w->forum().SetKept(QStringLiteral("https://example.com/bbs"));
+    QStringList shown;
+    w->seams().showMessage = [&shown](const QString&, const QString& text) { shown << text; };
+    const std::string kept = "https://example.com/bbs/forum.php?mod=viewthread&tid=1\r\n"
+                             "中文一行\r\n"
+                             "http://EXAMPLE.com/bbs/thread-2-1-1.html\r\n";
+    const QString file = dir.filePath(QStringLiteral("mixed.txt"));
+    writeFile(file, vantrel::net::Utf8ToCp936("https://example.com/forum.php?mod=viewthread&tid=9\r\n" +
+                                              kept.substr(0, kept.find("中文")) +
+                                              "http://other.example/bbs/thread-3-1-1.html\r\n" +
+                                              kept.substr(kept.find("中文"))));
+    nextImport = file;
+    w->threadList().Import();
+    QCOMPARE(Drive(w).ReadText(kThreadListBox), kept);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains(QStringLiteral("有 2 行是其他论坛的地址")), qPrintable(shown[0]));
+    // A file of this forum alone is taken as it is, and says nothing.
+    writeFile(file, vantrel::net::Utf8ToCp936(kept));
+    w->threadList().Import();
+    QCOMPARE(Drive(w).ReadText(kThreadListBox), kept);
+    QCOMPARE(shown.size(), 1);
+  }
+
   void moreSettingsIsOneAtATime() {
     w->settingsPanel().OpenMoreSettings();
     MoreSettingsDialog* first = shownDialog();
