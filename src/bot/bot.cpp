@@ -599,7 +599,11 @@ void Bot::ReadBoards(uint64_t run) {
   choice.pinned = settings->boards.pinned;
   HarvestHooks hooks;
   hooks.readPage = [this, &base, &choice](int fid, int page) {
-    return cfg_.readBoardPage(base, fid, page, choice.order);
+    if (cfg_.readBoardPage) return cfg_.readBoardPage(base, fid, page, choice.order);
+    forum::BoardPage none;
+    none.outcome = forum::BoardPage::Outcome::kNoAnswer;
+    none.failure = "no reader of boards";
+    return none;
   };
   // A pause ends the read at its next wait; the wait is cut in short slices so that it ends soon.
   hooks.pause = [this, run](int ms) {
@@ -609,7 +613,8 @@ void Bot::ReadBoards(uint64_t run) {
     return IsCurrent(run);
   };
   const Harvest harvest = HarvestBoards(choice, *cfg_.record, settings->noRepeat, hooks);
-  for (const auto& [fid, why] : harvest.failures) Diagnose("board " + std::to_string(fid) + " was not read (" + why + ")");
+  for (const auto& [fid, why] : harvest.failures)
+    Diagnose("board " + std::to_string(fid) + " was not read (" + why + ")");
 
   std::function<void()> next;
   {

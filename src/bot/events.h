@@ -9,18 +9,18 @@ namespace vantrel::bot {
 
 // What the wait label says.
 enum class WaitStatus {
-  kCountdown,     // seconds until the next reply (below 0 while no reply comes)
-  kPosting,       // a reply cycle is under way
-  kPaused,        // paused by the user, or by the bot itself
-  kResting,       // resting after so many replies
-  kAllReplied,    // 回帖不重复: every thread of the list has its reply; paused
-  kNoThreadLeft,  // every thread of the list is replied to or will never take a reply; paused
-  kDailyCap,      // today's replies reached the user's daily cap: the next comes tomorrow
-  kNoThreads,     // the thread list is empty
-  kNoTexts,       // there are no reply texts
-  kNoTextFits,    // no reply text is within the forum's message limits; paused
-  kReadingBoards,     // the list is used up: the boards are read for new threads
-  kWaitingForThreads, // the boards gave no thread to reply to: read again in a while (等待新帖)
+  kCountdown,          // seconds until the next reply (below 0 while no reply comes)
+  kPosting,            // a reply cycle is under way
+  kPaused,             // paused by the user, or by the bot itself
+  kResting,            // resting after so many replies
+  kAllReplied,         // 回帖不重复: every thread of the list has its reply; paused
+  kNoThreadLeft,       // every thread of the list is replied to or will never take a reply; paused
+  kDailyCap,           // today's replies reached the user's daily cap: the next comes tomorrow
+  kNoThreads,          // the thread list is empty
+  kNoTexts,            // there are no reply texts
+  kNoTextFits,         // no reply text is within the forum's message limits; paused
+  kReadingBoards,      // the list is used up: the boards are read for new threads
+  kWaitingForThreads,  // the boards gave no thread to reply to: read again in a while (等待新帖)
 };
 struct Wait {
   WaitStatus status = WaitStatus::kCountdown;

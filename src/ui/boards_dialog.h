@@ -36,12 +36,12 @@ class BoardsDialog : public QDialog {
 
  public:
   struct Hooks {
-    std::string forumBase;                                     // the forum whose boards are read
+    std::string forumBase;  // the forum whose boards are read
     // What is skipped as closed, gone, barred or replied; lives as long as the program (null: nothing is).
     const bot::ReplyRecord* record = nullptr;
-    std::function<bool()> noRepeat;                            // 回帖不重复, as the window shows it now
-    std::function<void(const bot::BoardSettings&)> keep;       // the user's choice changed
-    std::function<void(const std::string& list)> takeList;     // the threads read, "\r\n" between them
+    std::function<bool()> noRepeat;                         // 回帖不重复, as the window shows it now
+    std::function<void(const bot::BoardSettings&)> keep;    // the user's choice changed
+    std::function<void(const std::string& list)> takeList;  // the threads read, "\r\n" between them
   };
   BoardsDialog(bot::BoardSettings chosen, Hooks hooks, QWidget* parent);
   ~BoardsDialog() override;

@@ -32,7 +32,7 @@ class BotView : public GroupBox, public bot::Observer {
     LogPanel* log = nullptr;
     Tray* tray = nullptr;
     MessageBoxes* messages = nullptr;
-    std::string makerHost;  // the caption names the maker's site
+    std::string makerHost;                             // the caption names the maker's site
     std::function<void(const std::string&)> takeList;  // a list the run read from the boards
   };
   explicit BotView(QWidget* window);

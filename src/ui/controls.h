@@ -108,16 +108,16 @@ inline constexpr Name kMoreSettingsButtons = "更多设置_确定取消";  // OK
 
 // 读取版块 dialog: threads from the forum's boards, opened from the thread
 // list's popup menu and from 更多设置.
-inline constexpr Name kBoardsDialog = "读取版块";                // the dialog itself
-inline constexpr Name kBoardsList = "读取版块_版块";             // the forum's boards by name, ticked to be read
-inline constexpr Name kBoardPagesBox = "读取版块_页数";          // pages of each board, 1 to 10, 2 at first
-inline constexpr Name kBoardOrderBox = "读取版块_排序";          // 最新回复 (the board's own order) or 最新发帖
-inline constexpr Name kBoardPinnedCheck = "读取版块_含置顶";     // 含置顶: pinned threads too
-inline constexpr Name kBoardRefillCheck = "读取版块_自动重读";   // 列表用完时重新读取版块, kept as forum/refill
-inline constexpr Name kBoardsReadButton = "读取版块_读取";       // 读取: the ticked boards, on a worker
-inline constexpr Name kBoardsCancelButton = "读取版块_取消";     // 取消: ends a read under way
-inline constexpr Name kBoardsProgress = "读取版块_进度";         // pages read of the most there could be
-inline constexpr Name kBoardsStatus = "读取版块_结果";           // what was found and skipped, and why
+inline constexpr Name kBoardsDialog = "读取版块";               // the dialog itself
+inline constexpr Name kBoardsList = "读取版块_版块";            // the forum's boards by name, ticked to be read
+inline constexpr Name kBoardPagesBox = "读取版块_页数";         // pages of each board, 1 to 10, 2 at first
+inline constexpr Name kBoardOrderBox = "读取版块_排序";         // 最新回复 (the board's own order) or 最新发帖
+inline constexpr Name kBoardPinnedCheck = "读取版块_含置顶";    // 含置顶: pinned threads too
+inline constexpr Name kBoardRefillCheck = "读取版块_自动重读";  // 列表用完时重新读取版块, kept as forum/refill
+inline constexpr Name kBoardsReadButton = "读取版块_读取";      // 读取: the ticked boards, on a worker
+inline constexpr Name kBoardsCancelButton = "读取版块_取消";    // 取消: ends a read under way
+inline constexpr Name kBoardsProgress = "读取版块_进度";        // pages read of the most there could be
+inline constexpr Name kBoardsStatus = "读取版块_结果";          // what was found and skipped, and why
 
 // Parts of a numeric box's adjuster: box name + suffix.
 inline constexpr Name kAdjusterSuffix = "_调节器";

@@ -9,6 +9,7 @@
 #include "ui/files/activity_log.h"
 #include "ui/files/default_replies.h"
 #include "ui/files/thread_list.h"
+#include "ui/forum_place.h"
 #include "ui/kept_settings.h"
 #include "ui/main_window.h"
 #include "ui/more_settings_dialog.h"
@@ -517,7 +518,7 @@ class KeepingTest : public QObject {
   // its final "/", boards without quotes. Unusable values are named and keep
   // their first-start values.
   void forumSettingsWrittenByHandAreRead() {
-    Paths::MakePrivateFolder(configFolder());
+    vantrel::ui::Paths::MakePrivateFolder(configFolder());
     {
       QFile f(settingsFile());
       QVERIFY(f.open(QIODevice::WriteOnly));
@@ -530,7 +531,8 @@ class KeepingTest : public QObject {
     QCOMPARE(boards.boards, (std::vector<int>{2, 36}));
     QVERIFY(boards.refill);
     QCOMPARE(boards.pages, vantrel::bot::BoardSettings::kFirstPages);
-    QVERIFY2(err.Lines().join(u'\n').contains(QStringLiteral("forum/board_pages")), qPrintable(err.Lines().join(u'\n')));
+    QVERIFY2(err.Lines().join(u'\n').contains(QStringLiteral("forum/board_pages")),
+             qPrintable(err.Lines().join(u'\n')));
     w.reset();
 
     {

@@ -1088,15 +1088,20 @@ class WindowTest : public QObject {
   void forumAddressIsTakenCutBackOrRefused_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("base");  // empty: refused
-    QTest::newRow("folder") << "https://example.com/bbs/" << "https://example.com/bbs";
+    QTest::newRow("folder") << "https://example.com/bbs/"
+                            << "https://example.com/bbs";
     QTest::newRow("a pasted page") << "https://Example.com/bbs/forum.php?mod=forumdisplay&fid=2"
                                    << "https://example.com/bbs";
     QTest::newRow("a thread, rewritten") << "http://example.com:8080/a/b/thread-1-1-1.html"
                                          << "http://example.com:8080/a/b";
-    QTest::newRow("no scheme") << "example.com/bbs" << "";
-    QTest::newRow("another scheme") << "ftp://example.com/" << "";
-    QTest::newRow("a password") << "https://me:secret@example.com/" << "";
-    QTest::newRow("a bad port") << "http://example.com:99999/" << "";
+    QTest::newRow("no scheme") << "example.com/bbs"
+                               << "";
+    QTest::newRow("another scheme") << "ftp://example.com/"
+                                    << "";
+    QTest::newRow("a password") << "https://me:secret@example.com/"
+                                << "";
+    QTest::newRow("a bad port") << "http://example.com:99999/"
+                                << "";
   }
   void forumAddressIsTakenCutBackOrRefused() {
     QFETCH(QString, typed);
@@ -1165,7 +1170,8 @@ class WindowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(groupTitle(), QStringLiteral("帖子号[0 个]"), 5000);
     QTRY_COMPARE(find<QLabel>(kWaitLabel)->text(), QStringLiteral("等待时间：请导入帖子号列表或读取版块"));
     Drive(w).SetText(kThreadListBox, "https://example.com/bbs/thread-1-1-1.html");
-    QCOMPARE(find<QLabel>(kWaitLabel)->text(), QStringLiteral("等待时间：0"));  // the hint goes with the list's first line
+    QCOMPARE(find<QLabel>(kWaitLabel)->text(),
+             QStringLiteral("等待时间：0"));  // the hint goes with the list's first line
     Drive(w).SetText(kThreadListBox, "");
     w->forum().SetKept(kBase);  // the build's forum, set by hand
     QTRY_COMPARE_WITH_TIMEOUT(groupTitle(), QStringLiteral("帖子号[10234 个]"), 5000);
@@ -1220,14 +1226,14 @@ class WindowTest : public QObject {
     w->forum().SetKept(QStringLiteral("https://example.com/bbs"));
     QStringList shown;
     w->seams().showMessage = [&shown](const QString&, const QString& text) { shown << text; };
-    const std::string kept = "https://example.com/bbs/forum.php?mod=viewthread&tid=1\r\n"
-                             "中文一行\r\n"
-                             "http://EXAMPLE.com/bbs/thread-2-1-1.html\r\n";
+    const std::string kept =
+        "https://example.com/bbs/forum.php?mod=viewthread&tid=1\r\n"
+        "中文一行\r\n"
+        "http://EXAMPLE.com/bbs/thread-2-1-1.html\r\n";
     const QString file = dir.filePath(QStringLiteral("mixed.txt"));
-    writeFile(file, vantrel::net::Utf8ToCp936("https://example.com/forum.php?mod=viewthread&tid=9\r\n" +
-                                              kept.substr(0, kept.find("中文")) +
-                                              "http://other.example/bbs/thread-3-1-1.html\r\n" +
-                                              kept.substr(kept.find("中文"))));
+    writeFile(file, vantrel::net::Utf8ToCp936(
+                        "https://example.com/forum.php?mod=viewthread&tid=9\r\n" + kept.substr(0, kept.find("中文")) +
+                        "http://other.example/bbs/thread-3-1-1.html\r\n" + kept.substr(kept.find("中文"))));
     nextImport = file;
     w->threadList().Import();
     QCOMPARE(Drive(w).ReadText(kThreadListBox), kept);
