@@ -1,7 +1,9 @@
 #include "forum_pages.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <ctime>
 
 namespace vantrel::practice::pages {
 namespace {
@@ -67,13 +69,13 @@ std::string TimeText(std::time_t at) {
   return buf;
 }
 
-std::string ThreadLink(const std::string& tid, const std::string& page) {
-  return "/forum.php?mod=viewthread&tid=" + tid + "&extra=page%3D" + page;
+std::string ThreadLink(const std::string& root, const std::string& tid, const std::string& page) {
+  return root + "forum.php?mod=viewthread&tid=" + tid + "&extra=page%3D" + page;
 }
 
 // The index's list items: a few threads of both page charsets (odd numbers
 // give GBK pages, even ones UTF-8 pages), each with its address in full.
-std::string IndexThreads(const std::string& host) {
+std::string IndexThreads(const std::string& host, const std::string& root) {
   static constexpr std::array<std::pair<const char*, const char*>, 6> kThreads = {{{"2295529", "201"},
                                                                                    {"2295530", "201"},
                                                                                    {"3187421", "305"},
@@ -82,7 +84,7 @@ std::string IndexThreads(const std::string& host) {
                                                                                    {"4219343", "440"}}};
   std::string items;
   for (const auto& [tid, page] : kThreads) {
-    const std::string link = ThreadLink(tid, page);
+    const std::string link = ThreadLink(root, tid, page);
     items += "<li><a href=\"" + HtmlEscape(link) + "\">" + ThreadTitle(tid) + "</a> <code>http://" + HtmlEscape(host) +
              HtmlEscape(link) + "</code></li>\n";
   }
@@ -90,6 +92,130 @@ std::string IndexThreads(const std::string& host) {
 }
 
 std::string GroupSummary(const Viewer& viewer);
+
+// A time as the forum shows it, in the forum's own zone (UTC+8) whatever the machine's.
+std::string ForumTime(int64_t at, const char* format) {
+  const std::time_t t = static_cast<std::time_t>(at + 8 * 3600);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, format, &tm);
+  return buf;
+}
+
+// A board's address as the front page writes it: a raw '&', or the rewrite rule's path.
+std::string BoardLink(const Board& b, const Site& site) {
+  return site.rewrite ? "forum-" + b.fid + "-1.html" : "forum.php?mod=forumdisplay&fid=" + b.fid;
+}
+
+// The address of a page of a board's list, as its pager and its order links write it.
+std::string ListLink(const Board& b, const Site& site, int page, bool newestThreadFirst) {
+  if (site.rewrite && !newestThreadFirst) return "forum-" + b.fid + "-" + std::to_string(page) + ".html";
+  std::string link = "forum.php?mod=forumdisplay&amp;fid=" + b.fid;
+  if (newestThreadFirst) link += "&amp;filter=author&amp;orderby=dateline";
+  if (page > 1) link += "&amp;page=" + std::to_string(page);
+  return link;
+}
+
+// The boards the viewer may see, under their categories.
+std::string BoardIndex(const Viewer& viewer, const Site& site) {
+  std::string out = "<div id=\"boards\">\n";
+  std::string gid;
+  for (const Board& b : Boards()) {
+    if (b.membersOnly && viewer.name.empty()) continue;
+    if (b.gid != gid) {
+      if (!gid.empty()) out += "</table>\n</div>\n";
+      gid = b.gid;
+      out += "<div class=\"bm bmw cl\">\n<div class=\"bm_h cl\"><h2><a href=\"forum.php?gid=" + b.gid + "\">" +
+             HtmlEscape(b.category) + "</a></h2></div>\n<table class=\"fl_tb\" cellspacing=\"0\" cellpadding=\"0\">\n";
+    }
+    const std::string link = BoardLink(b, site);
+    const std::string name = HtmlEscape(b.name);
+    out += "<tr>\n<td class=\"fl_icn\"><a href=\"" + link + "\" title=\"" + name +
+           "\"><img src=\"static/image/common/forum.gif\" alt=\"" + name + "\" /></a></td>\n<td><h2><a href=\"" + link +
+           "\">" + name + "</a></h2><p class=\"xg2\">" + HtmlEscape(b.description) +
+           "</p></td>\n<td class=\"fl_i\"><span class=\"xi2\">" + std::to_string(b.ThreadCount()) +
+           "</span> / 主题</td>\n</tr>\n";
+  }
+  if (!gid.empty()) out += "</table>\n</div>\n";
+  return out + "</div>\n";
+}
+
+// One thread's row of a list: an icon link, the title link, the author, the
+// reply and view counts, and the last reply.
+std::string ThreadRow(const std::string& tid, bool pinned, size_t replies, int listPage, const Site& site) {
+  const uint64_t n = TidNumber(tid);
+  const std::string link =
+      site.rewrite ? "thread-" + tid + "-1-" + std::to_string(listPage) + ".html"
+                   : "forum.php?mod=viewthread&amp;tid=" + tid + "&amp;extra=page%3D" + std::to_string(listPage);
+  const std::string author = kAuthors[n % kAuthors.size()];
+  const size_t lastBy = (n / kAuthors.size() + 1) % kAuthors.size();
+  std::string r = std::string("<tbody id=\"") + (pinned ? "stickthread_" : "normalthread_") + tid + "\">\n<tr>\n";
+  r += "<td class=\"icn\"><a href=\"" + link + "\" title=\"" + (pinned ? "置顶主题 - " : "") +
+       "新窗口打开\" target=\"_blank\"><img src=\"static/image/common/" + (pinned ? "pin_1.gif" : "folder_common.gif") +
+       "\" /></a></td>\n";
+  r += "<th class=\"common\"><a href=\"" + link + "\" onclick=\"atarget(this)\" class=\"s xst\">" +
+       HtmlEscape(ThreadTitle(tid)) + "</a></th>\n";
+  r += "<td class=\"by\"><cite><a href=\"home.php?mod=space&amp;uid=" + std::to_string(1001 + n % kAuthors.size()) +
+       "\" c=\"1\">" + author + "</a></cite><em><span>" + ForumTime(ThreadPostedAt(tid), "%Y-%m-%d") +
+       "</span></em></td>\n";
+  r += "<td class=\"num\"><a href=\"" + link + "\" class=\"xi2\">" + std::to_string(replies) + "</a><em>" +
+       std::to_string(100 + n % 900) + "</em></td>\n";
+  r += "<td class=\"by\"><cite><a href=\"home.php?mod=space&amp;uid=" + std::to_string(1001 + lastBy) + "\" c=\"1\">" +
+       kAuthors[lastBy] + "</a></cite><em><a href=\"forum.php?mod=redirect&amp;tid=" + tid +
+       "&amp;goto=lastpost#lastpost\">" + ForumTime(ThreadLastReplyAt(tid), "%Y-%m-%d %H:%M") + "</a></em></td>\n";
+  return r + "</tr>\n</tbody>\n";
+}
+
+// The pager: the pages around this one, the page count and the next page; none for a single page.
+std::string Pager(const Board& b, const Site& site, int page, bool newestThreadFirst) {
+  const int pages = b.Pages();
+  if (pages <= 1) return {};
+  std::string p = "<div class=\"pg\">";
+  if (page > 1) p += "<a href=\"" + ListLink(b, site, page - 1, newestThreadFirst) + "\" class=\"prev\">上一页</a>";
+  for (int i = 1; i <= pages; ++i) {
+    if (i == page) {
+      p += "<strong>" + std::to_string(i) + "</strong>";
+    } else {
+      p += "<a href=\"" + ListLink(b, site, i, newestThreadFirst) + "\">" + std::to_string(i) + "</a>";
+    }
+  }
+  const std::string count = std::to_string(pages);
+  p += "<label><input type=\"text\" name=\"custompage\" class=\"px\" size=\"2\" title=\"输入页码，按回车快速跳转\" "
+       "value=\"" +
+       std::to_string(page) + "\" /><span title=\"共 " + count + " 页\"> / " + count + " 页</span></label>";
+  if (page < pages) p += "<a href=\"" + ListLink(b, site, page + 1, newestThreadFirst) + "\" class=\"nxt\">下一页</a>";
+  return p + "</div>\n";
+}
+
+// What a board's page shows under the forum's header, in either layout.
+std::string BoardContent(const BoardListing& l, const Site& site) {
+  const Board& b = *l.board;
+  const std::string name = HtmlEscape(b.name);
+  std::string c = "<div id=\"pt\" class=\"bm cl\"><a href=\"forum.php\">" + std::string(kForumName) +
+                  "</a> <em>&rsaquo;</em> <a href=\"forum.php?gid=" + b.gid + "\">" + HtmlEscape(b.category) +
+                  "</a> <em>&rsaquo;</em> <a href=\"" + ListLink(b, site, 1, false) + "\">" + name + "</a></div>\n";
+  c += "<div class=\"bm_h cl\"><h1 class=\"xs2\">" + name +
+       "</h1> <span class=\"xs1 xw0 i\">主题: " + std::to_string(b.ThreadCount()) + "</span></div>\n";
+  c += "<div id=\"threadlist\" class=\"tl bm bmw\">\n<div class=\"th\"><table cellspacing=\"0\" "
+       "cellpadding=\"0\"><tr><th>";
+  c += std::string("<a href=\"") + ListLink(b, site, 1, false) + "\"" + (l.newestThreadFirst ? "" : " class=\"xw1\"") +
+       ">最后发表</a> <a href=\"" + ListLink(b, site, 1, true) + "\"" + (l.newestThreadFirst ? " class=\"xw1\"" : "") +
+       ">发帖时间</a></th><td class=\"by\">作者</td><td class=\"num\">回复/查看</td><td class=\"by\">最后发表</td>"
+       "</tr></table></div>\n";
+  c += "<table summary=\"forum_" + b.fid + "\" id=\"threadlisttableid\" cellspacing=\"0\" cellpadding=\"0\">\n";
+  const size_t pinnedHere = l.page == 1 ? std::min(b.pinned.size(), l.tids.size()) : 0;
+  for (size_t i = 0; i < l.tids.size(); ++i) {
+    if (i == pinnedHere && pinnedHere > 0) {
+      c += "<tbody id=\"separatorline\"><tr class=\"ts\"><td>&nbsp;</td><th>版块主题</th><td>&nbsp;</td>"
+           "<td>&nbsp;</td><td>&nbsp;</td></tr></tbody>\n";
+    }
+    c += ThreadRow(l.tids[i], i < pinnedHere, i < l.replies.size() ? l.replies[i] : 0, l.page, site);
+  }
+  c += "</table>\n</div>\n";
+  c += Pager(b, site, l.page, l.newestThreadFirst);
+  return c;
+}
 
 }  // namespace
 
@@ -168,10 +294,14 @@ std::string ThreadPage(const ThreadView& t, const Viewer& viewer, const std::str
 }
 
 std::string ThreadNotFoundPage(text::Charset charset, const std::string& notice) {
-  return SimplePage("提示信息", "<div class=\"notice\">" + HtmlEscape(notice) + "</div>", charset);
+  return MessagePage(charset, notice);
 }
 
-std::string IndexPage(const Viewer& viewer, const std::string& host, size_t acceptedPosts) {
+std::string MessagePage(text::Charset charset, const std::string& message) {
+  return SimplePage("提示信息", "<div class=\"notice\">" + HtmlEscape(message) + "</div>", charset);
+}
+
+std::string IndexPage(const Viewer& viewer, const std::string& host, size_t acceptedPosts, const Site& site) {
   std::string b;
   if (viewer.name.empty()) {
     b += "<div class=\"notice\">您还没有登录。<a href=\"member.php?mod=logging&amp;action=login\">登录</a>"
@@ -184,9 +314,24 @@ std::string IndexPage(const Viewer& viewer, const std::string& host, size_t acce
          viewer.formhash + "\">退出</a></div>\n";
   }
   b += "<h2>" + std::string(kForumName) + "</h2>\n<p>已收到回复 " + std::to_string(acceptedPosts) + " 条。</p>\n<ul>\n";
-  b += IndexThreads(host);
+  b += IndexThreads(host, site.root);
   b += "</ul>\n";
-  return SimplePage("首页", b);
+  b += BoardIndex(viewer, site);
+  return SimplePage("首页", b, site.charset);
+}
+
+std::string BoardPage(const BoardListing& listing, const Viewer& viewer, const Site& site) {
+  std::string p = Head(site.charset, listing.board->name);
+  p += "</head>\n<body id=\"nv_forum\" class=\"pg_forumdisplay\">\n<div id=\"toptb\"><div class=\"wp\">\n"
+       "<span class=\"y\">";
+  if (viewer.name.empty()) {
+    p += "<a href=\"member.php?mod=logging&amp;action=login\">登录</a>";
+  } else {
+    p += "<strong>" + HtmlEscape(viewer.name) +
+         "</strong><a href=\"member.php?mod=logging&amp;action=logout&amp;formhash=" + viewer.formhash + "\">退出</a>";
+  }
+  p += "</span>\n<a href=\"forum.php\">" + std::string(kForumName) + "</a>\n</div></div>\n<div class=\"wp\">\n";
+  return p + BoardContent(listing, site) + "</div>\n</body>\n</html>\n";
 }
 
 std::string LoginPage(const std::string& failure) {
@@ -372,13 +517,18 @@ std::string Wrapped(text::Charset charset, const std::string& cdata) {
 
 namespace stock {
 
-std::string IndexPage(const Viewer& viewer, const std::string& host, size_t acceptedPosts) {
+std::string IndexPage(const Viewer& viewer, const std::string& host, size_t acceptedPosts, const Site& site) {
   std::string b = "<div id=\"pt\" class=\"bm cl\"><a href=\"forum.php\">" + std::string(kForumName) + "</a></div>\n";
   if (viewer.name.empty()) b += "<p class=\"xg1\">在页首填写任意用户名与密码 practice 即可进入。</p>\n";
   b += "<p>已收到回复 " + std::to_string(acceptedPosts) + " 条。</p>\n<ul>\n";
-  b += IndexThreads(host);
+  b += IndexThreads(host, site.root);
   b += "</ul>";
-  return StockDocument(text::Charset::Utf8, "首页", "", "nv_forum", viewer, b);
+  b += "\n" + BoardIndex(viewer, site);
+  return StockDocument(site.charset, "首页", "", "nv_forum", viewer, b);
+}
+
+std::string BoardPage(const BoardListing& listing, const Viewer& viewer, const Site& site) {
+  return StockDocument(site.charset, listing.board->name, "", "nv_forum", viewer, BoardContent(listing, site));
 }
 
 std::string ThreadPage(const ThreadView& t, const Viewer& viewer, const std::string& postTime, size_t minBytes,

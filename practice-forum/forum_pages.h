@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "forum_boards.h"
 #include "forum_text.h"
 
 namespace vantrel::practice::pages {
@@ -34,6 +35,22 @@ struct ThreadView {
   std::vector<ThreadReply> replies;
 };
 
+// How the forum is set up, for the pages that link into it or list its boards.
+struct Site {
+  text::Charset charset = text::Charset::Utf8;  // of the front page, the boards' lists and their message pages
+  std::string root = "/";                       // the forum's folder, for its absolute links: "/" or "/bbs/"
+  bool rewrite = false;                         // boards and threads linked by the rewrite rules' paths
+};
+
+// One page of a board's list.
+struct BoardListing {
+  const Board* board = nullptr;
+  int page = 1;
+  bool newestThreadFirst = false;  // filter=author&orderby=dateline
+  std::vector<std::string> tids;   // as listed (Board::PageThreads)
+  std::vector<size_t> replies;     // accepted replies of each, as its thread page counts them
+};
+
 std::string ThreadTitle(const std::string& tid);
 std::string BoardName(const std::string& fid);
 
@@ -41,7 +58,11 @@ std::string ThreadPage(const ThreadView& thread, const Viewer& viewer, const std
 // The page of a thread that does not exist, has gone or awaits review: a notice, no markers.
 std::string ThreadNotFoundPage(text::Charset charset, const std::string& notice);
 
-std::string IndexPage(const Viewer& viewer, const std::string& host, size_t acceptedPosts);
+// The front page: who is signed in, a few thread addresses, and the boards the viewer may see.
+std::string IndexPage(const Viewer& viewer, const std::string& host, size_t acceptedPosts, const Site& site);
+std::string BoardPage(const BoardListing& listing, const Viewer& viewer, const Site& site);
+// A page holding one message, in the charset given.
+std::string MessagePage(text::Charset charset, const std::string& message);
 std::string LoginPage(const std::string& failure);
 std::string SignInPromptPage();  // what a guest gets from pages that need a session
 
@@ -82,7 +103,8 @@ std::string PlainReplyPage(text::Charset charset, const std::string& phrase, con
 // and the member's name, group and sign-out link for a member.
 namespace stock {
 
-std::string IndexPage(const Viewer& viewer, const std::string& host, size_t acceptedPosts);
+std::string IndexPage(const Viewer& viewer, const std::string& host, size_t acceptedPosts, const Site& site);
+std::string BoardPage(const BoardListing& listing, const Viewer& viewer, const Site& site);
 // The limits script names least and most bytes of a message (0 = no upper limit).
 std::string ThreadPage(const ThreadView& thread, const Viewer& viewer, const std::string& postTime, size_t minBytes,
                        size_t maxBytes);

@@ -68,6 +68,9 @@ constexpr const char* kStockRepliedMore = "[ 点击这里转入主题列表 ]"; 
 constexpr const char* kStockNoSuchTask = "抱歉，该任务不存在或已被删除";
 constexpr const char* kStockTaskApplied = "任务申请成功";
 constexpr const char* kTaskDrawn = "恭喜您，任务已成功完成，获得奖励 金钱 10";
+constexpr const char* kNoSuchBoard = "抱歉，指定的版块不存在";
+constexpr const char* kNoBoardRight = "抱歉，您没有权限访问该版块";
+constexpr const char* kGuideOff = "抱歉，导读功能尚未开启";
 // The stock forum's own upper limit of a message, unless SetMessageLimits names one.
 constexpr size_t kStockMaxMessageBytes = 10000;
 constexpr auto kCapWindow = std::chrono::hours(1);  // the hourly cap's rolling window
@@ -271,13 +274,52 @@ struct SplitTarget {
   }
 };
 
+// A path of the forum as it is inside the forum's folder ("/bbs/forum.php"
+// is "/forum.php" in the folder "bbs"); nothing for a path outside it.
+std::optional<std::string> InFolder(const std::string& path, const std::string& folder) {
+  if (folder.empty()) return path;
+  const std::string root = "/" + folder + "/";
+  if (path.compare(0, root.size(), root) != 0) return std::nullopt;
+  return path.substr(root.size() - 1);
+}
+
 // The sign-in pages and the index answer even while a fault is set, so that a
 // test or a user can always get a session.
-bool FaultExempt(Site site, const SplitTarget& t) {
+bool FaultExempt(Site site, const SplitTarget& t, const std::string& folder) {
   if (site == Site::Maker) return false;
-  if (t.path == "/member.php") return true;
+  const std::optional<std::string> path = InFolder(t.path, folder);
+  if (!path) return false;
+  if (*path == "/member.php") return true;
   const std::string mod = FormValue(t.query, "mod");
-  return (t.path == "/forum.php" || t.path == "/") && (mod.empty() || mod == "index");
+  return (*path == "/forum.php" || *path == "/") && (mod.empty() || mod == "index");
+}
+
+// The numbers of a rewrite rule's path: "/forum-2-3.html" with the stem
+// "/forum-" and two numbers gives {"2", "3"}; nothing when it does not fit.
+std::optional<std::vector<std::string>> RewrittenNumbers(std::string_view path, std::string_view stem, size_t count) {
+  constexpr std::string_view kSuffix = ".html";
+  if (path.size() <= stem.size() + kSuffix.size() || path.substr(0, stem.size()) != stem ||
+      path.substr(path.size() - kSuffix.size()) != kSuffix) {
+    return std::nullopt;
+  }
+  std::string_view rest = path.substr(stem.size(), path.size() - stem.size() - kSuffix.size());
+  std::vector<std::string> numbers;
+  while (true) {
+    const size_t dash = rest.find('-');
+    if (!text::AllDigits(rest.substr(0, dash))) return std::nullopt;
+    numbers.emplace_back(rest.substr(0, dash));
+    if (dash == std::string_view::npos) break;
+    rest.remove_prefix(dash + 1);
+  }
+  if (numbers.size() != count) return std::nullopt;
+  return numbers;
+}
+
+// A list's page number as the forum reads it: its leading digits, 1 when there are none.
+int PageNumber(std::string_view s) {
+  const std::string digits = LeadingNumber(s);
+  if (digits.empty()) return 1;
+  return digits.size() > 6 ? 1000000 : std::stoi(digits);
 }
 
 // What ReadRequest got off the wire.
@@ -478,6 +520,9 @@ struct ForumServer::Impl {
   size_t maxConns = 64;
   int deadlineMs = 10000;
   bool keepAlive = true;
+  Charset boardCharset = Charset::Utf8;
+  bool rewrite = false;
+  std::string folder;   // SetFolder; "" = the forum at the root
   int connections = 0;  // accepted so far, for RecordedRequest::connection
   std::function<void(const RecordedRequest&)> observer;
 
@@ -511,7 +556,9 @@ struct ForumServer::Impl {
   Response Route(const RecordedRequest& req, Site site);
   Response Member(const RecordedRequest& req, std::string_view query);
   Response Index(const RecordedRequest& req);
-  Response Thread(const RecordedRequest& req, std::string_view query);
+  Response BoardList(const RecordedRequest& req, const std::string& fid, int page, bool newestThreadFirst);
+  Response Guide(const RecordedRequest& req);
+  Response Thread(const RecordedRequest& req, const std::string& tid);
   Response Reply(const RecordedRequest& req, std::string_view query);
   Response Recommend(const RecordedRequest& req, std::string_view query);
   Response CreditPage(const RecordedRequest& req);
@@ -522,6 +569,9 @@ struct ForumServer::Impl {
   bool Stock() const { return answers == Answers::Stock; }
   size_t MaxMessageBytes() const;  // 0 = no upper limit
   Response SignInPrompt(const std::string& token);
+  Response Message(const std::string& token, Charset charset, const std::string& message);
+  std::string Root() const { return folder.empty() ? "/" : "/" + folder + "/"; }
+  pages::Site SiteOf() const { return pages::Site{boardCharset, Root(), rewrite}; }
   std::string TokenOf(const RecordedRequest& req) const;
   UserState* UserOf(const std::string& token);
   pages::Viewer ViewerOf(const std::string& token);
@@ -819,7 +869,7 @@ void ForumServer::Impl::Serve(Conn* c, Site site) {
       int hang;
       {
         std::lock_guard lock(mu);
-        f = FaultExempt(site, SplitTarget(req.Target())) ? Fault::None : fault;
+        f = FaultExempt(site, SplitTarget(req.Target()), folder) ? Fault::None : fault;
         slow = slowMs;
         hang = hangMs;
       }
@@ -939,44 +989,19 @@ size_t ForumServer::Impl::MaxMessageBytes() const {
   return Stock() ? kStockMaxMessageBytes : 0;
 }
 
+Response ForumServer::Impl::Message(const std::string& token, Charset charset, const std::string& message) {
+  if (!Stock()) return Html(pages::MessagePage(charset, message), charset);
+  return Html(pages::stock::MessagePage(charset, ViewerOf(token), message, false), charset);
+}
+
 // What a guest gets from the pages that need a session.
 Response ForumServer::Impl::SignInPrompt(const std::string& token) {
   if (!Stock()) return Html(pages::SignInPromptPage());
   return Html(pages::stock::MessagePage(Charset::Utf8, ViewerOf(token), kSignInFirst, false));
 }
 
-Response ForumServer::Impl::Route(const RecordedRequest& req, Site site) {
-  const SplitTarget target(req.Target());
-  const std::string& path = target.path;
-  const std::string_view query = target.query;
-  if (site == Site::Maker) {
-    if (path == "/Bypass/BYP2-3.html") {
-      std::lock_guard lock(mu);
-      return Html(pages::MakerUpdatePage(version));
-    }
-    if (path == "/") return Html(pages::MakerIndexPage());
-    return NotFound();
-  }
-  if (path != "/member.php" && req.Method() == "GET" && HoldsRefusedCharacter(query)) {
-    std::lock_guard lock(mu);
-    if (Stock()) return SystemError(Charset::Utf8);
-  }
-  const std::string mod = FormValue(query, "mod");
-  const std::string action = FormValue(query, "action");
-  if (path == "/member.php") return Member(req, query);
-  if (path == "/forum.php" || path == "/") {
-    if (mod.empty() || mod == "index" || mod == "forumdisplay") return Index(req);
-    if (mod == "viewthread") return Thread(req, query);
-    if (mod == "post" && action == "reply") return Reply(req, query);
-    if (mod == "misc" && action == "recommend") return Recommend(req, query);
-  }
-  if (path == "/home.php") {
-    const std::string ac = FormValue(query, "ac");
-    if (mod == "spacecp" && ac == "credit") return CreditPage(req);
-    if (mod == "spacecp" && ac == "usergroup") return UserGroup(req);
-    if (mod == "task") return Task(req, query);
-  }
-  if (path == "/redirect") return RedirectAnswer(query);
+// The HTTP client's test paths, which stay at the root when the forum is in a folder.
+Response HelperAnswer(const std::string& path, std::string_view query) {
   if (path == "/big") return FillAnswer(query, false);
   if (path == "/trickle") return FillAnswer(query, true);
   if (path == "/status/404") return NotFound();
@@ -989,19 +1014,82 @@ Response ForumServer::Impl::Route(const RecordedRequest& req, Site site) {
   return NotFound();
 }
 
+Response ForumServer::Impl::Route(const RecordedRequest& req, Site site) {
+  const SplitTarget target(req.Target());
+  const std::string_view query = target.query;
+  if (site == Site::Maker) {
+    if (target.path == "/Bypass/BYP2-3.html") {
+      std::lock_guard lock(mu);
+      return Html(pages::MakerUpdatePage(version));
+    }
+    if (target.path == "/") return Html(pages::MakerIndexPage());
+    return NotFound();
+  }
+  std::string folderName;
+  bool rewriteOn;
+  {
+    std::lock_guard lock(mu);
+    folderName = folder;
+    rewriteOn = rewrite;
+  }
+  const std::optional<std::string> inFolder = InFolder(target.path, folderName);
+  const std::string path = inFolder.value_or(target.path);
+  if (path != "/member.php" && req.Method() == "GET" && HoldsRefusedCharacter(query)) {
+    std::lock_guard lock(mu);
+    if (Stock()) return SystemError(Charset::Utf8);
+  }
+  if (!inFolder) {
+    if (target.path == "/" + folderName) {
+      Response r = Redirect("/" + folderName + "/");
+      r.status = 301;
+      return r;
+    }
+    return HelperAnswer(path, query);
+  }
+  const std::string mod = FormValue(query, "mod");
+  const std::string action = FormValue(query, "action");
+  if (path == "/member.php") return Member(req, query);
+  if (path == "/forum.php" || path == "/") {
+    if (mod.empty() || mod == "index") return Index(req);
+    if (mod == "forumdisplay") {
+      return BoardList(req, LeadingNumber(FormValue(query, "fid")), PageNumber(FormValue(query, "page")),
+                       FormValue(query, "orderby") == "dateline");
+    }
+    if (mod == "viewthread") return Thread(req, FormValue(query, "tid"));
+    if (mod == "guide") return Guide(req);
+    if (mod == "post" && action == "reply") return Reply(req, query);
+    if (mod == "misc" && action == "recommend") return Recommend(req, query);
+  }
+  if (path == "/home.php") {
+    const std::string ac = FormValue(query, "ac");
+    if (mod == "spacecp" && ac == "credit") return CreditPage(req);
+    if (mod == "spacecp" && ac == "usergroup") return UserGroup(req);
+    if (mod == "task") return Task(req, query);
+  }
+  if (rewriteOn) {
+    if (const auto n = RewrittenNumbers(path, "/forum-", 2)) {
+      return BoardList(req, LeadingNumber((*n)[0]), PageNumber((*n)[1]), false);
+    }
+    if (const auto n = RewrittenNumbers(path, "/thread-", 3)) return Thread(req, (*n)[0]);
+  }
+  if (path == "/redirect") return RedirectAnswer(query);
+  if (folderName.empty()) return HelperAnswer(path, query);
+  return NotFound();
+}
+
 Response ForumServer::Impl::Member(const RecordedRequest& req, std::string_view query) {
   const std::string action = FormValue(query, "action");
   std::lock_guard lock(mu);
   if (action == "logout") {
     const std::string token = TokenOf(req);
-    if (token.empty()) return Redirect("/forum.php");
+    if (token.empty()) return Redirect(Root() + "forum.php");
     if (FormValue(query, "formhash") != FormHashFor(token)) {
       return Html(pages::NoticePage("请从页面上的退出链接退出", false));
     }
     sessions.erase(token);
-    Response r = Redirect("/forum.php");
+    Response r = Redirect(Root() + "forum.php");
     r.headers.push_back(std::string("Set-Cookie: ") + kCookie +
-                        "=deleted; expires=Thu, 01 Jan 1970 00:00:01 GMT; path=/; HttpOnly");
+                        "=deleted; expires=Thu, 01 Jan 1970 00:00:01 GMT; path=" + Root() + "; HttpOnly");
     return r;
   }
   // The sign-in page's form and the header's form of the stock pages (lssubmit) both post here.
@@ -1010,12 +1098,12 @@ Response ForumServer::Impl::Member(const RecordedRequest& req, std::string_view 
     if (user.empty() || FormValue(req.body, "password") != kPassword) {
       return Html(pages::LoginPage("登录失败：用户名不能为空，密码为 practice"));
     }
-    Response r = Redirect("/forum.php");
+    Response r = Redirect(Root() + "forum.php");
     // "自动登录" gives the session cookie a lifetime, so the browser keeps it; without it, it ends with the browser.
     const std::string lifetime = FormValue(req.body, "cookietime");
     const bool remember = !lifetime.empty() && text::AllDigits(lifetime) && lifetime.size() < 10;
     r.headers.push_back(std::string("Set-Cookie: ") + kCookie + "=" + NewSession(user) +
-                        (remember ? "; Max-Age=" + lifetime : std::string()) + "; path=/; HttpOnly");
+                        (remember ? "; Max-Age=" + lifetime : std::string()) + "; path=" + Root() + "; HttpOnly");
     return r;
   }
   return Html(pages::LoginPage(""));
@@ -1025,20 +1113,49 @@ Response ForumServer::Impl::Index(const RecordedRequest& req) {
   std::lock_guard lock(mu);
   std::string token = TokenOf(req);
   const auto page = [&] {
-    return Stock() ? pages::stock::IndexPage(ViewerOf(token), req.Header("Host"), posts.size())
-                   : pages::IndexPage(ViewerOf(token), req.Header("Host"), posts.size());
+    return Html(Stock() ? pages::stock::IndexPage(ViewerOf(token), req.Header("Host"), posts.size(), SiteOf())
+                        : pages::IndexPage(ViewerOf(token), req.Header("Host"), posts.size(), SiteOf()),
+                boardCharset);
   };
   if (!autoSignIn.empty() && UserOf(token) == nullptr) {
     token = NewSession(autoSignIn);
-    Response r = Html(page());
-    r.headers.push_back(std::string("Set-Cookie: ") + kCookie + "=" + token + "; Max-Age=86400; path=/; HttpOnly");
+    Response r = page();
+    r.headers.push_back(std::string("Set-Cookie: ") + kCookie + "=" + token + "; Max-Age=86400; path=" + Root() +
+                        "; HttpOnly");
     return r;
   }
-  return Html(page());
+  return page();
 }
 
-Response ForumServer::Impl::Thread(const RecordedRequest& req, std::string_view query) {
-  const std::string tid = FormValue(query, "tid");
+// A page of a board's list. A page past the last shows the last, as the forum does.
+Response ForumServer::Impl::BoardList(const RecordedRequest& req, const std::string& fid, int page,
+                                      bool newestThreadFirst) {
+  std::lock_guard lock(mu);
+  const std::string token = TokenOf(req);
+  const Board* board = BoardByFid(fid);
+  if (!board) return Message(token, boardCharset, kNoSuchBoard);
+  if (board->membersOnly && !UserOf(token)) return Message(token, boardCharset, kNoBoardRight);
+  pages::BoardListing listing;
+  listing.board = board;
+  listing.page = std::clamp(page, 1, board->Pages());
+  listing.newestThreadFirst = newestThreadFirst;
+  listing.tids = board->PageThreads(listing.page, newestThreadFirst);
+  for (const std::string& tid : listing.tids) {
+    listing.replies.push_back(static_cast<size_t>(
+        std::count_if(replies.begin(), replies.end(), [&](const StoredReply& r) { return r.tid == tid; })));
+  }
+  const pages::Viewer viewer = ViewerOf(token);
+  return Html(
+      Stock() ? pages::stock::BoardPage(listing, viewer, SiteOf()) : pages::BoardPage(listing, viewer, SiteOf()),
+      boardCharset);
+}
+
+Response ForumServer::Impl::Guide(const RecordedRequest& req) {
+  std::lock_guard lock(mu);
+  return Message(TokenOf(req), boardCharset, kGuideOff);
+}
+
+Response ForumServer::Impl::Thread(const RecordedRequest& req, const std::string& tid) {
   std::lock_guard lock(mu);
   const auto notFound = [&](Charset charset, const char* notice) {
     if (!Stock()) return Html(pages::ThreadNotFoundPage(charset, notice), charset, 404);
@@ -1336,6 +1453,11 @@ uint16_t ForumServer::Port() const {
 
 std::string ForumServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(Port()); }
 
+std::string ForumServer::ForumUrl() const {
+  std::lock_guard lock(impl_->mu);
+  return "http://127.0.0.1:" + std::to_string(impl_->forum.port) + (impl_->folder.empty() ? "" : "/" + impl_->folder);
+}
+
 std::string ForumServer::MakerUrl() const {
   std::lock_guard lock(impl_->mu);
   return "http://127.0.0.1:" + std::to_string(impl_->maker.port);
@@ -1426,6 +1548,26 @@ void ForumServer::SetCharsets(Charsets c) {
   impl_->charsets = c;
 }
 
+void ForumServer::SetBoardCharset(BoardCharset c) {
+  std::lock_guard lock(impl_->mu);
+  impl_->boardCharset = c == BoardCharset::Gbk ? Charset::Gbk : Charset::Utf8;
+}
+
+void ForumServer::SetRewrite(bool on) {
+  std::lock_guard lock(impl_->mu);
+  impl_->rewrite = on;
+}
+
+bool ForumServer::SetFolder(std::string name) {
+  const bool segment = std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+  });
+  if (!segment || name == "." || name == "..") return false;
+  std::lock_guard lock(impl_->mu);
+  impl_->folder = std::move(name);
+  return true;
+}
+
 void ForumServer::SetAutoSignIn(std::string user) {
   std::lock_guard lock(impl_->mu);
   impl_->autoSignIn = std::move(user);
@@ -1507,6 +1649,7 @@ std::string ForumServer::FormHashFor(const std::string& token) {
 }
 
 std::string ForumServer::FidFor(const std::string& tid) {
+  if (const Board* board = BoardOfThread(tid)) return board->fid;
   static constexpr std::array<const char*, 3> kFids = {"2", "36", "41"};
   unsigned sum = 0;
   for (const char c : tid) sum += static_cast<unsigned char>(c);

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "forum_boards.h"
+
 namespace vantrel::practice {
 
 // The record keeps at most this many bytes of each request body, so that a
@@ -80,6 +82,8 @@ class ForumServer {
   void Stop();
   uint16_t Port() const;
   std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
+  // Where the forum's pages are: BaseUrl() with the folder, "http://127.0.0.1:<port>/bbs" (SetFolder).
+  std::string ForumUrl() const;
 
   // The maker's site (update page) on a second port; MakerUrl() as BaseUrl().
   bool StartMakerSite(uint16_t port = 0);
@@ -124,6 +128,21 @@ class ForumServer {
   // The number of the daily sign-in task (default 5, at least 1). The stock
   // forum has a second task, the reply reward, numbered id + 1.
   void SetSignInTask(int id);
+  // The charset of the front page, the boards' lists and their message pages
+  // (default UTF-8); thread pages follow SetCharsets.
+  enum class BoardCharset { Utf8, Gbk };
+  void SetBoardCharset(BoardCharset c);
+  // The forum's rewrite rules (default off): the front page links its boards
+  // as forum-FID-1.html and the lists link their threads as
+  // thread-TID-1-PAGE.html, and those paths are served; the forum.php
+  // addresses still answer.
+  void SetRewrite(bool on);
+  // The whole forum under /NAME/ ("" = at the root, the default): every
+  // forum address but /big, /trickle, /status/404 and /zero, which stay at
+  // the root; the forum's paths at the root answer 404 and the session
+  // cookie's path is /NAME/. False, and nothing changes, for a name that is
+  // not one path segment of letters, digits, '.', '-' and '_'.
+  bool SetFolder(std::string name);
   // Non-empty: the index page signs a visitor without a session in as this
   // user, with a cookie kept for a day, as a sign-in with "自动登录" does.
   void SetAutoSignIn(std::string user);
@@ -174,7 +193,8 @@ class ForumServer {
   // The form hash that pages show to the session of this token; "" gives the
   // guest's hash, which no call accepts.
   static std::string FormHashFor(const std::string& token);
-  // The board number a thread page links to (the page's "&fid=" value).
+  // The board number a thread page links to (the page's "&fid=" value): the
+  // board of a thread its list holds (Boards()), else one of 2, 36 and 41.
   static std::string FidFor(const std::string& tid);
 
  private:

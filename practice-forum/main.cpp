@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "forum_server.h"
 
@@ -52,8 +54,30 @@ void Usage(std::FILE* out) {
                "  --record-requests FILE  append each request to FILE before answering it: a line\n"
                "                      \"LINE_BYTES BODY_BYTES\", the request line, a line feed, the body\n"
                "                      (its first %zu bytes), a line feed\n"
+               "  --board-charset KIND  utf8|gbk: charset of the front page and the boards' pages (default utf8)\n"
+               "  --rewrite           link boards as forum-FID-PAGE.html and threads as thread-TID-1-PAGE.html,\n"
+               "                      and serve those paths (the forum.php addresses still answer)\n"
+               "  --folder NAME       serve the forum under /NAME/ (the forum's paths at the root answer 404;\n"
+               "                      /big, /trickle, /status/404 and /zero stay at the root)\n"
                "Sign in with any user name and the password \"%s\".\n",
                kCycleSeconds, vantrel::practice::kRecordedBodyBytes, vantrel::practice::kPassword);
+  std::fprintf(out,
+               "Boards (forum.php?mod=forumdisplay&fid=FID&page=N; %d threads to a page, pinned ones first on\n"
+               "page 1; newest reply first, or newest thread first with &filter=author&orderby=dateline):\n",
+               vantrel::practice::kThreadsPerPage);
+  for (const vantrel::practice::Board& b : vantrel::practice::Boards()) {
+    std::vector<std::string> all = b.pinned;
+    all.insert(all.end(), b.byNewThread.begin(), b.byNewThread.end());
+    const auto [low, high] =
+        std::minmax_element(all.begin(), all.end(),
+                            [](const std::string& x, const std::string& y) { return std::stoll(x) < std::stoll(y); });
+    std::string pinned;
+    for (const std::string& tid : b.pinned) pinned += (pinned.empty() ? "" : ",") + tid;
+    std::fprintf(out, "  fid %-3s %s (category %s, gid %s): threads %s-%s, %zu threads, %d page%s, pinned %s%s\n",
+                 b.fid.c_str(), b.name.c_str(), b.category.c_str(), b.gid.c_str(), low->c_str(), high->c_str(),
+                 b.ThreadCount(), b.Pages(), b.Pages() == 1 ? "" : "s", pinned.c_str(),
+                 b.membersOnly ? ", members only" : "");
+  }
 }
 
 bool ParsePort(const char* text, uint16_t* port) {
@@ -193,6 +217,9 @@ int main(int argc, char** argv) {
   bool cycleFaults = false;
   bool verbose = false;
   std::string recordPath;
+  ForumServer::BoardCharset boardCharset = ForumServer::BoardCharset::Utf8;
+  bool rewrite = false;
+  std::string folder;
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -210,6 +237,9 @@ int main(int argc, char** argv) {
       usedValue = false;
     } else if (arg == "--moderate") {
       moderate = true;
+      usedValue = false;
+    } else if (arg == "--rewrite") {
+      rewrite = true;
       usedValue = false;
     } else if (!value) {
       ok = false;
@@ -261,6 +291,17 @@ int main(int argc, char** argv) {
       ok = ParseInt(value, &minChars);
     } else if (arg == "--max-chars") {
       ok = ParseInt(value, &maxChars);
+    } else if (arg == "--board-charset") {
+      const std::string v = value;
+      if (v == "utf8")
+        boardCharset = ForumServer::BoardCharset::Utf8;
+      else if (v == "gbk")
+        boardCharset = ForumServer::BoardCharset::Gbk;
+      else
+        ok = false;
+    } else if (arg == "--folder") {
+      folder = value;
+      ok = !folder.empty();
     } else if (arg == "--record-requests") {
       recordPath = value;
       ok = !recordPath.empty();
@@ -315,6 +356,13 @@ int main(int argc, char** argv) {
   server.SetModeration(moderate);
   server.SetCensoredWord(censor);
   server.SetMessageLimits(minChars, maxChars);
+  server.SetBoardCharset(boardCharset);
+  server.SetRewrite(rewrite);
+  if (!server.SetFolder(folder)) {
+    std::fprintf(stderr, "vantrel-practice-forum: bad option --folder %s (one path segment: letters, digits, . - _)\n",
+                 folder.c_str());
+    return 2;
+  }
   if (verbose || record) {
     server.SetRequestObserver([verbose, file = record.get()](const vantrel::practice::RecordedRequest& r) {
       if (file != nullptr) file->Append(r);
@@ -330,7 +378,7 @@ int main(int argc, char** argv) {
     server.Stop();
     return 1;
   }
-  std::printf("practice forum on %s (maker site on %s)\n", server.BaseUrl().c_str(), server.MakerUrl().c_str());
+  std::printf("practice forum on %s (maker site on %s)\n", server.ForumUrl().c_str(), server.MakerUrl().c_str());
   std::fflush(stdout);
 
   const Fault cycle[] = {Fault::None, Fault::Slow, Fault::Hang, Fault::Reset, Fault::ServerError};

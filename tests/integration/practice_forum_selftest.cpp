@@ -1870,4 +1870,437 @@ TEST_F(PracticeForum, StopEndsStreamingAnswersPromptly) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Boards: the front page's list of boards and each board's list of threads.
+
+using vantrel::practice::Board;
+using vantrel::practice::Boards;
+using vantrel::practice::kThreadsPerPage;
+
+// Every piece of text between left and the next right, in order.
+std::vector<std::string> AllBetween(const std::string& text, const std::string& left, const std::string& right) {
+  std::vector<std::string> out;
+  for (size_t at = text.find(left); at != std::string::npos; at = text.find(left, at + 1)) {
+    const size_t start = at + left.size();
+    const size_t end = text.find(right, start);
+    if (end == std::string::npos) break;
+    out.push_back(text.substr(start, end - start));
+  }
+  return out;
+}
+
+// One row of a board's list as a reader sees it.
+struct Row {
+  std::string id;         // "stickthread_2001", "normalthread_2033"
+  std::string titleLink;  // the href of the title link (class "s xst")
+  std::string title;
+  std::string postedOn;   // "2024-12-01"
+  std::string lastReply;  // "2024-12-19 05:49"
+  std::string replies;
+};
+
+std::vector<Row> Rows(const std::string& page) {
+  std::vector<Row> rows;
+  for (const std::string& chunk : AllBetween(page, "<tbody id=\"", "</tbody>")) {
+    Row r;
+    r.id = chunk.substr(0, chunk.find('"'));
+    if (r.id == "separatorline") continue;
+    const std::string title = "\" onclick=\"atarget(this)\" class=\"s xst\">";
+    const size_t at = chunk.find(title);
+    if (at != std::string::npos) {
+      const size_t open = chunk.rfind("<a href=\"", at) + 9;
+      r.titleLink = chunk.substr(open, at - open);
+      r.title = Between(chunk, title, "</a>");
+    }
+    r.postedOn = Between(chunk, "</cite><em><span>", "</span>");
+    r.lastReply = Between(chunk, "#lastpost\">", "</a>");
+    r.replies = Between(chunk, "class=\"xi2\">", "</a>");
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+std::string TidOf(const Row& r) { return r.id.substr(r.id.find('_') + 1); }
+
+std::string BoardTarget(const std::string& fid, int page, bool newestThreadFirst) {
+  return "/forum.php?mod=forumdisplay&fid=" + fid + (newestThreadFirst ? "&filter=author&orderby=dateline" : "") +
+         "&page=" + std::to_string(page);
+}
+
+// The boards a guest or a member sees on the front page, with their categories, in order.
+std::vector<std::string> VisibleBoards(bool member) {
+  std::vector<std::string> out;
+  std::string gid;
+  for (const Board& b : Boards()) {
+    if (b.membersOnly && !member) continue;
+    if (b.gid != gid) out.push_back("forum.php?gid=" + b.gid + "\">" + b.category);
+    gid = b.gid;
+    out.push_back("forum.php?mod=forumdisplay&fid=" + b.fid + "\">" + b.name);
+  }
+  return out;
+}
+
+// The h2 links of the front page that lead to a category or a board.
+std::vector<std::string> BoardHeadings(const std::string& page) {
+  std::vector<std::string> out;
+  for (const std::string& h : AllBetween(page, "<h2><a href=\"", "</a></h2>")) {
+    if (Contains(h, "gid=") || Contains(h, "fid=") || h.rfind("forum-", 0) == 0) out.push_back(h);
+  }
+  return out;
+}
+
+const Board& BoardNamed(const std::string& fid) {
+  const Board* b = vantrel::practice::BoardByFid(fid);
+  EXPECT_NE(b, nullptr) << fid;
+  return *b;
+}
+
+TEST_F(PracticeForum, FrontPageListsTheBoardsTheViewerMaySeeBesideWhatItAlwaysShowed) {
+  const std::string token = forum.CreateSession("board-reader");
+  struct Case {
+    ForumServer::Answers answers;
+    bool member;
+    std::string shows;  // what the front page showed before it listed boards
+  };
+  const Case cases[] = {
+      {ForumServer::Answers::Plain, false, "您还没有登录。"},
+      {ForumServer::Answers::Plain, true, "signed in as <strong>board-reader</strong>"},
+      {ForumServer::Answers::Stock, false, kSignInForm},
+      {ForumServer::Answers::Stock, true, "title=\"访问我的空间\">board-reader</a></strong>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.answers == ForumServer::Answers::Stock ? "stock" : "plain") +
+                 (c.member ? " member" : " guest"));
+    forum.SetAnswers(c.answers);
+    for (const std::string target : {"/forum.php", "/"}) {
+      const Answer a = Exchange(forum.Port(), Get(target, c.member ? token : ""));
+      ASSERT_EQ(a.Status(), 200);
+      const std::string page = a.Body();
+      EXPECT_TRUE(Contains(page, c.shows));
+      EXPECT_TRUE(Contains(page, "<a href=\"/forum.php?mod=viewthread&amp;tid=2295529&amp;extra=page%3D201\">"));
+      EXPECT_EQ(BoardHeadings(page), VisibleBoards(c.member));
+      for (const Board& b : Boards()) {
+        const std::string link = "forum.php?mod=forumdisplay&fid=" + b.fid;
+        const size_t icon = page.find("<a href=\"" + link + "\" title=\"" + b.name +
+                                      "\"><img src=\"static/image/common/forum.gif\" alt=\"" + b.name + "\" /></a>");
+        const size_t heading = page.find("<h2><a href=\"" + link + "\">");
+        if (b.membersOnly && !c.member) {
+          EXPECT_FALSE(Contains(page, "fid=" + b.fid)) << b.fid;
+          EXPECT_FALSE(Contains(page, b.name)) << b.fid;
+          continue;
+        }
+        ASSERT_NE(icon, std::string::npos) << b.fid;
+        EXPECT_LT(icon, heading) << b.fid;
+      }
+    }
+  }
+}
+
+TEST_F(PracticeForum, BoardPagesListTwentyThreadsAPagePinnedFirstOnPageOneInEitherOrder) {
+  const std::string token = forum.CreateSession("lister");
+  std::set<std::string> everywhere;  // every thread of every board, once
+  for (const Board& b : Boards()) {
+    for (const bool newestThreadFirst : {false, true}) {
+      SCOPED_TRACE("fid " + b.fid + (newestThreadFirst ? " newest thread first" : " newest reply first"));
+      std::vector<std::string> listed;
+      std::vector<Row> others;  // the rows that are not pinned, over all pages
+      for (int page = 1; page <= b.Pages(); ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const Answer a = Exchange(forum.Port(), Get(BoardTarget(b.fid, page, newestThreadFirst), token));
+        ASSERT_EQ(a.Status(), 200);
+        const std::string body = a.Body();
+        const std::vector<Row> rows = Rows(body);
+        const size_t expected =
+            page < b.Pages() ? kThreadsPerPage : b.ThreadCount() - static_cast<size_t>(b.Pages() - 1) * kThreadsPerPage;
+        EXPECT_EQ(rows.size(), expected);
+        EXPECT_EQ(Between(body, "<span title=\"共 ", " 页\">"), b.Pages() > 1 ? std::to_string(b.Pages()) : "");
+        const std::vector<std::string> exported = b.PageThreads(page, newestThreadFirst);
+        ASSERT_EQ(rows.size(), exported.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+          const bool pinned = page == 1 && i < b.pinned.size();
+          EXPECT_EQ(rows[i].id, (pinned ? "stickthread_" : "normalthread_") + exported[i]);
+          if (pinned) {
+            EXPECT_EQ(TidOf(rows[i]), b.pinned[i]);
+          }
+          EXPECT_EQ(rows[i].titleLink,
+                    "forum.php?mod=viewthread&amp;tid=" + exported[i] + "&amp;extra=page%3D" + std::to_string(page));
+          EXPECT_EQ(rows[i].title, vantrel::practice::pages::ThreadTitle(exported[i]));
+          if (!pinned) others.push_back(rows[i]);
+          listed.push_back(TidOf(rows[i]));
+        }
+      }
+      // Each thread once, and the pinned ones only on page 1.
+      EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), b.ThreadCount());
+      EXPECT_EQ(others.size(), b.ThreadCount() - b.pinned.size());
+      for (size_t i = 1; i < others.size(); ++i) {
+        if (newestThreadFirst) {
+          EXPECT_GT(std::stoi(TidOf(others[i - 1])), std::stoi(TidOf(others[i])));
+          EXPECT_GE(others[i - 1].postedOn, others[i].postedOn);
+        } else {
+          EXPECT_GE(others[i - 1].lastReply, others[i].lastReply) << TidOf(others[i]);
+        }
+      }
+      std::vector<std::string> order;
+      for (const Row& r : others) order.push_back(TidOf(r));
+      EXPECT_EQ(order, newestThreadFirst ? b.byNewThread : b.byLastReply);
+      if (newestThreadFirst) everywhere.insert(listed.begin(), listed.end());
+    }
+    EXPECT_NE(b.byLastReply, b.byNewThread) << b.fid;
+    EXPECT_NE(b.PageThreads(1, false), b.PageThreads(1, true)) << b.fid;
+  }
+  size_t total = 0;
+  for (const Board& b : Boards()) total += b.ThreadCount();
+  EXPECT_EQ(everywhere.size(), total);  // no thread number on two boards
+
+  // Board 2 spans three pages; a page that is not given, or not a number, is
+  // page 1, and one past the last is the last.
+  const Board& two = BoardNamed("2");
+  ASSERT_EQ(two.Pages(), 3);
+  ASSERT_EQ(two.pinned.size(), 2u);
+  EXPECT_EQ(Rows(Exchange(forum.Port(), Get(BoardTarget("2", 1, false))).Body()).size(), 20u);
+  EXPECT_EQ(Rows(Exchange(forum.Port(), Get(BoardTarget("2", 3, true))).Body()).size(), 5u);
+  const std::string first = Exchange(forum.Port(), Get(BoardTarget("2", 1, false))).Body();
+  EXPECT_EQ(Exchange(forum.Port(), Get("/forum.php?mod=forumdisplay&fid=2")).Body(), first);
+  EXPECT_EQ(Exchange(forum.Port(), Get("/forum.php?mod=forumdisplay&fid=2&page=x")).Body(), first);
+  EXPECT_EQ(Exchange(forum.Port(), Get(BoardTarget("2", 9, false))).Body(),
+            Exchange(forum.Port(), Get(BoardTarget("2", 3, false))).Body());
+  // The list's own links keep the order they list in.
+  EXPECT_TRUE(Contains(first, "<a href=\"forum.php?mod=forumdisplay&amp;fid=2&amp;page=2\" class=\"nxt\">下一页</a>"));
+  EXPECT_TRUE(Contains(Exchange(forum.Port(), Get(BoardTarget("2", 1, true))).Body(),
+                       "<a href=\"forum.php?mod=forumdisplay&amp;fid=2&amp;filter=author&amp;orderby=dateline&amp;page="
+                       "2\" class=\"nxt\">下一页</a>"));
+}
+
+TEST_F(PracticeForum, BoardThreadsAreOrdinaryThreadsOfTheirBoard) {
+  const std::string token = forum.CreateSession("board-poster");
+  const Board& help = BoardNamed("36");
+  const std::string tid = help.byLastReply.front();
+  // The thread page names the board that lists it, and takes replies as any thread does.
+  EXPECT_EQ(ForumServer::FidFor(tid), "36");
+  EXPECT_EQ(Between(Exchange(forum.Port(), Get(ThreadTarget(tid), token)).Body(), "&fid=", "\""), "36");
+  ASSERT_TRUE(HandledBy(FastReply(forum, tid, kTenChars, token)).success);
+  const std::vector<Row> rows = Rows(Exchange(forum.Port(), Get(BoardTarget("36", 1, false))).Body());
+  const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return TidOf(r) == tid; });
+  ASSERT_NE(row, rows.end());
+  EXPECT_EQ(row->replies, "1");
+
+  // A closed thread looks like any other in the list; its own page tells.
+  const std::string list = Exchange(forum.Port(), Get(BoardTarget("36", 1, false))).Body();
+  forum.SetClosedThreads(std::set<std::string>(help.byLastReply.begin(), help.byLastReply.end()));
+  EXPECT_EQ(Exchange(forum.Port(), Get(BoardTarget("36", 1, false))).Body(), list);
+  EXPECT_TRUE(Contains(Exchange(forum.Port(), Get(ThreadTarget(tid), token)).Body(), "本主题已关闭"));
+  EXPECT_EQ(HandledBy(FastReply(forum, tid, kTenChars, token)).phrase, "本主题已关闭");
+}
+
+TEST_F(PracticeForum, BoardMessagePagesInEitherLayout) {
+  const std::string token = forum.CreateSession("member");
+  const Board& club = BoardNamed("45");
+  ASSERT_TRUE(club.membersOnly);
+  struct Case {
+    std::string target;
+    std::string viewer;
+    std::string message;  // "" = the board's list
+  };
+  const Case cases[] = {
+      {BoardTarget("45", 1, false), "", "抱歉，您没有权限访问该版块"},
+      {"/forum.php?mod=forumdisplay&fid=45&filter=author&orderby=dateline", "", "抱歉，您没有权限访问该版块"},
+      {"/forum.php?mod=guide&view=newthread", "", "抱歉，导读功能尚未开启"},
+      {"/forum.php?mod=guide&view=newthread", token, "抱歉，导读功能尚未开启"},
+      {"/forum.php?mod=forumdisplay&fid=999", token, "抱歉，指定的版块不存在"},
+      {BoardTarget("45", 1, false), token, ""},
+  };
+  for (const ForumServer::Answers answers : {ForumServer::Answers::Plain, ForumServer::Answers::Stock}) {
+    forum.SetAnswers(answers);
+    const bool stock = answers == ForumServer::Answers::Stock;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.target + (c.viewer.empty() ? " guest" : " member") + (stock ? " stock" : " plain"));
+      const Answer a = Exchange(forum.Port(), Get(c.target, c.viewer));
+      EXPECT_EQ(a.Status(), 200);
+      const std::string page = a.Body();
+      if (c.message.empty()) {
+        std::vector<std::string> ids;
+        for (const Row& r : Rows(page)) ids.push_back(TidOf(r));
+        EXPECT_EQ(ids, club.PageThreads(1, false));
+        continue;
+      }
+      EXPECT_TRUE(
+          Contains(page, stock ? MessageBox(c.message, false) : "<div class=\"notice\">" + c.message + "</div>"));
+      EXPECT_TRUE(Rows(page).empty());
+      EXPECT_EQ(Contains(page, kSignInForm), stock && c.viewer.empty());
+    }
+  }
+}
+
+TEST_F(PracticeForum, BoardCharsetSetsTheBytesAndMetaOfTheFrontPageAndTheBoards) {
+  const std::string token = forum.CreateSession("gbk-reader");
+  const std::string targets[] = {"/forum.php", BoardTarget("36", 2, false), BoardTarget("2", 1, true),
+                                 "/forum.php?mod=guide&view=newthread"};
+  for (const ForumServer::Answers answers : {ForumServer::Answers::Plain, ForumServer::Answers::Stock}) {
+    forum.SetAnswers(answers);
+    for (const std::string& target : targets) {
+      for (const std::string& viewer : {std::string(), token}) {
+        SCOPED_TRACE(target + (viewer.empty() ? " guest" : " member"));
+        forum.SetBoardCharset(ForumServer::BoardCharset::Utf8);
+        const Answer utf8 = Exchange(forum.Port(), Get(target, viewer));
+        forum.SetBoardCharset(ForumServer::BoardCharset::Gbk);
+        const Answer gbk = Exchange(forum.Port(), Get(target, viewer));
+        EXPECT_EQ(utf8.Header("Content-Type"), "text/html; charset=utf-8");
+        EXPECT_EQ(gbk.Header("Content-Type"), "text/html; charset=gbk");
+        const std::string meta = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";
+        EXPECT_TRUE(Contains(utf8.Body(), meta + "utf-8\" />"));
+        EXPECT_TRUE(Contains(gbk.Body(), meta + "gbk\" />"));
+        // The same page, its bytes in GBK.
+        std::string decoded = Convert(gbk.Body(), "GBK", "UTF-8");
+        ASSERT_FALSE(decoded.empty());
+        decoded.replace(decoded.find(meta) + meta.size(), 3, "utf-8");
+        EXPECT_EQ(decoded, utf8.Body());
+        EXPECT_FALSE(Contains(gbk.Body(), "练习论坛"));
+        EXPECT_TRUE(Contains(gbk.Body(), kGbkForumName));
+      }
+    }
+  }
+  // Thread pages keep their own charsets.
+  EXPECT_EQ(Exchange(forum.Port(), Get(ThreadTarget(kUtf8Tid))).Header("Content-Type"), "text/html; charset=utf-8");
+  forum.SetBoardCharset(ForumServer::BoardCharset::Utf8);
+  EXPECT_EQ(Exchange(forum.Port(), Get(ThreadTarget(kGbkTid))).Header("Content-Type"), "text/html; charset=gbk");
+}
+
+TEST_F(PracticeForum, RewriteRulesLinkBoardsAndThreadsByTheirPathsAndServeThem) {
+  const std::string token = forum.CreateSession("rewriter");
+  const std::string paths[] = {"/forum-2-1.html", "/forum-2-3.html", "/thread-2001-1-1.html"};
+  for (const std::string& path : paths) EXPECT_EQ(Exchange(forum.Port(), Get(path)).Status(), 404) << path;
+
+  forum.SetRewrite(true);
+  for (const ForumServer::Answers answers : {ForumServer::Answers::Plain, ForumServer::Answers::Stock}) {
+    forum.SetAnswers(answers);
+    const std::string front = Exchange(forum.Port(), Get("/forum.php", token)).Body();
+    std::vector<std::string> expected;
+    for (std::string h : VisibleBoards(true)) {
+      const std::string stem = "forum.php?mod=forumdisplay&fid=";
+      if (h.rfind(stem, 0) == 0)
+        h = "forum-" + h.substr(stem.size(), h.find('"') - stem.size()) + "-1.html" + h.substr(h.find('"'));
+      expected.push_back(h);
+    }
+    EXPECT_EQ(BoardHeadings(front), expected);
+    EXPECT_TRUE(Contains(front, "<a href=\"forum-2-1.html\" title=\"" + BoardNamed("2").name + "\"><img"));
+    EXPECT_FALSE(Contains(front, "mod=forumdisplay"));
+
+    for (int page = 1; page <= 3; ++page) {
+      SCOPED_TRACE(page);
+      const std::string path = "/forum-2-" + std::to_string(page) + ".html";
+      const std::string list = Exchange(forum.Port(), Get(path, token)).Body();
+      // The same page as the forum.php address, which still answers.
+      EXPECT_EQ(Exchange(forum.Port(), Get(BoardTarget("2", page, false), token)).Body(), list);
+      const std::vector<Row> rows = Rows(list);
+      const std::vector<std::string> tids = BoardNamed("2").PageThreads(page, false);
+      ASSERT_EQ(rows.size(), tids.size());
+      for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(TidOf(rows[i]), tids[i]);
+        EXPECT_EQ(rows[i].titleLink, "thread-" + tids[i] + "-1-" + std::to_string(page) + ".html");
+      }
+      EXPECT_EQ(Between(list, "<span title=\"共 ", " 页\">"), "3");
+    }
+    EXPECT_TRUE(Contains(Exchange(forum.Port(), Get("/forum-2-1.html")).Body(), "<tbody id=\"stickthread_2001\">"));
+    EXPECT_TRUE(
+        Contains(Exchange(forum.Port(), Get("/forum-2-2.html")).Body(), "<a href=\"forum-2-3.html\" class=\"nxt\">"));
+    const Answer thread = Exchange(forum.Port(), Get("/thread-2001-1-1.html", token));
+    EXPECT_EQ(thread.Status(), 200);
+    EXPECT_EQ(thread.Body(), Exchange(forum.Port(), Get("/forum.php?mod=viewthread&tid=2001", token)).Body());
+    EXPECT_EQ(Between(thread.Body(), "tid = parseInt('", "');</script>"), "2001");
+    // The members' board refuses a guest by its path too.
+    const std::string refused = Exchange(forum.Port(), Get("/forum-45-1.html")).Body();
+    EXPECT_TRUE(Contains(refused, "抱歉，您没有权限访问该版块"));
+    EXPECT_TRUE(Rows(refused).empty());
+  }
+  for (const std::string bad : {"/forum-2.html", "/forum-2-1-1.html", "/forum-x-1.html", "/thread-2001-1.html",
+                                "/thread-2001-1-1.htm", "/thread--1-1.html"}) {
+    EXPECT_EQ(Exchange(forum.Port(), Get(bad)).Status(), 404) << bad;
+  }
+}
+
+TEST_F(PracticeForum, FolderHoldsTheWholeForumAndTheRootAnswers404) {
+  EXPECT_FALSE(forum.SetFolder("a/b"));
+  EXPECT_FALSE(forum.SetFolder(".."));
+  EXPECT_EQ(forum.ForumUrl(), forum.BaseUrl());
+  ASSERT_TRUE(forum.SetFolder("bbs"));
+  EXPECT_EQ(forum.ForumUrl(), forum.BaseUrl() + "/bbs");
+  forum.SetRewrite(true);
+  struct Case {
+    std::string target;  // inside the folder
+    int status;
+  };
+  const Case cases[] = {
+      {"/", 200},
+      {"/forum.php", 200},
+      {"/member.php?mod=logging&action=login", 200},
+      {ThreadTarget(kGbkTid), 200},
+      {BoardTarget("2", 2, false), 200},
+      {"/forum-2-2.html", 200},
+      {"/thread-2001-1-1.html", 200},
+      {"/forum.php?mod=guide&view=newthread", 200},
+      {"/home.php?mod=spacecp&ac=credit&showcredit=1", 200},
+      {"/home.php?mod=spacecp&ac=usergroup", 200},
+      {"/home.php?mod=task&item=new", 200},
+      {RecommendTarget(kUtf8Tid, ForumServer::FormHashFor("")), 200},
+      {"/redirect?to=/bbs/forum.php", 302},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(Exchange(forum.Port(), Get("/bbs" + c.target)).Status(), c.status);
+    EXPECT_EQ(Exchange(forum.Port(), Get(c.target)).Status(), 404);
+    EXPECT_EQ(Exchange(forum.Port(), Get("/other" + c.target)).Status(), 404);
+  }
+  const Answer bare = Exchange(forum.Port(), Get("/bbs"));
+  EXPECT_EQ(bare.Status(), 301);
+  EXPECT_EQ(bare.Header("Location"), "/bbs/");
+  // The HTTP client's test paths stay at the root.
+  EXPECT_EQ(Exchange(forum.Port(), Get("/zero")).Body(), std::string("abc\0def", 7));
+  EXPECT_EQ(Exchange(forum.Port(), Get("/bbs/zero")).Status(), 404);
+
+  // Signing in under the folder: the redirect and the cookie stay in it.
+  const std::string signIn = "/member.php?mod=logging&action=login&loginsubmit=yes";
+  EXPECT_EQ(Exchange(forum.Port(), Post(signIn, "username=fern&password=" + std::string(kPassword))).Status(), 404);
+  const Answer in = Exchange(forum.Port(), Post("/bbs" + signIn, "username=fern&password=" + std::string(kPassword)));
+  EXPECT_EQ(in.Status(), 302);
+  EXPECT_EQ(in.Header("Location"), "/bbs/forum.php");
+  const std::string token = Between(in.Header("Set-Cookie"), "vt_auth=", ";");
+  EXPECT_EQ(in.Header("Set-Cookie"), "vt_auth=" + token + "; path=/bbs/; HttpOnly");
+  const std::string front = Exchange(forum.Port(), Get("/bbs/forum.php", token)).Body();
+  EXPECT_TRUE(Contains(front, "signed in as <strong>fern</strong>"));
+  // The pages' own links stay relative, so they resolve in the folder; the
+  // front page's full thread addresses name it.
+  EXPECT_TRUE(Contains(front, "<h2><a href=\"forum-2-1.html\">"));
+  EXPECT_TRUE(Contains(front, "<a href=\"/bbs/forum.php?mod=viewthread&amp;tid=2295529&amp;extra=page%3D201\">"));
+  EXPECT_TRUE(Contains(Exchange(forum.Port(), Get("/bbs" + ThreadTarget(kUtf8Tid), token)).Body(),
+                       "action=\"forum.php?mod=post&amp;action=reply"));
+
+  // A reply under the folder goes through; the same at the root is not the forum's.
+  const std::string body = ReplyBody(InThreadCharset(kTenChars, kUtf8Tid), ForumServer::FormHashFor(token));
+  EXPECT_EQ(Exchange(forum.Port(), Post(ReplyTarget(kUtf8Tid), body, token)).Status(), 404);
+  EXPECT_TRUE(forum.Posts().empty());
+  EXPECT_TRUE(HandledBy(Exchange(forum.Port(), Post("/bbs" + ReplyTarget(kUtf8Tid), body, token))).success);
+  ASSERT_EQ(forum.Posts().size(), 1u);
+  EXPECT_EQ(forum.Posts()[0].user, "fern");
+  EXPECT_TRUE(Contains(Exchange(forum.Port(), Get("/bbs" + ThreadTarget(kUtf8Tid))).Body(), kTenChars));
+
+  // The sign-in pages and the front page in the folder answer under a fault.
+  forum.SetFault(Fault::ServerError);
+  EXPECT_EQ(Exchange(forum.Port(), Get("/bbs/forum.php")).Status(), 200);
+  EXPECT_EQ(Exchange(forum.Port(), Get("/bbs/member.php?mod=logging&action=login")).Status(), 200);
+  EXPECT_EQ(Exchange(forum.Port(), Get("/bbs" + BoardTarget("2", 1, false))).Status(), 503);
+  forum.SetFault(Fault::None);
+
+  // Logging out clears the cookie of the folder.
+  const Answer out =
+      Exchange(forum.Port(),
+               Get("/bbs/member.php?mod=logging&action=logout&formhash=" + ForumServer::FormHashFor(token), token));
+  EXPECT_EQ(out.Header("Location"), "/bbs/forum.php");
+  EXPECT_TRUE(Contains(out.Header("Set-Cookie"), "; path=/bbs/; HttpOnly"));
+
+  // Back at the root, nothing of the folder remains.
+  ASSERT_TRUE(forum.SetFolder(""));
+  EXPECT_EQ(Exchange(forum.Port(), Get("/forum.php")).Status(), 200);
+  EXPECT_EQ(Exchange(forum.Port(), Get("/bbs/forum.php")).Status(), 404);
+}
+
 }  // namespace
