@@ -49,13 +49,12 @@ class BoardsDialog : public QDialog {
   // Reads the ticked boards (the 读取 button).
   void Read();
   bool reading() const { return reading_; }
+  // 关闭 and Esc: a read under way ends too.
+  void reject() override;
 
  signals:
   void boardsListed();  // the front page's boards are shown (or why not)
   void readDone();      // a read ended, its outcome shown
-
- protected:
-  void reject() override;  // 关闭 and Esc end a read under way too
 
  private:
   void ListBoards();

@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QWebEngineView>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -58,8 +59,7 @@ class OwnForumTest : public QObject {
   QPushButton* button(controls::Name name) { return w().findChild<QPushButton*>(ControlName(name)); }
   QString listTitle() { return w().findChild<QGroupBox*>(ControlName(kThreadGroup))->title(); }
   QString settingsFile() const {
-    return vantrel::ui::KeptSettings::SettingsFile(
-        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    return vantrel::ui::KeptSettings::SettingsFile(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
   }
   // The forum's requests, the maker's update page left out.
   std::vector<vantrel::practice::RecordedRequest> ForumRequests() {
@@ -69,8 +69,14 @@ class OwnForumTest : public QObject {
     return out;
   }
 
-  void Open(const QString& buildForum) {
+  // The program's end as main() makes it: the workers end before the bot goes.
+  void Close() {
+    if (!app) return;
+    QVERIFY(app->Shutdown(std::chrono::milliseconds(10000)));
     app.reset();
+  }
+  void Open(const QString& buildForum) {
+    Close();
     vantrel::net::CookieStore::Instance().Clear();
     vantrel::ui::Settings settings;
     settings.forumBase = buildForum;
@@ -80,6 +86,11 @@ class OwnForumTest : public QObject {
     app->window().seams().openAddress = [](const QString&) {};
     app->window().seams().showMessage = [](const QString&, const QString&) {};
     app->Start();
+    // Start-up opens the forum's front page once the maker's site answered: a sign-in waits for it.
+    if (app->window().forum().Known()) {
+      QTRY_VERIFY_WITH_TIMEOUT(app->window().browserPane().view()->url().path().endsWith(QStringLiteral("/forum.php")),
+                               20000);
+    }
   }
   vantrel::ui::MoreSettingsDialog* ShownMoreSettings() {
     if (!QTest::qWaitFor(
@@ -164,11 +175,17 @@ class OwnForumTest : public QObject {
     QVERIFY(forum.StartMakerSite(0));
   }
   void cleanupTestCase() {
-    app.reset();
+    Close();
     forum.Stop();
   }
+  // Each case starts as a first start would, on the forum as it is by default.
   void cleanup() {
     if (app) PauseRun();
+    Close();
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QFile::remove(settingsFile());
+    QFile::remove(vantrel::ui::KeptSettings::ThreadListFile(data));
+    QFile::remove(data + QStringLiteral("/reply-record.tsv"));
     forum.SetFolder("");
     forum.SetRewrite(false);
     forum.SetBoardCharset(ForumServer::BoardCharset::Utf8);
@@ -240,7 +257,8 @@ class OwnForumTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(Count(ForumRequests(), "GET ") >= 1, 20000);
     SetForumAddress(QString::fromStdString(forum.ForumUrl()) + QStringLiteral("/forum.php?mod=forumdisplay&fid=2"));
     QCOMPARE(w().forum().Base(), QString::fromStdString(forum.ForumUrl()));
-    QTRY_COMPARE_WITH_TIMEOUT(listTitle(), QStringLiteral("帖子号[0 个]"), 5000);  // the built-in list is not this forum's
+    QTRY_COMPARE_WITH_TIMEOUT(listTitle(), QStringLiteral("帖子号[0 个]"),
+                              5000);  // the built-in list is not this forum's
     forum.ClearRequests();
     SignIn(QStringLiteral("folder-user"));
     if (QTest::currentTestFailed()) return;
@@ -256,6 +274,7 @@ class OwnForumTest : public QObject {
     QCOMPARE(Count(requests, "GET /bbs/home.php?mod=task&do=apply&id=5 "), 1);
     QVERIFY(Count(requests, "GET /bbs/home.php?mod=spacecp&ac=credit&showcredit=1 ") >= 1);
     for (const auto& r : requests) {
+      if (r.Header("User-Agent").find("MSIE") == std::string::npos) continue;  // the browser's own (its icon, say)
       QVERIFY2(r.Target().rfind("/bbs/", 0) == 0, r.requestLine.c_str());
       QVERIFY2(r.Target().find("//") == std::string::npos, r.requestLine.c_str());
     }
@@ -302,8 +321,6 @@ class OwnForumTest : public QObject {
                                  QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))),
                              5000);
     dialog->reject();
-    QFile::remove(vantrel::ui::KeptSettings::ThreadListFile(
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
   }
 
   // With the forum's rewrite rules on, the boards' links are read as they
@@ -335,15 +352,11 @@ class OwnForumTest : public QObject {
   // are all replied to, the boards are read again and the run waits for new
   // threads instead of pausing.
   void aSeededRefillStartsARunOnTheBoardsThreads() {
-    app.reset();
+    Close();
     const vantrel::practice::Board* smallest = &vantrel::practice::Boards().front();
     for (const auto& b : vantrel::practice::Boards())
       if (!b.membersOnly && b.ThreadCount() < smallest->ThreadCount()) smallest = &b;
     QVERIFY(smallest->Pages() == 1);
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QFile::remove(vantrel::ui::KeptSettings::ThreadListFile(data));
-    QFile::remove(data + QStringLiteral("/reply-record.tsv"));
-    QFile::remove(settingsFile());
     vantrel::ui::Paths::MakePrivateFolder(QFileInfo(settingsFile()).path());
     {
       QSettings seeded(settingsFile(), QSettings::IniFormat);
