@@ -76,64 +76,13 @@ std::size_t FindNoCase(std::string_view text, std::string_view what, std::size_t
   return kNpos;
 }
 
-void AppendCodePoint(std::string& out, unsigned long cp) {
-  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// The character an entity at `at` ("&...;") stands for; `length` its bytes. False when it is none.
-bool DecodeEntity(std::string_view t, std::size_t at, std::string& out, std::size_t& length) {
-  const std::size_t semi = t.find(';', at);
-  if (semi == kNpos || semi - at > 10) return false;
-  const std::string_view name = t.substr(at + 1, semi - at - 1);
-  length = semi - at + 1;
-  static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
-      {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
-  for (const auto& [n, c] : kNamed) {
-    if (name == n) {
-      out += c;
-      return true;
-    }
-  }
-  if (name.size() < 2 || name[0] != '#') return false;
-  const bool hex = name[1] == 'x' || name[1] == 'X';
-  const std::string_view digits = name.substr(hex ? 2 : 1);
-  if (digits.empty()) return false;
-  unsigned long cp = 0;
-  for (const char c : digits) {
-    const int v = std::isdigit(static_cast<unsigned char>(c))           ? c - '0'
-                  : hex && std::isxdigit(static_cast<unsigned char>(c)) ? (std::tolower(c) - 'a' + 10)
-                                                                        : -1;
-    if (v < 0) return false;
-    cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(v);
-    if (cp > 0x10FFFF) return false;
-  }
-  AppendCodePoint(out, cp);
-  return true;
-}
-
 // Entities decoded, whitespace and control characters as one blank, trimmed,
 // and cut to kMaxForumWords characters.
 std::string Plain(std::string_view t) {
   std::string decoded;
   decoded.reserve(t.size());
   for (std::size_t i = 0; i < t.size();) {
-    std::size_t length = 0;
-    if (t[i] == '&' && DecodeEntity(t, i, decoded, length)) {
+    if (const std::size_t length = t[i] == '&' ? DecodeEntity(t, i, decoded) : 0) {
       i += length;
       continue;
     }
@@ -402,6 +351,57 @@ std::string ForumWords(std::string_view utf8) {
     return Plain(WithoutMarkup(utf8.substr(begin, end == kNpos ? kNpos : end - begin)));
   }
   return Plain(WithoutMarkup(utf8));
+}
+
+void AppendCodePoint(std::string& out, unsigned long cp) {
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::size_t DecodeEntity(std::string_view t, std::size_t at, std::string& out) {
+  // The longest entity is a few characters: looking no further keeps a page full of bare "&" linear.
+  const std::size_t found = t.substr(at, 11).find(';');
+  if (found == kNpos) return 0;
+  const std::size_t semi = at + found;
+  const std::string_view name = t.substr(at + 1, semi - at - 1);
+  const std::size_t length = semi - at + 1;
+  static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
+      {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
+  for (const auto& [n, c] : kNamed) {
+    if (name == n) {
+      out += c;
+      return length;
+    }
+  }
+  if (name.size() < 2 || name[0] != '#') return 0;
+  const bool hex = name[1] == 'x' || name[1] == 'X';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty()) return 0;
+  unsigned long cp = 0;
+  for (const char c : digits) {
+    const int v = std::isdigit(static_cast<unsigned char>(c))           ? c - '0'
+                  : hex && std::isxdigit(static_cast<unsigned char>(c)) ? (std::tolower(c) - 'a' + 10)
+                                                                        : -1;
+    if (v < 0) return 0;
+    cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(v);
+    if (cp > 0x10FFFF) return 0;
+  }
+  AppendCodePoint(out, cp);
+  return length;
 }
 
 }  // namespace vantrel::forum

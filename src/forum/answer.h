@@ -88,4 +88,11 @@ inline constexpr std::size_t kMaxForumWords = 100;
 // cut to kMaxForumWords characters and ends in "…".
 std::string ForumWords(std::string_view utf8);
 
+// The character an HTML entity at `at` of `t` stands for ("&amp;", "&nbsp;",
+// "&#26085;", "&#x65E5;"), appended to `out` in UTF-8; the entity's length in
+// bytes, 0 when there is none there (nothing is appended then).
+std::size_t DecodeEntity(std::string_view t, std::size_t at, std::string& out);
+// A code point appended in UTF-8; one that is none (0, a surrogate, beyond U+10FFFF) as U+FFFD.
+void AppendCodePoint(std::string& out, unsigned long cp);
+
 }  // namespace vantrel::forum

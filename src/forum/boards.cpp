@@ -60,56 +60,6 @@ int PositiveNumber(std::string_view digits) {
   return n;
 }
 
-void AppendCodePoint(std::string& out, unsigned long cp) {
-  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// The entity at `at` ("&...;") appended as its character; its length, 0 when it is none.
-std::size_t DecodeEntity(std::string_view t, std::size_t at, std::string& out) {
-  // The longest entity is a few characters: looking no further keeps a page of bare "&" linear.
-  const std::size_t found = t.substr(at, 12).find(';');
-  if (found == kNpos) return 0;
-  const std::size_t semi = at + found;
-  const std::string_view name = t.substr(at + 1, semi - at - 1);
-  static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
-      {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
-  for (const auto& [n, c] : kNamed) {
-    if (name == n) {
-      out += c;
-      return semi - at + 1;
-    }
-  }
-  if (name.size() < 2 || name[0] != '#') return 0;
-  const bool hex = name[1] == 'x' || name[1] == 'X';
-  const std::string_view digits = name.substr(hex ? 2 : 1);
-  if (digits.empty()) return 0;
-  unsigned long cp = 0;
-  for (const char c : digits) {
-    const char l = LowerAscii(c);
-    const int v = IsDigit(c) ? c - '0' : hex && l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
-    if (v < 0) return 0;
-    cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(v);
-    if (cp > 0x10FFFF) cp = 0x110000;  // stays out of range whatever follows
-  }
-  AppendCodePoint(out, cp);
-  return semi - at + 1;
-}
-
 // An attribute value as the address or text it stands for: entities decoded, trimmed.
 std::string Unescaped(std::string_view value) {
   std::string out;
