@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -100,6 +101,7 @@ struct Borrowed {
 struct Transfer {
   std::string body;
   std::vector<std::string> setCookies;
+  std::string retryAfter;
   std::size_t maxBody = 0;
   bool tooBig = false;
 };
@@ -115,26 +117,72 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// The value of a header line of that name (small letters, with its ":"), trimmed; nothing when it is another.
+std::optional<std::string_view> HeaderValue(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size()) return std::nullopt;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = line[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != name[i]) return std::nullopt;
+  }
+  std::string_view value = line.substr(name.size());
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+    value.remove_suffix(1);
+  return value;
+}
+
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   const size_t n = size * count;
-  std::string_view line(data, n);
-  constexpr std::string_view kName = "set-cookie:";
+  const std::string_view line(data, n);
   auto* transfer = static_cast<Transfer*>(user);
-  if (line.size() > kName.size() && transfer->setCookies.size() < kMaxSetCookies) {
-    bool match = true;
-    for (size_t i = 0; i < kName.size() && match; ++i) {
-      char c = line[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      match = c == kName[i];
-    }
-    if (match) {
-      std::string_view value = line.substr(kName.size());
-      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-      while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
-      transfer->setCookies.emplace_back(value);
-    }
+  // A new answer (after a redirect or a 100 Continue) starts with its status line.
+  if (line.rfind("HTTP/", 0) == 0) transfer->retryAfter.clear();
+  if (transfer->setCookies.size() < kMaxSetCookies) {
+    if (const auto value = HeaderValue(line, "set-cookie:")) transfer->setCookies.emplace_back(*value);
   }
+  if (const auto value = HeaderValue(line, "retry-after:")) transfer->retryAfter = std::string(value->substr(0, 64));
   return n;
+}
+
+// The network layer's failure for what libcurl returned.
+Failure FailureOf(CURLcode code) {
+  switch (code) {
+    case CURLE_OK:
+      return Failure::kNone;
+    case CURLE_COULDNT_CONNECT:
+      return Failure::kRefused;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return Failure::kNoSuchHost;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_USE_SSL_FAILED:
+      return Failure::kTls;
+    case CURLE_OPERATION_TIMEDOUT:
+      return Failure::kTimedOut;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return Failure::kBrokenOff;
+    case CURLE_FILESIZE_EXCEEDED:
+      return Failure::kTooLarge;
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_REMOTE_ACCESS_DENIED:
+      return Failure::kRedirectRefused;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return Failure::kBadAddress;
+    default:
+      return Failure::kOther;
+  }
 }
 
 // Progress callback: ends a transfer during which nothing arrived for the
@@ -207,8 +255,8 @@ std::string WithoutQuery(std::string_view url) {
 void ReportFailure(const char* method, std::string_view url, const Response& r,
                    std::chrono::steady_clock::duration took) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-  std::fprintf(stderr, "vantrel: request failed: %s %s after %lld ms: %s (curl %d)\n", method,
-               WithoutQuery(url).c_str(), static_cast<long long>(ms), r.error.c_str(), r.transport);
+  std::fprintf(stderr, "vantrel: request failed: %s %s after %lld ms: %s (%s)\n", method,
+               WithoutQuery(url).c_str(), static_cast<long long>(ms), r.error.c_str(), FailureName(r.failure));
 }
 
 constexpr const char* MethodName(bool post) { return post ? "POST" : "GET"; }
@@ -228,7 +276,7 @@ Response Request(std::string url, bool post, std::string_view body, const char* 
   EasyHandle& easy = borrowed.handle;
   if (!easy) {
     Response r;
-    r.transport = static_cast<int>(CURLE_OUT_OF_MEMORY);
+    r.failure = Failure::kOther;
     r.error = "no request handle";
     return fail(r);
   }
@@ -250,6 +298,7 @@ Response Request(std::string url, bool post, std::string_view body, const char* 
   const long totalMs = options.deadline.count() > 0 ? static_cast<long>(options.deadline.count()) : gTotalMs.load();
   const auto deadline = start + std::chrono::milliseconds(totalMs);
   const long maxRedirects = gMaxRedirects.load();
+  bool sent = false;
   for (long hop = 0;; ++hop) {
     Transfer transfer;
     transfer.maxBody = gMaxBody.load();
@@ -274,6 +323,12 @@ Response Request(std::string url, bool post, std::string_view body, const char* 
 
     Response r;
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &r.status);
+    r.retryAfter = std::move(transfer.retryAfter);
+    // Whether the request's bytes went out on a connection (this hop's or an earlier one's).
+    long requestBytes = 0;
+    curl_easy_getinfo(easy.get(), CURLINFO_REQUEST_SIZE, &requestBytes);
+    sent = sent || requestBytes > 0;
+    r.sent = sent;
     // The cookies of this answer belong to this hop's address.
     if (options.sharedCookies && !transfer.setCookies.empty())
       CookieStore::Instance().NotifyReceived(url, transfer.setCookies);
@@ -289,7 +344,7 @@ Response Request(std::string url, bool post, std::string_view body, const char* 
     } else if (code != CURLE_OK) {
       r.error = message[0] != '\0' ? message : curl_easy_strerror(code);
     }
-    r.transport = static_cast<int>(code);
+    r.failure = FailureOf(code);
     if (code != CURLE_OK) {
       // What arrived is returned even when the transfer broke off afterwards.
       r.body = std::move(transfer.body);
@@ -304,12 +359,12 @@ Response Request(std::string url, bool post, std::string_view body, const char* 
     }
     const std::string next = location;
     if (hop >= maxRedirects) {
-      r.transport = static_cast<int>(CURLE_TOO_MANY_REDIRECTS);
+      r.failure = Failure::kRedirectRefused;
       r.error = "more than " + std::to_string(maxRedirects) + " redirects";
       return fail(r);
     }
     if (!RedirectStaysHome(url, next)) {
-      r.transport = static_cast<int>(CURLE_REMOTE_ACCESS_DENIED);
+      r.failure = Failure::kRedirectRefused;
       r.error = "redirect to another site refused: " + WithoutQuery(next);
       return fail(r);
     }
@@ -320,6 +375,46 @@ Response Request(std::string url, bool post, std::string_view body, const char* 
 }
 
 }  // namespace
+
+const char* FailureName(Failure failure) {
+  switch (failure) {
+    case Failure::kNone:
+      return "none";
+    case Failure::kRefused:
+      return "refused";
+    case Failure::kNoSuchHost:
+      return "no such host";
+    case Failure::kTls:
+      return "no secure connection";
+    case Failure::kTimedOut:
+      return "timed out";
+    case Failure::kBrokenOff:
+      return "broken off";
+    case Failure::kTooLarge:
+      return "too large";
+    case Failure::kRedirectRefused:
+      return "redirect refused";
+    case Failure::kBadAddress:
+      return "bad address";
+    case Failure::kOther:
+      return "failed";
+  }
+  return "failed";
+}
+
+bool Response::NothingAnswered() const {
+  switch (failure) {
+    case Failure::kRefused:
+    case Failure::kNoSuchHost:
+    case Failure::kTls:
+    case Failure::kTimedOut:
+      return true;
+    case Failure::kBrokenOff:
+      return status == 0;
+    default:
+      return false;
+  }
+}
 
 void EnsureCurlGlobal() {
   static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();

@@ -9,16 +9,39 @@ namespace vantrel::net {
 
 enum class Method { kGet, kPost };
 
+// Why a request did not end with an answer: the network layer's own words
+// for what its HTTP stack reports.
+enum class Failure {
+  kNone,             // the exchange ended normally, whatever the status
+  kRefused,          // nothing took the connection at that address
+  kNoSuchHost,       // the host's name gives no address
+  kTls,              // the secure connection could not be made or trusted
+  kTimedOut,         // no connection, or no answer or no byte of it, in time
+  kBrokenOff,        // the connection broke off before the answer was whole
+  kTooLarge,         // the answer is larger than the limit
+  kRedirectRefused,  // a redirect to another site, or too many of them
+  kBadAddress,       // the address cannot be requested
+  kOther,
+};
+// The failure's name, for diagnostics ("refused", "timed out", ...).
+const char* FailureName(Failure failure);
+
 // What became of one request. `body` holds the bytes that arrived, whatever
-// the status and also when the transfer broke off; `transport` is libcurl's
-// result (0: the exchange ended normally), `status` the HTTP status of the
-// last answer (0 when none came).
+// the status and also when the transfer broke off; `status` is the HTTP
+// status of the last answer (0 when none came).
 struct Response {
   std::string body;
-  int transport = 0;
+  Failure failure = Failure::kNone;
   long status = 0;
-  std::string error;  // the transport failure in words; empty when transport is 0
-  bool Completed() const { return transport == 0; }
+  std::string error;       // the failure in words; empty without one
+  std::string retryAfter;  // the last answer's Retry-After header, as it came; empty without one
+  // Some of the request went out on a connection: a POST that failed after
+  // this may have reached the forum, one that failed before did not.
+  bool sent = false;
+  bool Completed() const { return failure == Failure::kNone; }
+  // Nothing answered at all: refused, no such host, no secure connection, no
+  // answer in time, or a connection that broke off before any answer.
+  bool NothingAnswered() const;
 };
 
 // The two kinds of request the program makes.

@@ -184,13 +184,14 @@ TEST_F(HttpResults, AFailureKeepsItsReasonAndSaysItOnStderrWithoutTheQuery) {
     const char* name;
     practice::Fault fault;
     std::string base;
-    int transport;
+    net::Failure failure;
+    bool sent;          // the request went out before it failed
     const char* words;  // in the line on stderr
   };
   const Case cases[] = {
-      {"refused", practice::Fault::None, dead, CURLE_COULDNT_CONNECT, "Couldn't connect"},
-      {"stalled", practice::Fault::Hang, Base(), CURLE_OPERATION_TIMEDOUT, "no byte arrived for 300 ms"},
-      {"reset", practice::Fault::Reset, Base(), CURLE_RECV_ERROR, "reset"},
+      {"refused", practice::Fault::None, dead, net::Failure::kRefused, false, "Couldn't connect"},
+      {"stalled", practice::Fault::Hang, Base(), net::Failure::kTimedOut, true, "no byte arrived for 300 ms"},
+      {"reset", practice::Fault::Reset, Base(), net::Failure::kBrokenOff, true, "reset"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -201,7 +202,9 @@ TEST_F(HttpResults, AFailureKeepsItsReasonAndSaysItOnStderrWithoutTheQuery) {
     post.body = "a=1";
     const net::Response r = net::Send(net::RequestKind::kWebRequest, c.base + "/zero?formhash=f00d", post);
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(r.transport, c.transport) << r.error;
+    EXPECT_EQ(r.failure, c.failure) << r.error;
+    EXPECT_EQ(r.sent, c.sent);
+    EXPECT_TRUE(r.NothingAnswered());
     EXPECT_FALSE(r.Completed());
     EXPECT_EQ(r.body, "");
     EXPECT_EQ(said.rfind("vantrel: request failed: POST " + c.base + "/zero after ", 0), 0u) << said;
@@ -241,7 +244,7 @@ TEST_F(HttpResults, HostileAnswersEndAsTheyShouldAndCookiesStayWithTheirHost) {
     const char* name;
     std::string target;
     net::Method method;
-    int transport;                          // 0: completed
+    net::Failure failure;
     std::vector<std::string> requestLines;  // what the server saw, in order
     std::vector<std::string> cookieHosts;   // where the store keeps cookie "c"
   };
@@ -249,31 +252,31 @@ TEST_F(HttpResults, HostileAnswersEndAsTheyShouldAndCookiesStayWithTheirHost) {
       {"307 of a POST to another host",
        "/redirect?code=307&to=" + elsewhere + "/zero",
        net::Method::kPost,
-       CURLE_REMOTE_ACCESS_DENIED,
+       net::Failure::kRedirectRefused,
        {"POST /redirect?code=307&to=" + elsewhere + "/zero HTTP/1.1"},
        {}},
       {"302 to another host carrying a cookie",
        "/redirect?to=" + elsewhere + "/zero&cookie=c=1",
        net::Method::kGet,
-       CURLE_REMOTE_ACCESS_DENIED,
+       net::Failure::kRedirectRefused,
        {"GET /redirect?to=" + elsewhere + "/zero&cookie=c=1 HTTP/1.1"},
        {"127.0.0.1"}},
       {"307 of a POST on the same host",
        "/redirect?code=307&to=/status/404&cookie=c=2",
        net::Method::kPost,
-       0,
+       net::Failure::kNone,
        {"POST /redirect?code=307&to=/status/404&cookie=c=2 HTTP/1.1", "POST /status/404 HTTP/1.1"},
        {"127.0.0.1"}},
       {"a byte every 400 ms",
        "/trickle?ms=400&bytes=100",
        net::Method::kGet,
-       CURLE_OPERATION_TIMEDOUT,
+       net::Failure::kTimedOut,
        {"GET /trickle?ms=400&bytes=100 HTTP/1.1"},
        {}},
       {"a 50 MB body",
        "/big?bytes=52428800",
        net::Method::kGet,
-       CURLE_FILESIZE_EXCEEDED,
+       net::Failure::kTooLarge,
        {"GET /big?bytes=52428800 HTTP/1.1"},
        {}},
   };
@@ -287,7 +290,7 @@ TEST_F(HttpResults, HostileAnswersEndAsTheyShouldAndCookiesStayWithTheirHost) {
     ::testing::internal::CaptureStderr();
     const net::Response r = net::Send(net::RequestKind::kWebRequest, Base() + c.target, options);
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(r.transport, c.transport) << r.error;
+    EXPECT_EQ(r.failure, c.failure) << r.error;
     EXPECT_LE(r.body.size(), limits.maxBody);
     std::vector<std::string> seen;
     for (const auto& req : Forum().Requests()) {
