@@ -1,5 +1,6 @@
 #include "bot/bot.h"
 
+#include "bot/outage.h"
 #include "bot/workers.h"
 #include "forum/forum_address.h"
 #include "forum/reply.h"
@@ -231,6 +232,7 @@ void Bot::StartBot() {
     resting_ = false;
     readingBoards_ = false;
     refilledSincePick_ = false;
+    outage_.Ended();  // 启动 starts afresh
     running_ = true;
     obs_.RunningChanged(true);
     const std::shared_ptr<const Settings> settings = Latest();
@@ -315,7 +317,11 @@ void Bot::ArmReply(const Settings& settings, int atLeastSeconds) {
     state_.countdownSeconds = seconds;
     SetPeriod(BotTimer::kReply, SecondsToMs(seconds));
     SetPeriod(BotTimer::kCountdown, 1000);
-    if (atLeastSeconds > 0) {
+    if (hold.outage) {
+      // The forum is down: the countdown shows the whole wait, and the caption says why.
+      obs_.WaitChanged({WaitStatus::kCountdown, seconds});
+      obs_.CaptionChanged(RunCaption::kForumDown);
+    } else if (atLeastSeconds > 0) {
       // The forum lets no reply through for a while: the countdown shows the whole wait.
       obs_.WaitChanged({WaitStatus::kCountdown, seconds});
       obs_.CaptionChanged(RunCaption::kHeldBack);
@@ -356,6 +362,13 @@ Bot::Hold Bot::HoldNow(const Settings& settings, bool retry) {
     // A retry follows a reply the forum has just answered: it keeps the gap after that one too.
     if (retry && lastSentMs_ >= 0) due = std::max(due, lastSentMs_ + gap + kGapMarginMs);
     if (due > now) hold.ms = static_cast<int>(std::min<int64_t>(due - now, 2 * 86400 * 1000LL));
+  }
+  if (outage_.On()) {
+    // The forum keeps failing: nothing goes before its doubled wait is out.
+    const int64_t release = outage_.ReleaseAtMs(SecondsToMs(settings.intervalSeconds));
+    const int64_t now = cfg_.clock->NowMs();
+    if (release > now) hold.ms = std::max(hold.ms, static_cast<int>(std::min<int64_t>(release - now, INT_MAX)));
+    hold.outage = true;
   }
   if (settings.dailyCap > 0 && cfg_.record->RepliesOn(LocalNow()) >= settings.dailyCap) {
     // Until a second past the next local midnight.
@@ -409,8 +422,12 @@ void Bot::ErrorRow(const std::string& thread, const std::string& text, RowOutcom
 // The account panel ---------------------------------------------------------
 
 void Bot::RefreshAccountPanelFor(uint64_t run) {
-  // A worker that starts after a pause asks the forum nothing.
+  // A worker that starts after a pause asks the forum nothing, and neither does one while the forum is down.
   if (!IsCurrent(run)) return;
+  {
+    std::lock_guard lock(mu_);
+    if (outage_.On()) return;
+  }
   if (ReadAccount().signedOut) Halt(Notice::kNotSignedIn, {}, {}, run, {}, false);
 }
 
@@ -441,12 +458,16 @@ void Bot::ResetSignInTask() {
 
 void Bot::ApplySignInTask() {
   const forum::TaskResult applied = cfg_.applySignInTask(ForumBase(), Latest()->signInTask);
+  if (applied.outcome == forum::TaskResult::Outcome::kNoAnswer) {
+    // No answer uses nothing up: the next cycle applies again, once the forum answers.
+    state_.signInState = SignInState::kNotApplied;
+    Diagnose("the daily sign-in task got no answer from the forum (" + applied.failure + "); it is applied for later");
+    return;
+  }
   // A task the forum does not have is never drawn.
   state_.signInState =
       applied.outcome == forum::TaskResult::Outcome::kMissing ? SignInState::kNoSuchTask : SignInState::kApplied;
-  // Not applied: the row says why in the forum's words, or in its usual ones when it did not answer.
-  if (applied.outcome == forum::TaskResult::Outcome::kNoAnswer)
-    Diagnose("the daily sign-in task got no answer from the forum (" + applied.failure + "); its row says 申请失败");
+  // Not applied: the row says why in the forum's words.
   Step step(*this);
   AddRow(forum::SignInTaskAddress(ForumBase()), "",
          applied.Done() ? RowOutcome::kTaskApplied : RowOutcome::kTaskNotApplied, applied.Done() ? "" : applied.words);
@@ -548,6 +569,21 @@ Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, b
   if (openCount == 0) return anyNeverAgain ? Picked::kNoneLeft : Picked::kAllReplied;
   if (freeCount == 0) return Picked::kThread;
   return take(nth(free_, Pick(freeCount)));
+}
+
+void Bot::ForumAnswered(const forum::ForumTrouble* trouble) {
+  std::lock_guard lock(mu_);
+  if (trouble == nullptr) {
+    outage_.Ended();
+    return;
+  }
+  outage_.Failed(cfg_.clock->NowMs(), trouble->retryAfterSeconds);
+  if (outage_.Failures() == 1)
+    Diagnose("the forum is in trouble: its next requests wait, the longer the longer it lasts");
+}
+
+RowOutcome Bot::TroubleRow(const forum::ForumTrouble& trouble) {
+  return trouble.kind == forum::ForumTrouble::Kind::kForumError ? RowOutcome::kForumError : RowOutcome::kUnreachable;
 }
 
 void Bot::ReleaseThread(const ThreadKey& key, uint64_t run) {
@@ -676,7 +712,13 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   }
 
   const bool signIn = Latest()->signIn;
-  if (signIn) {
+  bool forumDown = false;
+  {
+    std::lock_guard lock(mu_);
+    forumDown = outage_.On();
+  }
+  // While the forum is down the task waits: it is applied for once the forum answers.
+  if (signIn && !forumDown) {
     SignInState expected = SignInState::kNotApplied;
     if (s.signInState.compare_exchange_strong(expected, SignInState::kApplied)) {
       if (IsLive(run, cycle)) {
@@ -768,11 +810,22 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
     Step step(*this);
     AddRow(thread, text, RowOutcome::kGivenUp);
   };
+  // The page is the forum's word on whether it is in trouble, for whichever cycle read it.
+  const bool pageTrouble = form.trouble.Any();
+  ForumAnswered(pageTrouble ? &form.trouble : nullptr);
   if (owner_.load() != cycle) {
     release();
     return givenUp();
   }
   if (!IsCurrent(run)) return release();
+  if (pageTrouble) {
+    // No page, but the forum's trouble: one row, one error, and the next attempt waits it out.
+    release();
+    Step step(*this);
+    CountErrorRow(thread, text, TroubleRow(form.trouble), form.trouble.words);
+    if (IsLive(run, cycle)) ReArm(0);
+    return;
+  }
   using S = forum::ReplySituation;
   forum::ReplyOutcome answer;
   const S notice = form.notice.situation;
@@ -783,7 +836,8 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
     release();
     return Halt(Notice::kNotSignedIn, thread, text, run, {}, false);
   }
-  if (form.pageRead && (notice == S::kBanned || notice == S::kThreadGone || notice == S::kNoRight)) {
+  if (form.pageRead &&
+      (notice == S::kBanned || notice == S::kThreadGone || notice == S::kNoRight || notice == S::kThreadClosed)) {
     // The page says why it cannot be answered: that is the forum's answer, and nothing is posted.
     answer.answered = true;
     answer.situation = form.notice;
@@ -835,6 +889,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
       }
     }
     answer = cfg_.submitReply(ForumBase(), form, text);
+    ForumAnswered(answer.trouble.Any() ? &answer.trouble : nullptr);
     if (answer.minChars > 0) namedMinChars_ = answer.minChars;
     if (answer.maxChars > 0) namedMaxChars_ = answer.maxChars;
     if (!answer.answered) Diagnose("the reply to " + thread + " got no answer (" + answer.failure + ")");
@@ -850,6 +905,9 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   }
 
   using forum::ReplyPhrase;
+  // The reply went out and no answer came: the forum may have taken it. It is never sent again.
+  const bool maybeTaken = answer.trouble.kind == forum::ForumTrouble::Kind::kUnreachable && answer.trouble.afterSending;
+  if (maybeTaken && noRepeat) Record(RecordKind::kReplied, key);
   const bool success = answer.Has(ReplyPhrase::kSuccess);
   const bool held = answer.answered && answer.phrases == 0 && answer.situation.situation == S::kHeldForModeration;
   // Kept the moment the answer is in, before the thread is free for another pick. A reply
@@ -867,6 +925,16 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
     if (chain < kMaxRetryChain && IsLive(run, cycle))
       StartWorker([this, run, cycle, chain, avoid = std::move(avoid)] { RunReplyCycle(run, cycle, chain + 1, avoid); });
   };
+  if (answer.trouble.Any()) {
+    Step step(*this);
+    if (maybeTaken) {
+      AddRow(thread, text, RowOutcome::kMaybeSent);
+    } else {
+      CountErrorRow(thread, text, TroubleRow(answer.trouble), answer.trouble.words);
+    }
+    if (IsLive(run, cycle)) ReArm(0);
+    return;
+  }
   int current = 0;
   const Reaction reaction =
       React(answer, {thread, key, text, picked.empty() ? text : picked, run, cycle, signIn}, retry, current);
@@ -923,6 +991,7 @@ constexpr std::pair<ReplySituation, Said> kSituationsSaid[] = {
     {ReplySituation::kHourlyCap, Said::kHourlyCap},
     {ReplySituation::kNoRight, Said::kNoRight},
     {ReplySituation::kThreadGone, Said::kThreadGone},
+    {ReplySituation::kThreadClosed, Said::kClosed},
     {ReplySituation::kHeldForModeration, Said::kHeldForModeration},
     {ReplySituation::kTextRefused, Said::kTextRefused},
 };

@@ -3,6 +3,7 @@
 #include "bot/board_harvest.h"
 #include "bot/clock.h"
 #include "bot/events.h"
+#include "bot/outage.h"
 #include "bot/reply_record.h"
 #include "bot/settings.h"
 #include "forum/operations.h"
@@ -222,6 +223,7 @@ class Bot {
   struct Hold {
     int ms = 0;             // 0: nothing holds the reply back
     bool dailyCap = false;  // the day's cap: the wait lasts until tomorrow
+    bool outage = false;    // the forum keeps failing: its doubled wait holds
   };
   // `retry`: an immediate retry, which keeps the forum's gap after the last reply sent as well.
   Hold HoldNow(const Settings& settings, bool retry = false);
@@ -241,6 +243,10 @@ class Bot {
   // `key`: the picked thread's, read once from its line.
   Picked PickThread(const std::shared_ptr<const std::string>& list, bool noRepeat, std::string& picked, ThreadKey& key);
   void ReleaseThread(const ThreadKey& key, uint64_t run);
+  // What the forum's latest answer or page says of its state: in trouble
+  // (a failure of the outage), or answering as it does (the outage ends).
+  void ForumAnswered(const forum::ForumTrouble* trouble);
+  static RowOutcome TroubleRow(const forum::ForumTrouble& trouble);
   void ApplySignInTask();
   void DrawSignInReward();
   // The list is used up (or empty) and the user chose boards to refill it:
@@ -294,6 +300,7 @@ class Bot {
   // The refill: a read of the boards is under way, and whether the list was
   // read from them since the last thread picked. While the window has not
   // yet shown the read list, a publish of the list it replaced keeps the read one.
+  OutageWait outage_;  // the lock held
   bool readingBoards_ = false;
   bool refilledSincePick_ = false;
   std::shared_ptr<const std::string> refilled_;

@@ -34,8 +34,9 @@ enum class RunCaption {
   kCycleDone,  // a cycle re-armed the timers
   kResting,
   kPaused,
-  kHeldBack,  // the forum allows no reply for a while: the countdown waits for it
-  kDailyCap,  // today's replies reached the user's daily cap: waiting for tomorrow
+  kHeldBack,   // the forum allows no reply for a while: the countdown waits for it
+  kDailyCap,   // today's replies reached the user's daily cap: waiting for tomorrow
+  kForumDown,  // the forum keeps failing: the countdown waits it out
 };
 
 // What a log row records.
@@ -55,6 +56,9 @@ enum class RowOutcome {
   kGivenUp,            // a newer cycle took over while this one waited
   kNoThreadPage,       // the thread page could not be read: nothing was posted
   kNoReplyForm,        // the page held no reply form: nothing was posted
+  kForumError,         // the forum answered that it is in trouble, in the words given: nothing was posted
+  kUnreachable,        // nothing answered (refused, no such host, no secure connection, a timeout): nothing was posted
+  kMaybeSent,          // the reply went out and no answer came: it may have been taken; neither success nor error
   kTaskApplied,        // the daily sign-in task: applied
   kTaskNotApplied,     // not applied; the words are the forum's, when it answered
   kRewardDrawn,

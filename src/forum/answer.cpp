@@ -52,10 +52,12 @@ Found Classify(std::string_view t) {
   }
   if ((at = t.find("每小时限制发")) != kNpos)
     return {{S::kHourlyCap, NumberNear(t, at + std::string_view("每小时限制发").size())}, at};
-  if ((at = FindAny(t, {"没有权限在该版块回帖", "本版块只有特定用户组可以回复"})) != kNpos) return {{S::kNoRight}, at};
+  if ((at = FindAny(t, {"没有权限在该版块回帖", "没有回帖权限", "本版块只有特定用户组可以回复"})) != kNpos)
+    return {{S::kNoRight}, at};
   if (const std::size_t group = t.find("用户组("); group != kNpos && t.find("无法进行此操作", group) != kNpos)
     return {{S::kNoRight}, group};
   if ((at = FindAny(t, {"指定的主题不存在", "帖子不存在"})) != kNpos) return {{S::kThreadGone}, at};
+  if ((at = t.find("主题已关闭")) != kNpos) return {{S::kThreadClosed}, at};
   if ((at = t.find("需要审核")) != kNpos) return {{S::kHeldForModeration}, at};
   if ((at = FindAny(t, {"包含不良信息", "个字符的限制"})) != kNpos) return {{S::kTextRefused}, at};
   return {};

@@ -34,6 +34,7 @@ enum class ReplySituation {
   kHourlyCap,          // the user group's hourly cap; `number`: replies per hour
   kNoRight,            // the user may not reply in this board
   kThreadGone,         // the thread does not exist (deleted, or under review)
+  kThreadClosed,       // the thread is closed: its page says so in place of the text box
   kHeldForModeration,  // the reply went in, and waits for a moderator
   kTextRefused,        // the text itself was refused (a word, its length)
 };

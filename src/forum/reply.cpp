@@ -72,6 +72,8 @@ ReplyForm ReadReplyForm(std::string_view threadAddress) {
   form.pageRead = response.Completed() && !threadAddress.empty();
   form.gbk = PageIsGbk(net::TextFromBytes(response.body));
   const std::string page = PageText(response.body);
+  form.trouble = TroubleOf(response, page);
+  if (form.trouble.Any()) return form;  // the forum's trouble, not the thread's page
   form.tid = Between(page, "tid = parseInt('", "');</script>");
   form.posttime = Between(page, "posttime\" value=\"", "\" />");
   form.formhash = Between(page, "formhash=", "\"");
@@ -132,7 +134,17 @@ ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std:
   const std::string answer = AnswerText(response.body, form.gbk);
   ReplyOutcome outcome = Answered(answer);
   outcome.sent = ReadBack(message, form.gbk);
-  if (!response.Completed()) {
+  outcome.trouble = TroubleOf(response, answer);
+  // What arrived before a transfer broke off still tells, when it holds the forum's phrases.
+  if (outcome.phrases != 0) outcome.trouble = {};
+  if (outcome.trouble.Any()) {
+    // The forum's error page is no answer to the form.
+    static_cast<AnswerReading&>(outcome) = AnswerReading();
+    outcome.answered = false;
+    outcome.failure = outcome.trouble.kind == ForumTrouble::Kind::kForumError
+                          ? outcome.trouble.words
+                          : (response.error.empty() ? "no answer" : response.error);
+  } else if (!response.Completed()) {
     outcome.answered = false;
     outcome.failure = response.error.empty() ? "no answer" : response.error;
   } else if (answer.empty()) {

@@ -2,6 +2,7 @@
 
 #include "forum/answer.h"
 #include "forum/charset.h"
+#include "forum/trouble.h"
 
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ struct ReplyForm {
   // what its stock text names, in its words.
   AnswerSituation notice;
   std::string noticeWords;
+  // The forum in trouble in place of the page: no answer, or its error page.
+  ForumTrouble trouble;
   // A form hash as the forum writes it: 1 to 32 hex digits.
   bool HasFormHash() const;
   // A thread number of digits.
@@ -50,6 +53,10 @@ struct ReplyOutcome : AnswerReading {
   bool answered = false;  // false: no answer came, for the reason in `failure`
   std::string failure;    // the transport's reason; empty when an answer came
   std::string sent;       // the reply text as it went out, read back from the page's charset (UTF-8)
+  // The forum in trouble in place of an answer: nothing answered (before the
+  // form went out, or after), or its error page; the form was not taken then,
+  // unless it went out and no answer came.
+  ForumTrouble trouble;
 };
 
 // The forum's answer to a fast reply, as it came from a page of that

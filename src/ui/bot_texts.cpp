@@ -49,6 +49,8 @@ std::string CaptionText(bot::RunCaption caption, std::string_view makerHost) {
       return "Vantrel - 论坛限制,等待中";
     case bot::RunCaption::kDailyCap:
       return "Vantrel - 今日回帖已达上限,明天继续";
+    case bot::RunCaption::kForumDown:
+      return "Vantrel - 论坛无法访问,等待中";
   }
   return {};
 }
@@ -99,6 +101,12 @@ std::string RowStatus(RowOutcome outcome) {
       return "读取帖子页面失败";
     case RowOutcome::kNoReplyForm:
       return "帖子页面无回复表单";
+    case RowOutcome::kForumError:
+      return "论坛出错";
+    case RowOutcome::kUnreachable:
+      return "无法连接论坛";
+    case RowOutcome::kMaybeSent:
+      return "论坛未回应,回复可能已发出";
     case RowOutcome::kTaskApplied:
       return "申请成功";
     case RowOutcome::kTaskNotApplied:
@@ -118,8 +126,9 @@ std::string RowStatus(const bot::LogRow& row) {
 }
 
 std::string RowStatus(RowOutcome outcome, std::string_view words) {
-  // A recommendation the forum did not count says why in its words.
-  if (outcome == RowOutcome::kNotRecommended && !words.empty()) return RowStatus(outcome) + "：" + std::string(words);
+  // A recommendation the forum did not count says why in its words, and so does a forum in trouble.
+  if ((outcome == RowOutcome::kNotRecommended || outcome == RowOutcome::kForumError) && !words.empty())
+    return RowStatus(outcome) + "：" + std::string(words);
   return RowStatus(outcome);
 }
 

@@ -94,10 +94,9 @@ class BotTest : public ::testing::Test {
       counted.verdict = forum::Recommendation::Verdict::kCounted;
       return counted;
     };
-    config.applySignInTask = [this](std::string_view base, int task) {
+    config.applySignInTask = [this](std::string_view, int) {
       ++applies;
-      (void)base;
-      return forum::ApplySignInTask("http://127.0.0.1:1", task);  // nothing listens there: a failed application
+      return taskAnswer;
     };
     config.drawSignInReward = [this](std::string_view, int) {
       ++draws;
@@ -160,6 +159,8 @@ class BotTest : public ::testing::Test {
   std::vector<std::string> fetched;
   std::vector<Posted> posted;
   std::vector<std::string> recommended;
+  // The forum refuses the application unless a test says otherwise.
+  forum::TaskResult taskAnswer{forum::TaskResult::Outcome::kRefused, "本期您已申请过此任务，请下期再来", ""};
   int applies = 0, draws = 0, refreshes = 0;
 };
 
@@ -491,13 +492,30 @@ TEST_F(BotTest, ApplicationComesFirstAndOnlyOncePerProgramRun) {
   EXPECT_EQ(applies, 1);
   ASSERT_FALSE(v.rows.empty());
   EXPECT_EQ(v.rows[0].address, kTaskAddress);
-  EXPECT_EQ(v.rows[0].outcome, RowOutcome::kTaskNotApplied);  // no answer is logged as a refusal
+  EXPECT_EQ(v.rows[0].outcome, RowOutcome::kTaskNotApplied);
   h.autoRunWorkers = true;
   b->PauseBot();
   b->StartBot();
   h.Advance(60000);
   EXPECT_EQ(applies, 1);
   EXPECT_EQ(State().signInState.load(), bot::SignInState::kApplied);
+}
+
+TEST_F(BotTest, AnApplicationWithoutAnAnswerIsMadeAgainOnceTheForumAnswers) {
+  taskAnswer = {forum::TaskResult::Outcome::kNoAnswer, "", "no answer"};
+  fallback = "回复发布成功";
+  Start();
+  h.Advance(20000);
+  EXPECT_EQ(applies, 1);
+  EXPECT_EQ(State().signInState.load(), bot::SignInState::kNotApplied);  // nothing used up, no row
+  for (const auto& row : v.rows) EXPECT_NE(row.address, kTaskAddress);
+  taskAnswer = {forum::TaskResult::Outcome::kDone, "", ""};
+  h.Advance(20000);
+  EXPECT_EQ(applies, 2);
+  ASSERT_FALSE(v.rows.empty());
+  EXPECT_EQ(State().signInState.load(), bot::SignInState::kApplied);
+  h.Advance(20000);
+  EXPECT_EQ(applies, 2);
 }
 
 TEST_F(BotTest, FiveFailedDrawsAndNoSixth) {
@@ -1943,4 +1961,186 @@ TEST_F(Refill, WithoutTheRefillAUsedUpListPausesAsBefore) {
   EXPECT_TRUE(boardReads.empty());
   EXPECT_EQ(v.wait, Status(WaitStatus::kAllReplied));
   EXPECT_FALSE(v.running);
+}
+
+// The forum in trouble: no answer, or its error page in place of the thread's.
+class Outage : public BotTest {
+ protected:
+  void SetUp() override {
+    BotTest::SetUp();
+    Change([](bot::Settings& s) {
+      s.intervalSeconds = 3;
+      s.recommend = false;
+    });
+    fallback = "回复发布成功";
+    // The day's task: no answer while the forum is down, applied once it is back.
+    config.applySignInTask = [this](std::string_view, int) {
+      ++applies;
+      return down ? forum::TaskResult{forum::TaskResult::Outcome::kNoAnswer, "", "refused"}
+                  : forum::TaskResult{forum::TaskResult::Outcome::kDone, "", ""};
+    };
+    config.readReplyForm = [this](std::string_view thread) {
+      fetchedAt.push_back(h.Now());
+      if (duringFetch) duringFetch();
+      forum::ReplyForm form = down ? forum::ReplyForm{} : page;
+      form.thread = std::string(thread);
+      if (down) form.trouble = trouble;
+      return form;
+    };
+  }
+  static forum::ForumTrouble Unreachable() {
+    forum::ForumTrouble t;
+    t.kind = forum::ForumTrouble::Kind::kUnreachable;
+    return t;
+  }
+  // The seconds between one attempt and the next.
+  std::vector<int64_t> Gaps() const {
+    std::vector<int64_t> gaps;
+    for (std::size_t i = 1; i < fetchedAt.size(); ++i) gaps.push_back((fetchedAt[i] - fetchedAt[i - 1]) / 1000);
+    return gaps;
+  }
+  bool down = true;
+  forum::ForumTrouble trouble = Unreachable();
+  std::vector<int64_t> fetchedAt;
+};
+
+TEST_F(Outage, EachFailureInARowDoublesTheWaitUpToFiveMinutesAndTheFirstAnswerEndsIt) {
+  Start();
+  h.Advance(3000);  // the first attempt
+  EXPECT_EQ(v.caption, RunCaption::kForumDown);
+  EXPECT_EQ(v.wait, Countdown(6));  // the countdown shows the whole wait
+  h.Advance(1000000);
+  const std::vector<int64_t> doubling = {6, 12, 24, 48, 96, 192, 300, 300};
+  std::vector<int64_t> gaps = Gaps();
+  ASSERT_GE(gaps.size(), doubling.size());
+  gaps.resize(doubling.size());
+  EXPECT_EQ(gaps, doubling);
+  // One row and one error an attempt; nothing was posted, and the account panel was left alone.
+  EXPECT_EQ(static_cast<std::size_t>(State().errorCount.load()), fetchedAt.size());
+  EXPECT_EQ(Outcomes(), std::vector<RowOutcome>(fetchedAt.size(), RowOutcome::kUnreachable));
+  EXPECT_TRUE(posted.empty());
+  EXPECT_EQ(refreshes, 1);  // the one of 启动
+  EXPECT_EQ(applies, 1);    // the first cycle's, unanswered: the day's task then waits for the forum
+
+  // The forum is back: the next attempt posts, and the interval is as before.
+  down = false;
+  const std::size_t attempts = fetchedAt.size();
+  h.Advance(300000);
+  ASSERT_GE(fetchedAt.size(), attempts + 3);
+  EXPECT_EQ(posted.size(), fetchedAt.size() - attempts);
+  EXPECT_EQ(Gaps().back(), 3);
+  EXPECT_EQ(applies, 2);
+  EXPECT_EQ(State().signInState.load(), bot::SignInState::kApplied);
+  EXPECT_EQ(v.caption, RunCaption::kCycleDone);
+}
+
+TEST_F(Outage, TheForumsRetryAfterHoldsUpToFiveMinutes) {
+  trouble.kind = forum::ForumTrouble::Kind::kForumError;
+  trouble.words = "Database Error";
+  trouble.retryAfterSeconds = 3600;  // as the engine sends it with its Database Error
+  Start();
+  h.Advance(3000);
+  ASSERT_EQ(v.rows.size(), 1u);
+  EXPECT_EQ(v.rows[0].outcome, RowOutcome::kForumError);
+  EXPECT_EQ(v.rows[0].words, "Database Error");
+  down = false;
+  h.Advance(299000);
+  EXPECT_EQ(fetchedAt.size(), 1u);  // five minutes after the failure, not sooner
+  h.Advance(1000);
+  EXPECT_EQ(fetchedAt.size(), 2u);
+  EXPECT_EQ(posted.size(), 1u);
+}
+
+TEST_F(Outage, EveryWayACycleStartsWaitsForIt) {
+  // A rest's end, the guard's re-arm after a cycle that outlasts it, and that
+  // cycle's own late failure: each attempt keeps to the wait the last failure set.
+  Change([](bot::Settings& s) {
+    s.restAfter = 1;
+    s.restSeconds = 5;
+    s.signIn = false;
+  });
+  down = false;
+  Start();
+  h.Advance(3000);  // 3 s: a success, and the rest begins
+  ASSERT_EQ(posted.size(), 1u);
+  down = true;
+  // The first attempt after the rest (at 11 s) hangs until 31 s, then comes back without an answer.
+  bool hung = false;
+  duringFetch = [this, &hung] {
+    if (hung) return;
+    hung = true;
+    h.Advance(20000);
+  };
+  h.Advance(8000);
+  ASSERT_TRUE(hung);
+  // The guard (17 s) started a cycle at 20 s: it failed and waited 6 s, and the next one at 26 s 12 s.
+  EXPECT_EQ(fetchedAt, (std::vector<int64_t>{3000, 11000, 20000, 26000}));
+  EXPECT_EQ(Outcomes(), (std::vector<RowOutcome>{RowOutcome::kReplied, RowOutcome::kUnreachable,
+                                                 RowOutcome::kUnreachable, RowOutcome::kGivenUp}));
+  // The hung cycle's failure at 31 s is the third: the next attempt waits 24 s from then, not 12 s from 26 s.
+  h.Advance(30000);
+  ASSERT_EQ(fetchedAt.size(), 5u);
+  EXPECT_EQ(fetchedAt[4], 55000);
+  // 启动 again starts afresh: the interval alone.
+  b->PauseBot();
+  down = false;
+  b->StartBot();
+  const int64_t startedAt = h.Now();
+  h.Advance(3000);
+  EXPECT_EQ(fetchedAt.back(), startedAt + 3000);
+  EXPECT_EQ(posted.size(), 2u);
+}
+
+TEST_F(Outage, AReplyThatWentOutWithoutAnAnswerIsNeverSentAgain) {
+  down = false;
+  Change([](bot::Settings& s) {
+    s.noRepeat = true;
+    s.signIn = false;
+  });
+  Threads(kThreadA);
+  config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
+    posted.push_back({form.thread, std::string(text), h.Now()});
+    forum::ReplyOutcome none;
+    none.failure = "no answer within 30000 ms";
+    none.trouble = Unreachable();
+    none.trouble.afterSending = true;
+    return none;
+  };
+  Start();
+  h.Advance(60000);
+  ASSERT_EQ(posted.size(), 1u);
+  ASSERT_FALSE(v.rows.empty());
+  EXPECT_EQ(v.rows[0].outcome, RowOutcome::kMaybeSent);
+  EXPECT_EQ(State().errorCount.load(), 0);  // neither success nor error
+  EXPECT_EQ(State().totalCount.load(), 0);
+  EXPECT_TRUE(config.record->Replied(bot::ThreadKeyOf(kThreadA)));
+  EXPECT_EQ(v.wait, Status(WaitStatus::kAllReplied));
+}
+
+TEST_F(BotTest, AClosedThreadsPageIsOneRowAndTheThreadIsNeverReadAgain) {
+  for (const auto situation : {forum::ReplySituation::kThreadClosed, forum::ReplySituation::kNoRight}) {
+    SCOPED_TRACE(static_cast<int>(situation));
+    b.reset();
+    v.rows.clear();
+    posted.clear();
+    fetched.clear();
+    config.record = std::make_shared<bot::ReplyRecord>();
+    page = WellFormedPage();
+    page.posttime.clear();  // the form without its text box and post time
+    page.notice.situation = situation;
+    page.noticeWords = "抱歉，本主题已关闭，不再接受新内容";
+    fallback = "回复发布成功";
+    Change([](bot::Settings& s) { s.signIn = false; });
+    Threads(kThreadA);
+    Start();
+    h.Advance(20000);
+    EXPECT_TRUE(posted.empty());
+    ASSERT_GE(v.rows.size(), 1u);
+    EXPECT_EQ(v.rows[0].outcome,
+              situation == forum::ReplySituation::kThreadClosed ? RowOutcome::kClosed : RowOutcome::kForumRefused);
+    EXPECT_TRUE(config.record->NeverAgain(bot::ThreadKeyOf(kThreadA)));
+    h.Advance(60000);
+    EXPECT_EQ(fetched.size(), 1u);  // never read again
+    EXPECT_EQ(v.wait, Status(WaitStatus::kNoThreadLeft));
+  }
 }
