@@ -634,8 +634,17 @@ void Bot::ReadBoards(uint64_t run) {
   choice.order = settings->boards.newestThreads ? forum::BoardOrder::kNewestThread : forum::BoardOrder::kNewestReply;
   choice.pinned = settings->boards.pinned;
   HarvestHooks hooks;
-  hooks.readPage = [this, &base, &choice](int fid, int page) {
-    if (cfg_.readBoardPage) return cfg_.readBoardPage(base, fid, page, choice.order);
+  std::optional<forum::ForumTrouble> trouble;  // the last page's, when the forum was in trouble
+  std::string troubleAddress;
+  hooks.readPage = [this, &base, &choice, &trouble, &troubleAddress](int fid, int page) {
+    if (cfg_.readBoardPage) {
+      forum::BoardPage read = cfg_.readBoardPage(base, fid, page, choice.order);
+      if (read.trouble.Any()) {
+        trouble = read.trouble;
+        troubleAddress = forum::BoardPageAddress(base, fid, page, choice.order);
+      }
+      return read;
+    }
     forum::BoardPage none;
     none.outcome = forum::BoardPage::Outcome::kNoAnswer;
     none.failure = "no reader of boards";
@@ -652,6 +661,13 @@ void Bot::ReadBoards(uint64_t run) {
   for (const auto& [fid, why] : harvest.failures)
     Diagnose("board " + std::to_string(fid) + " was not read (" + why + ")");
 
+  // A read the forum's trouble left empty is a failed attempt like any other; boards that gave threads end it.
+  const bool failed = harvest.addresses.empty() && trouble && !harvest.cancelled;
+  if (failed) {
+    ForumAnswered(&*trouble);
+  } else if (!harvest.addresses.empty()) {
+    ForumAnswered(nullptr);
+  }
   std::function<void()> next;
   {
     Step step(*this);
@@ -659,6 +675,12 @@ void Bot::ReadBoards(uint64_t run) {
     if (!IsCurrent(run)) return;
     readingBoards_ = false;
     if (harvest.cancelled) return;
+    if (failed) {
+      // One row and one error; the next read comes with the next cycle, once the outage's wait is out.
+      CountErrorRow(troubleAddress, "", TroubleRow(*trouble), trouble->words);
+      ReArm(0);
+      return;
+    }
     if (harvest.addresses.empty()) {
       // Nothing to reply to on the boards now: they are read again in a while, and the run waits for new threads.
       SetPeriod(BotTimer::kBoards, kBoardsAgainMs);

@@ -508,10 +508,12 @@ BoardPage ThreadsOfBoardPage(std::string_view page, std::string_view pageAddress
 BoardPage ReadBoardPage(std::string_view forumBase, int fid, int page, BoardOrder order) {
   const std::string address = BoardPageAddress(forumBase, fid, page, order);
   const FetchedPage fetched = Fetch(address);
-  if (!fetched.response.Completed()) {
+  const ForumTrouble trouble = TroubleOf(fetched.response, fetched.text);
+  if (!fetched.response.Completed() || trouble.Any()) {
     BoardPage result;
     result.outcome = BoardPage::Outcome::kNoAnswer;
-    result.failure = fetched.Failure();
+    result.failure = trouble.kind == ForumTrouble::Kind::kForumError ? trouble.words : fetched.Failure();
+    result.trouble = trouble;
     return result;
   }
   BoardPage result = ThreadsOfBoardPage(fetched.text, address);

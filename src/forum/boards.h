@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forum/trouble.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +64,7 @@ struct BoardPage {
   int pages = 1;                     // the board's page count as the pager states it
   std::string words;
   std::string failure;
+  ForumTrouble trouble;  // kNoAnswer: the forum in trouble, when that is why
 };
 
 // The thread rows of a board's page (UTF-8) read from `pageAddress`: each

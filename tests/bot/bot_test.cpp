@@ -1875,6 +1875,12 @@ class Refill : public BotTest {
     config.readBoardPage = [this](std::string_view base, int fid, int pageNumber, forum::BoardOrder) {
       boardReads.push_back({fid, pageNumber, h.Now()});
       forum::BoardPage p;
+      if (boardsDown > 0) {
+        --boardsDown;
+        p.outcome = forum::BoardPage::Outcome::kNoAnswer;
+        p.trouble.kind = forum::ForumTrouble::Kind::kUnreachable;
+        return p;
+      }
       p.outcome = forum::BoardPage::Outcome::kRead;
       p.pages = 2;
       for (const auto& t : board[pageNumber - 1])
@@ -1891,7 +1897,32 @@ class Refill : public BotTest {
   };
   std::vector<std::vector<std::pair<std::string, bool>>> board = {{{"11", true}, {"12", false}}, {{"13", false}}};
   std::vector<Read> boardReads;
+  int boardsDown = 0;  // reads the forum fails before it answers again
 };
+
+TEST_F(Refill, AReadOfTheBoardsTheForumFailsIsAnAttemptOfTheOutage) {
+  Change([](bot::Settings& s) {
+    s.intervalSeconds = 3;
+    s.boards.pages = 1;
+  });
+  boardsDown = 2;
+  Start();
+  h.Advance(3000);  // the first cycle finds the list empty: the read fails
+  ASSERT_EQ(boardReads.size(), 1u);
+  ASSERT_EQ(v.rows.size(), 1u);
+  EXPECT_EQ(v.rows[0].outcome, RowOutcome::kUnreachable);
+  EXPECT_EQ(v.rows[0].address, "http://forum.example/forum.php?mod=forumdisplay&fid=2&page=1");
+  EXPECT_EQ(v.caption, RunCaption::kForumDown);
+  h.Advance(60000);
+  ASSERT_GE(boardReads.size(), 3u);
+  EXPECT_EQ(boardReads[1].at - boardReads[0].at, 6000);  // twice the interval
+  EXPECT_EQ(boardReads[2].at - boardReads[1].at, 12000);
+  EXPECT_EQ(State().errorCount.load(), 2);
+  ASSERT_GE(v.lists.size(), 1u);  // the third read gave the list, and the run went on with it
+  EXPECT_EQ(v.lists[0], Thread("12"));
+  ASSERT_FALSE(posted.empty());
+  EXPECT_EQ(posted[0].at, boardReads[2].at);
+}
 
 TEST_F(Refill, AnEmptyListIsReadFromTheBoardsAndTheRunGoesOnWithTheirThreads) {
   h.autoRunWorkers = false;
