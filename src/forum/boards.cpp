@@ -508,15 +508,22 @@ BoardPage ThreadsOfBoardPage(std::string_view page, std::string_view pageAddress
 BoardPage ReadBoardPage(std::string_view forumBase, int fid, int page, BoardOrder order) {
   const std::string address = BoardPageAddress(forumBase, fid, page, order);
   const FetchedPage fetched = Fetch(address);
-  const ForumTrouble trouble = TroubleOf(fetched.response, fetched.text);
-  if (!fetched.response.Completed() || trouble.Any()) {
+  if (!fetched.response.Completed()) {
     BoardPage result;
     result.outcome = BoardPage::Outcome::kNoAnswer;
-    result.failure = trouble.kind == ForumTrouble::Kind::kForumError ? trouble.words : fetched.Failure();
-    result.trouble = trouble;
+    result.failure = fetched.Failure();
+    result.trouble = TroubleOf(fetched.response, fetched.text);
     return result;
   }
   BoardPage result = ThreadsOfBoardPage(fetched.text, address);
+  // The forum's trouble page in place of the board's (its rows, when it has them, still count).
+  if (const ForumTrouble trouble = TroubleOf(fetched.response, fetched.text); trouble.Any() && result.threads.empty()) {
+    result = BoardPage();
+    result.outcome = BoardPage::Outcome::kNoAnswer;
+    result.failure = trouble.words;
+    result.trouble = trouble;
+    return result;
+  }
   if (!fetched.Ok() && result.threads.empty()) {
     result.outcome = BoardPage::Outcome::kNoAnswer;
     result.failure = fetched.Failure();

@@ -6,6 +6,7 @@
 #include "browser_sign_in.h"
 #include "forum_boards.h"
 #include "forum_server.h"
+#include "net/browser_cookies.h"
 #include "net/cookie_store.h"
 #include "run_record.h"
 #include "ui/application.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -237,7 +239,17 @@ class OwnForumTest : public QObject {
     SetForumAddress(QString::fromStdString(forum.BaseUrl()) + u'/');
     QTRY_COMPARE_WITH_TIMEOUT(label(kNameLabel), QStringLiteral("账号：host-a"), 20000);
 
-    // The next start is on the first host; the other's kept cookie waits in the browser's files.
+    // The next start is on the first host; the other's kept cookie waits in the browser's files,
+    // which the browser writes as it closes (on a thread of its own: the next start waits for it).
+    Close();
+    auto keptForLocalhost = [] {
+      const vantrel::net::KeptCookies kept = vantrel::net::ReadBrowserCookies(
+          vantrel::ui::Paths::Utf8(vantrel::ui::Paths::BrowserCookieFile()), QDateTime::currentSecsSinceEpoch());
+      for (const auto& c : kept.cookies)
+        if (c.domain == "localhost" && c.name == "vt_auth") return true;
+      return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(keptForLocalhost(), 20000);
     Open(QString::fromStdString(forum.BaseUrl()));
     bool localCookie = false;
     for (const auto& c : vantrel::net::CookieStore::Instance().All()) localCookie |= c.domain == "localhost";
