@@ -553,6 +553,13 @@ std::string ThreadPage(const ThreadView& t, const Viewer& viewer, const std::str
        "<a href=\"javascript:;\" id=\"newspecial\" onclick=\"showWindow('newthread', "
        "'forum.php?mod=post&action=newthread&fid=" +
        t.fid + "')\" title=\"发新帖\">发帖</a></div>\n";
+  // Only a member's page tells the thread is closed in its title bar; a guest's page is the same for every thread.
+  const bool member = !viewer.name.empty();
+  if (member && t.closed) {
+    b += t.charset == text::Charset::Gbk
+             ? "<img src=\"static/image/common/locked.gif\" alt=\"关闭\" title=\"关闭\" class=\"vm\" />\n"
+             : "<i class=\"fico-lock fc-s\" title=\"关闭\"></i>\n";
+  }
   b += "<h1 id=\"thread_subject\">" + HtmlEscape(title) + "</h1>\n";
   b +=
       "<div class=\"pl\" id=\"post_" + t.tid + "\"><div class=\"pi\"><strong>" + kAuthors[n % kAuthors.size()] +
@@ -569,12 +576,29 @@ std::string ThreadPage(const ThreadView& t, const Viewer& viewer, const std::str
   b += "<script type=\"text/javascript\">var postminchars = parseInt('" + std::to_string(minBytes) +
        "');var postmaxchars = parseInt('" + std::to_string(maxBytes) +
        "');var disablepostctrl = parseInt('0');</script>\n";
-  if (viewer.name.empty()) {
+  if (!member) {
     b += "<div id=\"f_pst\" class=\"pl bm bmw\"><div class=\"pbt cl\">您需要登录后才可以回帖 <a "
          "href=\"member.php?mod=logging&amp;action=login\" onclick=\"showWindow('login', this.href)\">登录</a> | <a "
          "href=\"member.php?mod=register\">立即注册</a></div></div>";
+  } else if (t.closed || t.noReplyRight) {
+    // The form stays, with its hash, but without the text box and posttime;
+    // the editor's place says why. A closed thread says so before the board's right.
+    b += "<form method=\"post\" autocomplete=\"off\" id=\"fastpostform\" "
+         "action=\"forum.php?mod=post&amp;action=reply&amp;fid=" +
+         t.fid + "&amp;tid=" + t.tid +
+         "&amp;extra=&amp;replysubmit=yes&amp;infloat=yes&amp;handlekey=fastpost\" "
+         "onSubmit=\"return fastpostvalidate(this)\">\n"
+         "<input type=\"hidden\" name=\"formhash\" value=\"" +
+         viewer.formhash +
+         "\" />\n"
+         "<input type=\"hidden\" name=\"usesig\" value=\"1\" />\n"
+         "<input type=\"hidden\" name=\"subject\" value=\"  \" />\n" +
+         (t.closed ? "<div class=\"pt hm\">抱歉，本主题已关闭，不再接受新内容</div>\n"
+                   : "<div class=\"pt hm\">抱歉，您所在的用户组在此板块没有回帖权限，详细请 <a "
+                     "href=\"home.php?mod=spacecp&amp;ac=usergroup&amp;do=forum\" class=\"xi2\" "
+                     "target=\"_blank\">点击这里查看</a>。</div>\n") +
+         "</form>";
   } else {
-    // Shown for a closed thread and a board without right too: the reply is refused when it comes.
     b += "<form method=\"post\" autocomplete=\"off\" id=\"fastpostform\" "
          "action=\"forum.php?mod=post&amp;action=reply&amp;fid=" +
          t.fid + "&amp;tid=" + t.tid +
@@ -627,14 +651,32 @@ std::string TaskListPage(const Viewer& viewer, const std::vector<TaskRow>& tasks
 }
 
 std::string SystemErrorPage(text::Charset charset) {
+  return SystemErrorPage(charset, kForumName, "您当前的访问请求当中含有非法字符，已经被系统拒绝");
+}
+
+std::string SystemErrorPage(text::Charset charset, const std::string& host, const std::string& message) {
   return "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
          "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
          "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n" +
-         Meta(charset) + "<title>" + kForumName +
+         Meta(charset) + "<title>" + HtmlEscape(host) +
          " - System Error</title>\n</head>\n<body>\n<div style=\"width:600px;margin:60px auto\">\n"
-         "<h1>System Error</h1>\n<p>您当前的访问请求当中含有非法字符，已经被系统拒绝</p>\n"
-         "<p><a href=\"forum.php\">" +
-         kForumName + "</a></p>\n</div>\n</body>\n</html>\n";
+         "<h1>System Error</h1>\n<p>" +
+         HtmlEscape(message) + "</p>\n<p><a href=\"forum.php\">" + kForumName + "</a></p>\n</div>\n</body>\n</html>\n";
+}
+
+std::string DatabaseErrorPage(const std::string& host, const std::string& ip, std::time_t at,
+                              const std::string& backTraceId) {
+  return "<!DOCTYPE html>\n<html>\n<head>\n" + Meta(text::Charset::Utf8) + "<title>" + HtmlEscape(host) +
+         " - Database Error</title>\n"
+         "<meta name=\"ROBOTS\" content=\"NOINDEX,NOFOLLOW,NOARCHIVE\" />\n"
+         "<style type=\"text/css\">body{background:#fff;font:12px/1.5 Verdana,sans-serif;color:#333}"
+         "#container{width:1024px;margin:40px auto}h1{font-size:16px;margin:0 0 10px}"
+         ".info{background:#f5f8fa;border:1px dashed #c2d5e3;padding:10px;margin-bottom:10px}</style>\n"
+         "</head>\n<body>\n<div id=\"container\">\n<h1>" +
+         std::string(kForumName) +
+         " Database Error</h1>\n<div class=\"info\">Time: " + ForumTime(static_cast<int64_t>(at), "%Y-%m-%d %H:%M:%S") +
+         " +0800<br />IP: " + HtmlEscape(ip) + "<br />BackTraceID: " + HtmlEscape(backTraceId) +
+         "</div>\n<div class=\"info\"><p><strong>(0) notconnect</strong></p></div>\n</div>\n</body>\n</html>\n";
 }
 
 std::string FastReplySucceeded(text::Charset charset, const std::string& phrase, const std::string& tid,

@@ -32,6 +32,7 @@ struct ThreadView {
   std::string fid;
   text::Charset charset = text::Charset::Gbk;
   bool closed = false;
+  bool noReplyRight = false;  // the viewer's group may not reply in the thread's board
   std::vector<ThreadReply> replies;
 };
 
@@ -121,6 +122,12 @@ std::string TaskListPage(const Viewer& viewer, const std::vector<TaskRow>& tasks
 
 // The page that turns a request away before any module sees it.
 std::string SystemErrorPage(text::Charset charset);
+// The same page naming `host` in its title and showing `message` (a PHP error, say).
+std::string SystemErrorPage(text::Charset charset, const std::string& host, const std::string& message);
+// The page of a database the forum cannot reach (UTF-8): the engine's name and
+// "Database Error", the time, the client's IP, a back-trace id and the error.
+std::string DatabaseErrorPage(const std::string& host, const std::string& ip, std::time_t at,
+                              const std::string& backTraceId);
 
 // Ajax answers: the success of a fast reply is a script alone; everything
 // else shows its visible part, then calls the page's errorhandle_<handler>

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <deque>
 #include <limits>
@@ -71,6 +73,8 @@ constexpr const char* kTaskDrawn = "恭喜您，任务已成功完成，获得�
 constexpr const char* kNoSuchBoard = "抱歉，指定的版块不存在";
 constexpr const char* kNoBoardRight = "抱歉，您没有权限访问该版块";
 constexpr const char* kGuideOff = "抱歉，导读功能尚未开启";
+// What the GBK edition on PHP 8 shows when its database cannot be reached.
+constexpr const char* kPhpDatabaseError = "Uncaught mysqli_sql_exception: Connection refused";
 // The stock forum's own upper limit of a message, unless SetMessageLimits names one.
 constexpr size_t kStockMaxMessageBytes = 10000;
 constexpr auto kCapWindow = std::chrono::hours(1);  // the hourly cap's rolling window
@@ -85,6 +89,7 @@ enum class Site { Forum, Maker };
 
 struct Response {
   int status = 200;
+  std::string reason;  // the status line's words; "" = the usual ones for the status
   std::string contentType = "text/html; charset=utf-8";
   std::vector<std::string> headers;
   std::string body;
@@ -172,6 +177,36 @@ Response SystemError(Charset charset) {
   return r;
 }
 
+// A socket bound to 127.0.0.1:port, not yet listening; -1 when the port is taken.
+int BoundSocket(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void Wake(int eventFd) {
+  const uint64_t one = 1;
+  if (eventFd >= 0 && write(eventFd, &one, sizeof one) < 0) {
+    // The counter is full: the acceptor has a wake-up pending already.
+  }
+}
+
+// The deadline of an outage switched by a bool or for a time.
+Clock::time_point Until(bool on) { return on ? Clock::time_point::max() : Clock::time_point::min(); }
+Clock::time_point Until(std::chrono::milliseconds time) {
+  return time.count() > 0 ? Clock::now() + time : Clock::time_point::min();
+}
+
 // A number as the stock forum reads one from a query: its leading digits
 // ("2')" is 2), without leading zeros; "" when there are none or they make 0.
 std::string LeadingNumber(std::string_view s) {
@@ -202,7 +237,8 @@ std::string HostName(std::string_view s) {
 // `keepAlive`: the connection stays open for the client's next request, as
 // HTTP/1.1 has it by default; else the answer says that it closes.
 std::string Serialize(const Response& r, bool headOnly, bool keepAlive = false) {
-  std::string s = "HTTP/1.1 " + std::to_string(r.status) + " " + Reason(r.status) + "\r\n";
+  std::string s =
+      "HTTP/1.1 " + std::to_string(r.status) + " " + (r.reason.empty() ? Reason(r.status) : r.reason) + "\r\n";
   s += "Server: vantrel-practice-forum\r\n";
   s += "Content-Type: " + r.contentType + "\r\n";
   s += "Content-Length: " + std::to_string(r.body.size() + r.fillBytes) + "\r\n";
@@ -473,13 +509,20 @@ struct Session {
 
 struct ForumServer::Impl {
   struct Listener {
-    int fd = -1;
+    int fd = -1;    // bound to the port; accepting only while `listening`
+    int wake = -1;  // an eventfd: Stop and the refusal's setters wake the acceptor with it
     uint16_t port = 0;
+    bool started = false;
+    bool listening = false;
+    bool canRefuse = false;  // the forum's web server goes down (SetRefusing); the maker's site does not
+    uint64_t asked = 0;      // changes of the refusal asked for, and those the acceptor has carried out
+    uint64_t followed = 0;
     std::thread acceptor;
   };
   struct Conn {
     int fd = -1;
     int number = 0;  // RecordedRequest::connection
+    Site site = Site::Forum;
     std::thread thread;
     std::atomic<bool> done{false};
     std::atomic<bool> between{false};  // kept open, waiting for the client's next request
@@ -490,6 +533,7 @@ struct ForumServer::Impl {
   };
 
   mutable std::mutex mu;
+  std::condition_variable listenerFollowed;  // the acceptor has carried out a change of the refusal
   std::atomic<bool> stopping{false};
   Listener forum;
   Listener maker;
@@ -511,6 +555,11 @@ struct ForumServer::Impl {
   int hourlyCap = 0;
   std::set<std::string> noReply;
   std::set<std::string> gone;
+  std::set<std::string> moderatedThreads;
+  Clock::time_point databaseDownUntil = Clock::time_point::min();
+  DatabaseDownStyle databaseDownStyle = DatabaseDownStyle::Release;
+  Clock::time_point refuseUntil = Clock::time_point::min();
+  Clock::time_point failUntil = Clock::time_point::min();
   bool moderation = false;
   std::string censored;
   size_t minMessageBytes = 10;
@@ -541,6 +590,10 @@ struct ForumServer::Impl {
 
   bool Listen(Listener& l, uint16_t port, Site site);
   void AcceptLoop(Listener* l, Site site);
+  // Closes or opens the forum's listening socket as the refusal has it. Holds mu.
+  void FollowRefusal(Listener& l);
+  // Wakes the acceptor to follow a new refusal and waits until it has.
+  void AskAcceptor(std::unique_lock<std::mutex>& lock);
   void Reap();
   void Serve(Conn* c, Site site);
   ssize_t RecvSome(int fd, std::string& buf, Clock::time_point deadline) const;
@@ -569,6 +622,7 @@ struct ForumServer::Impl {
   bool Stock() const { return answers == Answers::Stock; }
   size_t MaxMessageBytes() const;  // 0 = no upper limit
   Response SignInPrompt(const std::string& token);
+  Response DatabaseDown(const RecordedRequest& req);
   Response Message(const std::string& token, Charset charset, const std::string& message);
   std::string Root() const { return folder.empty() ? "/" : "/" + folder + "/"; }
   pages::Site SiteOf() const { return pages::Site{boardCharset, Root(), rewrite}; }
@@ -585,24 +639,55 @@ struct ForumServer::Impl {
 // Connections
 
 bool ForumServer::Impl::Listen(Listener& l, uint16_t port, Site site) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = BoundSocket(port);
   if (fd < 0) return false;
-  const int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+  // A forum started while it refuses holds its port without listening.
+  const bool refuse = site == Site::Forum && Clock::now() < refuseUntil;
+  if ((!refuse && listen(fd, 64) != 0) || getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    close(fd);
+    return false;
+  }
+  const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake < 0) {
     close(fd);
     return false;
   }
   l.fd = fd;
+  l.wake = wake;
   l.port = ntohs(addr.sin_port);
+  l.started = true;
+  l.listening = !refuse;
+  l.canRefuse = site == Site::Forum;
   l.acceptor = std::thread(&Impl::AcceptLoop, this, &l, site);
   return true;
+}
+
+void ForumServer::Impl::FollowRefusal(Listener& l) {
+  const bool refuse = Clock::now() < refuseUntil;
+  if (refuse && l.listening) {
+    // Nothing listens on the port, so a client's connect is refused; the
+    // socket bound in its place keeps the port for the forum's return.
+    close(l.fd);
+    l.fd = BoundSocket(l.port);
+    l.listening = false;
+    for (const auto& c : conns) {
+      if (c->site == Site::Forum && c->between && c->fd >= 0) shutdown(c->fd, SHUT_RDWR);
+    }
+  } else if (!refuse && !l.listening) {
+    if (l.fd < 0) l.fd = BoundSocket(l.port);
+    if (l.fd >= 0 && listen(l.fd, 64) == 0) l.listening = true;
+  }
+  l.followed = l.asked;
+}
+
+void ForumServer::Impl::AskAcceptor(std::unique_lock<std::mutex>& lock) {
+  Listener& l = forum;
+  if (!l.started) return;  // Listen follows the refusal when the forum starts
+  const uint64_t ask = ++l.asked;
+  Wake(l.wake);
+  listenerFollowed.wait_for(lock, std::chrono::seconds(2), [&] { return l.followed >= ask || stopping || !l.started; });
 }
 
 void ForumServer::Impl::AcceptLoop(Listener* l, Site site) {
@@ -614,18 +699,32 @@ void ForumServer::Impl::AcceptLoop(Listener* l, Site site) {
     Clock::time_point until;
   };
   static const std::string busy = Serialize(Busy(), false);
+  constexpr size_t kFirstRefused = 2;  // polled[0] is the wake-up, polled[1] the listening socket
   std::deque<Refused> refused;
   std::vector<pollfd> polled;
   while (!stopping) {
-    polled.assign(1, pollfd{l->fd, POLLIN, 0});
+    int listening = -1;
+    {
+      std::lock_guard lock(mu);
+      if (l->canRefuse) FollowRefusal(*l);
+      if (l->listening) listening = l->fd;
+    }
+    listenerFollowed.notify_all();
+    polled.assign({pollfd{l->wake, POLLIN, 0}, pollfd{listening, POLLIN, 0}});  // poll skips a negative fd
     for (const Refused& r : refused) polled.push_back(pollfd{r.fd, POLLIN, 0});
     const int ready = poll(polled.data(), polled.size(), kSliceMs);
+    if (ready > 0 && (polled[0].revents & POLLIN)) {
+      uint64_t wakes = 0;
+      if (read(l->wake, &wakes, sizeof wakes) < 0) {
+        // Another wake-up took the count first; nothing is lost.
+      }
+    }
     const auto now = Clock::now();
     std::deque<Refused> open;
     for (size_t i = 0; i < refused.size(); ++i) {
       bool gone = now >= refused[i].until;
       char sink[4096];
-      for (int reads = 0; !gone && polled[i + 1].revents != 0 && reads < 16; ++reads) {
+      for (int reads = 0; !gone && polled[i + kFirstRefused].revents != 0 && reads < 16; ++reads) {
         const ssize_t n = recv(refused[i].fd, sink, sizeof sink, MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (n == 0 || (n < 0 && errno != EINTR)) gone = true;
@@ -636,8 +735,8 @@ void ForumServer::Impl::AcceptLoop(Listener* l, Site site) {
         open.push_back(refused[i]);
     }
     refused.swap(open);
-    if (ready > 0 && (polled[0].revents & POLLIN)) {
-      const int fd = accept4(l->fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (ready > 0 && listening >= 0 && (polled[1].revents & POLLIN)) {
+      const int fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) {
         std::lock_guard lock(mu);
         if (stopping) {
@@ -659,6 +758,7 @@ void ForumServer::Impl::AcceptLoop(Listener* l, Site site) {
           auto conn = std::make_unique<Conn>();
           conn->fd = fd;
           conn->number = ++connections;
+          conn->site = site;
           Conn* raw = conn.get();
           conns.push_back(std::move(conn));
           raw->thread = std::thread(&Impl::Serve, this, raw, site);
@@ -847,12 +947,16 @@ void ForumServer::Impl::Serve(Conn* c, Site site) {
     bool keepOpen;
     {
       std::lock_guard lock(mu);
-      if (deadlineMs > 0) deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+      const auto now = Clock::now();
+      // Under the lock FollowRefusal holds: a kept connection either ends
+      // here or is marked waiting before the forum's web server goes down.
+      if (kept && site == Site::Forum && now < refuseUntil) break;
+      if (deadlineMs > 0) deadline = now + std::chrono::milliseconds(deadlineMs);
       keepOpen = keepAlive;
+      c->between = kept && pending.empty();
     }
     RecordedRequest req;
     req.connection = c->number;
-    c->between = kept && pending.empty();
     const ReadResult read = ReadRequest(fd, pending, kept, req, deadline);
     c->between = false;
     if (read.between) break;
@@ -869,7 +973,12 @@ void ForumServer::Impl::Serve(Conn* c, Site site) {
       int hang;
       {
         std::lock_guard lock(mu);
+        const auto now = Clock::now();
         f = FaultExempt(site, SplitTarget(req.Target()), folder) ? Fault::None : fault;
+        // A failing web server answers 503 whatever the fault, the pages faults leave alone too.
+        if (site == Site::Forum && now < failUntil) f = Fault::ServerError;
+        // A web server going down keeps no connection for a next request.
+        if (site == Site::Forum && now < refuseUntil) keepOpen = false;
         slow = slowMs;
         hang = hangMs;
       }
@@ -1014,6 +1123,21 @@ Response HelperAnswer(const std::string& path, std::string_view query) {
   return NotFound();
 }
 
+// The engine's page for a database it cannot reach, in the style set.
+Response ForumServer::Impl::DatabaseDown(const RecordedRequest& req) {
+  std::string host = req.Header("Host");
+  if (host.empty()) host = "127.0.0.1:" + std::to_string(forum.port);
+  if (databaseDownStyle == DatabaseDownStyle::Gbk) {
+    return Html(pages::stock::SystemErrorPage(Charset::Gbk, host, kPhpDatabaseError), Charset::Gbk);
+  }
+  const std::string backTrace = text::Hex8(static_cast<uint32_t>(rng())) + text::Hex8(static_cast<uint32_t>(rng()));
+  Response r =
+      Html(pages::stock::DatabaseErrorPage(host, "127.0.0.1", std::time(nullptr), backTrace), Charset::Utf8, 503);
+  r.reason = "Service Temporarily Unavailable";
+  r.headers.push_back("Retry-After: 3600");
+  return r;
+}
+
 Response ForumServer::Impl::Route(const RecordedRequest& req, Site site) {
   const SplitTarget target(req.Target());
   const std::string_view query = target.query;
@@ -1034,6 +1158,15 @@ Response ForumServer::Impl::Route(const RecordedRequest& req, Site site) {
   }
   const std::optional<std::string> inFolder = InFolder(target.path, folderName);
   const std::string path = inFolder.value_or(target.path);
+  // The forum's own pages need the database; the web server's paths and the client's helpers do not.
+  const bool forumPage =
+      inFolder && (path == "/forum.php" || path == "/" || path == "/member.php" || path == "/home.php" ||
+                   (rewriteOn && (RewrittenNumbers(path, "/forum-", 2).has_value() ||
+                                  RewrittenNumbers(path, "/thread-", 3).has_value())));
+  if (forumPage) {
+    std::lock_guard lock(mu);
+    if (Clock::now() < databaseDownUntil) return DatabaseDown(req);
+  }
   if (path != "/member.php" && req.Method() == "GET" && HoldsRefusedCharacter(query)) {
     std::lock_guard lock(mu);
     if (Stock()) return SystemError(Charset::Utf8);
@@ -1162,12 +1295,13 @@ Response ForumServer::Impl::Thread(const RecordedRequest& req, const std::string
     return Html(pages::stock::MessagePage(charset, ViewerOf(TokenOf(req)), kThreadGone, false), charset, 404);
   };
   if (!text::AllDigits(tid)) return notFound(Charset::Utf8, kNoSuchThread);
-  if (gone.count(tid)) return notFound(ThreadCharset(tid), kThreadGone);
+  if (gone.count(tid) || moderatedThreads.count(tid)) return notFound(ThreadCharset(tid), kThreadGone);
   pages::ThreadView view;
   view.tid = tid;
   view.fid = FidFor(tid);
   view.charset = ThreadCharset(tid);
   view.closed = closed.count(tid) > 0;
+  view.noReplyRight = noReply.count(tid) > 0;
   for (const StoredReply& r : replies) {
     if (r.tid == tid) view.replies.push_back(r.reply);
   }
@@ -1198,7 +1332,7 @@ Refusal ForumServer::Impl::ReplyRefusal(const RecordedRequest& req, const std::s
     return {kNotSignedIn};
   }
   if (!text::AllDigits(tid)) return {stock ? kThreadGone : kNoSuchThread};
-  if (gone.count(tid)) return {kThreadGone};
+  if (gone.count(tid) || moderatedThreads.count(tid)) return {kThreadGone};
   if (banAfter > 0 && user->posts >= banAfter) return {kBanned};
   if (challenge == Challenge::Code) return {kWrongCode};
   if (challenge == Challenge::Question) return {kWrongAnswer};
@@ -1405,8 +1539,8 @@ ForumServer::~ForumServer() { Stop(); }
 
 bool ForumServer::Start(uint16_t port) {
   std::lock_guard lock(impl_->mu);
-  if (impl_->forum.fd >= 0) return false;
-  if (impl_->maker.fd < 0) {
+  if (impl_->forum.started) return false;
+  if (!impl_->maker.started) {
     if (impl_->maker.acceptor.joinable()) return false;  // a Stop is under way
     impl_->stopping = false;
   }
@@ -1415,8 +1549,8 @@ bool ForumServer::Start(uint16_t port) {
 
 bool ForumServer::StartMakerSite(uint16_t port) {
   std::lock_guard lock(impl_->mu);
-  if (impl_->maker.fd >= 0) return false;
-  if (impl_->forum.fd < 0) {
+  if (impl_->maker.started) return false;
+  if (!impl_->forum.started) {
     if (impl_->forum.acceptor.joinable()) return false;
     impl_->stopping = false;
   }
@@ -1425,18 +1559,25 @@ bool ForumServer::StartMakerSite(uint16_t port) {
 
 void ForumServer::Stop() {
   Impl& m = *impl_;
-  m.stopping = true;
+  {
+    std::lock_guard lock(m.mu);
+    m.stopping = true;
+    for (Impl::Listener* l : {&m.forum, &m.maker}) Wake(l->wake);  // the acceptor's poll ends at once
+  }
+  m.listenerFollowed.notify_all();
   for (Impl::Listener* l : {&m.forum, &m.maker}) {
-    if (!l->acceptor.joinable()) continue;
-    shutdown(l->fd, SHUT_RDWR);  // wakes the acceptor's poll at once
-    l->acceptor.join();
+    if (l->acceptor.joinable()) l->acceptor.join();
   }
   std::list<std::unique_ptr<Impl::Conn>> all;
   {
     std::lock_guard lock(m.mu);
     for (Impl::Listener* l : {&m.forum, &m.maker}) {
       if (l->fd >= 0) close(l->fd);
+      if (l->wake >= 0) close(l->wake);
       l->fd = -1;
+      l->wake = -1;
+      l->started = false;
+      l->listening = false;
     }
     for (auto& c : m.conns) {
       if (c->fd >= 0) shutdown(c->fd, SHUT_RDWR);
@@ -1611,6 +1752,48 @@ void ForumServer::SetNoReplyThreads(std::set<std::string> tids) {
 void ForumServer::SetGoneThreads(std::set<std::string> tids) {
   std::lock_guard lock(impl_->mu);
   impl_->gone = std::move(tids);
+}
+
+void ForumServer::SetModeratedThreads(std::set<std::string> tids) {
+  std::lock_guard lock(impl_->mu);
+  impl_->moderatedThreads = std::move(tids);
+}
+
+void ForumServer::SetDatabaseDown(bool down) {
+  std::lock_guard lock(impl_->mu);
+  impl_->databaseDownUntil = Until(down);
+}
+
+void ForumServer::SetDatabaseDownFor(std::chrono::milliseconds time) {
+  std::lock_guard lock(impl_->mu);
+  impl_->databaseDownUntil = Until(time);
+}
+
+void ForumServer::SetDatabaseDownStyle(DatabaseDownStyle style) {
+  std::lock_guard lock(impl_->mu);
+  impl_->databaseDownStyle = style;
+}
+
+void ForumServer::SetRefusing(bool refusing) {
+  std::unique_lock lock(impl_->mu);
+  impl_->refuseUntil = Until(refusing);
+  impl_->AskAcceptor(lock);
+}
+
+void ForumServer::RefuseConnectionsFor(std::chrono::milliseconds time) {
+  std::unique_lock lock(impl_->mu);
+  impl_->refuseUntil = Until(time);
+  impl_->AskAcceptor(lock);
+}
+
+void ForumServer::SetFailing(bool failing) {
+  std::lock_guard lock(impl_->mu);
+  impl_->failUntil = Until(failing);
+}
+
+void ForumServer::FailFor(std::chrono::milliseconds time) {
+  std::lock_guard lock(impl_->mu);
+  impl_->failUntil = Until(time);
 }
 
 void ForumServer::SetModeration(bool on) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -175,6 +176,8 @@ class ForumServer {
   void SetNoReplyThreads(std::set<std::string> tids);
   // Threads that are gone: their pages answer 404 with a notice, replies are refused.
   void SetGoneThreads(std::set<std::string> tids);
+  // Threads under moderation: answered as gone ones are, with the same notice.
+  void SetModeratedThreads(std::set<std::string> tids);
   // On: a reply that would be accepted is held instead (HeldPosts): it does not
   // show on the page but counts for the posting gap and the hourly cap.
   void SetModeration(bool on);
@@ -185,6 +188,37 @@ class ForumServer {
   // and the mode's own). maxBytes 0 = no upper limit; below 0 = the mode's
   // own: none with plain answers, 10000 with stock answers.
   void SetMessageLimits(int minBytes, int maxBytes);
+
+  // Outages. Each is on from the call for the time given (or, with the
+  // bool setters, until it is turned off), and each leaves the maker's site
+  // alone. They act before the fault set with SetFault and apart from it, so
+  // a fault, or one cycled through, keeps working beside them: first the
+  // refused connection, then the 503 of SetFailing, then the fault, and a
+  // request that gets through to the forum's pages meets the database outage.
+
+  // The database cannot be reached: every forum page (the sign-in pages and
+  // the index too, which faults leave alone; not /big, /trickle, /status/404,
+  // /zero and /redirect) answers the engine's outage page instead of acting
+  // on the request. Release: 503 "Service Temporarily Unavailable" with
+  // Retry-After: 3600 and the Database Error page in UTF-8; Gbk: the GBK
+  // edition on PHP 8, 200 with the System Error page in GBK naming the PHP
+  // error.
+  enum class DatabaseDownStyle { Release, Gbk };
+  void SetDatabaseDown(bool down);
+  void SetDatabaseDownFor(std::chrono::milliseconds time);
+  void SetDatabaseDownStyle(DatabaseDownStyle style);
+  // The forum's web server is down: its port refuses connections (the
+  // listening socket is closed, and opened again on the same port when the
+  // time is over). Kept connections waiting for their next request are
+  // closed at once; one whose request came is answered, then closed. Called
+  // while the forum runs, it returns once the port refuses (or listens
+  // again). Called before Start, the forum starts refusing.
+  void SetRefusing(bool refusing);
+  void RefuseConnectionsFor(std::chrono::milliseconds time);
+  // The forum's web server answers every request 503 with a short page and
+  // no Retry-After, the sign-in pages and the index too; nothing is acted on.
+  void SetFailing(bool failing);
+  void FailFor(std::chrono::milliseconds time);
 
   void DropSessions();  // every session signed out
   // Sessions created by the sign-in page; a cookie "vt_auth" = token.

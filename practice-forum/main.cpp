@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,11 +46,24 @@ void Usage(std::FILE* out) {
                "  --hourly-cap N      replies a user may post within an hour (default 0: no cap)\n"
                "  --no-right TID,TID  threads whose board refuses replies\n"
                "  --gone TID,TID      threads that are gone (page 404, replies refused)\n"
+               "  --moderated TID,TID threads under moderation (answered as gone threads are)\n"
                "  --moderate          hold replies for moderation instead of showing them\n"
                "  --censor WORD       refuse messages holding WORD\n"
                "  --min-chars N       least bytes of a message in its thread's charset (default 10)\n"
                "  --max-chars N       most bytes of a message, 0: no limit (default none; 10000 with stock)\n"
                "  --cycle-faults      change the fault every %d seconds: none, slow, hang, reset, 5xx, ...\n"
+               "  --db-down SECONDS   the database is down for SECONDS from the start: every forum page, the\n"
+               "                      sign-in pages and the index too, answers the outage page (the maker\n"
+               "                      site does not)\n"
+               "  --db-down-style KIND  release|gbk: 503 with Retry-After: 3600 and the Database Error page\n"
+               "                      (UTF-8), or 200 with the System Error page in GBK naming the PHP error\n"
+               "                      (default release)\n"
+               "  --refuse-for SECONDS  the forum's port refuses connections for SECONDS from the start\n"
+               "  --fail-for SECONDS  the forum answers every request 503 (no Retry-After) for SECONDS from\n"
+               "                      the start\n"
+               "                      These outages act before --fault and --cycle-faults, which work beside\n"
+               "                      them: a refused connection first, then the 503 of --fail-for, then the\n"
+               "                      fault; a request that gets through meets the database outage\n"
                "  --verbose           print each request line\n"
                "  --record-requests FILE  append each request to FILE before answering it: a line\n"
                "                      \"LINE_BYTES BODY_BYTES\", the request line, a line feed, the body\n"
@@ -210,6 +224,11 @@ int main(int argc, char** argv) {
   int hourlyCap = 0;
   std::set<std::string> noRight;
   std::set<std::string> gone;
+  std::set<std::string> moderated;
+  int dbDownSeconds = 0;
+  ForumServer::DatabaseDownStyle dbDownStyle = ForumServer::DatabaseDownStyle::Release;
+  int refuseSeconds = 0;
+  int failSeconds = 0;
   bool moderate = false;
   std::string censor;
   int minChars = 10;
@@ -285,6 +304,22 @@ int main(int argc, char** argv) {
       noRight = SplitList(value);
     } else if (arg == "--gone") {
       gone = SplitList(value);
+    } else if (arg == "--moderated") {
+      moderated = SplitList(value);
+    } else if (arg == "--db-down") {
+      ok = ParseInt(value, &dbDownSeconds);
+    } else if (arg == "--db-down-style") {
+      const std::string v = value;
+      if (v == "release")
+        dbDownStyle = ForumServer::DatabaseDownStyle::Release;
+      else if (v == "gbk")
+        dbDownStyle = ForumServer::DatabaseDownStyle::Gbk;
+      else
+        ok = false;
+    } else if (arg == "--refuse-for") {
+      ok = ParseInt(value, &refuseSeconds);
+    } else if (arg == "--fail-for") {
+      ok = ParseInt(value, &failSeconds);
     } else if (arg == "--censor") {
       censor = value;
     } else if (arg == "--min-chars") {
@@ -353,6 +388,8 @@ int main(int argc, char** argv) {
   server.SetHourlyCap(hourlyCap);
   server.SetNoReplyThreads(noRight);
   server.SetGoneThreads(gone);
+  server.SetModeratedThreads(moderated);
+  server.SetDatabaseDownStyle(dbDownStyle);
   server.SetModeration(moderate);
   server.SetCensoredWord(censor);
   server.SetMessageLimits(minChars, maxChars);
@@ -369,6 +406,10 @@ int main(int argc, char** argv) {
       if (verbose) std::fprintf(stderr, "%s\n", r.MaskedRequestLine().c_str());
     });
   }
+  // Counted from here: the forum starts refusing, failing or without its database.
+  server.SetDatabaseDownFor(std::chrono::seconds(dbDownSeconds));
+  server.RefuseConnectionsFor(std::chrono::seconds(refuseSeconds));
+  server.FailFor(std::chrono::seconds(failSeconds));
   if (!server.Start(port)) {
     std::fprintf(stderr, "vantrel-practice-forum: cannot listen on 127.0.0.1:%u\n", static_cast<unsigned>(port));
     return 1;

@@ -800,15 +800,11 @@ class StockForum : public PracticeForum {
 TEST_F(StockForum, ThreadPageHasTheHeaderTheNewThreadButtonTheLimitsAndTheForm) {
   const std::string token = forum.CreateSession("xena");
   const std::string hash = ForumServer::FormHashFor(token);
-  forum.SetClosedThreads({"2295531"});
-  forum.SetNoReplyThreads({"2295532"});
   struct Case {
     std::string tid;
     bool member;
   };
-  // A closed thread and one without right show the member the form all the same.
-  const Case cases[] = {{kGbkTid, false}, {kUtf8Tid, false}, {kGbkTid, true},
-                        {kUtf8Tid, true}, {"2295531", true}, {"2295532", true}};
+  const Case cases[] = {{kGbkTid, false}, {kUtf8Tid, false}, {kGbkTid, true}, {kUtf8Tid, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tid + (c.member ? " member" : " guest"));
     const Answer a = Exchange(forum.Port(), Get(ThreadTarget(c.tid), c.member ? token : ""));
@@ -2301,6 +2297,375 @@ TEST_F(PracticeForum, FolderHoldsTheWholeForumAndTheRootAnswers404) {
   ASSERT_TRUE(forum.SetFolder(""));
   EXPECT_EQ(Exchange(forum.Port(), Get("/forum.php")).Status(), 200);
   EXPECT_EQ(Exchange(forum.Port(), Get("/bbs/forum.php")).Status(), 404);
+}
+
+// ---------------------------------------------------------------------------
+// Thread pages that hold no text box, threads under moderation, and outages.
+
+// The member's stock page of a closed thread, or of a board without the right
+// to reply, keeps the fast-reply form with its hash but without the text box
+// and posttime, and says why in the editor's place; a closed thread shows the
+// lock of its edition in the title bar. A guest's page is any thread's.
+TEST_F(PracticeForum, StockPagesOfClosedThreadsAndBoardsWithoutRightKeepTheFormWithoutItsTextBox) {
+  forum.SetAnswers(ForumServer::Answers::Stock);
+  const std::string token = forum.CreateSession("lou");
+  const std::string hash = ForumServer::FormHashFor(token);
+  const std::string closedWords = "<div class=\"pt hm\">抱歉，本主题已关闭，不再接受新内容</div>";
+  const std::string noRightWords =
+      "<div class=\"pt hm\">抱歉，您所在的用户组在此板块没有回帖权限，详细请 <a "
+      "href=\"home.php?mod=spacecp&amp;ac=usergroup&amp;do=forum\" class=\"xi2\" target=\"_blank\">点击这里查看</a>。"
+      "</div>";
+  const std::string gbkLock = "<img src=\"static/image/common/locked.gif\" alt=\"关闭\" title=\"关闭\" class=\"vm\" />";
+  const std::string releaseLock = "<i class=\"fico-lock fc-s\" title=\"关闭\">";
+  struct Case {
+    std::string tid;
+    bool closed;
+    bool noRight;
+    std::string words;  // in the editor's place
+    std::string lock;   // "" = none
+  };
+  const Case cases[] = {
+      {kGbkTid, true, false, closedWords, gbkLock},     {kUtf8Tid, true, false, closedWords, releaseLock},
+      {kGbkTid, false, true, noRightWords, ""},         {kUtf8Tid, false, true, noRightWords, ""},
+      {kUtf8Tid, true, true, closedWords, releaseLock},  // closed says so before the board's right
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tid + (c.closed ? " closed" : "") + (c.noRight ? " no right" : ""));
+    forum.SetClosedThreads(c.closed ? std::set<std::string>{c.tid} : std::set<std::string>{});
+    forum.SetNoReplyThreads(c.noRight ? std::set<std::string>{c.tid} : std::set<std::string>{});
+    const Answer a = Exchange(forum.Port(), Get(ThreadTarget(c.tid), token));
+    ASSERT_EQ(a.Status(), 200);
+    const bool gbk = c.tid == kGbkTid;
+    EXPECT_EQ(a.Header("Content-Type"), gbk ? "text/html; charset=gbk" : "text/html; charset=utf-8");
+    const std::string raw = a.Body();
+    const std::string page = Decoded(a);
+    const std::string fid = ForumServer::FidFor(c.tid);
+    const std::string formTag =
+        "<form method=\"post\" autocomplete=\"off\" id=\"fastpostform\" "
+        "action=\"forum.php?mod=post&amp;action=reply&amp;fid=" +
+        fid + "&amp;tid=" + c.tid + "&amp;extra=&amp;replysubmit=yes&amp;infloat=yes&amp;handlekey=fastpost\" ";
+    ASSERT_TRUE(Contains(page, formTag)) << page;
+    const std::string form =
+        page.substr(page.find(formTag), page.find("</form>", page.find(formTag)) - page.find(formTag));
+    EXPECT_TRUE(Contains(form, "<input type=\"hidden\" name=\"formhash\" value=\"" + hash + "\" />"));
+    EXPECT_TRUE(Contains(form, "<input type=\"hidden\" name=\"usesig\" value=\"1\" />"));
+    EXPECT_TRUE(Contains(form, "<input type=\"hidden\" name=\"subject\" value=\"  \" />"));
+    EXPECT_TRUE(Contains(form, c.words)) << form;
+    // As the program scrapes: the hash is the member's, and there is nothing to type into or to time.
+    EXPECT_EQ(Between(raw, "formhash=", "\""), hash);
+    EXPECT_FALSE(Contains(page, "<textarea"));
+    EXPECT_FALSE(Contains(raw, "posttime"));
+    EXPECT_FALSE(Contains(page, c.words == closedWords ? noRightWords : closedWords));
+    EXPECT_EQ(Contains(page, gbkLock), c.lock == gbkLock);
+    EXPECT_EQ(Contains(page, releaseLock), c.lock == releaseLock);
+    if (!c.lock.empty()) {
+      EXPECT_LT(page.find(c.lock), page.find("<h1 id=\"thread_subject\">"));
+      EXPECT_GT(page.find(c.lock), page.find("<div id=\"hd\">"));
+    }
+
+    // The guest's page of the same thread is the page of any open one, byte for byte.
+    const std::string guest = Exchange(forum.Port(), Get(ThreadTarget(c.tid))).Body();
+    forum.SetClosedThreads({});
+    forum.SetNoReplyThreads({});
+    EXPECT_EQ(guest, Exchange(forum.Port(), Get(ThreadTarget(c.tid))).Body());
+  }
+
+  // Plain answers keep the plain pages: the notice for a closed thread, the whole form without right.
+  forum.SetAnswers(ForumServer::Answers::Plain);
+  forum.SetClosedThreads({kGbkTid});
+  forum.SetNoReplyThreads({kUtf8Tid});
+  const std::string closedPlain = Decoded(Exchange(forum.Port(), Get(ThreadTarget(kGbkTid), token)));
+  EXPECT_TRUE(Contains(closedPlain, "<div class=\"notice\">本主题已关闭，不能回复</div>"));
+  EXPECT_FALSE(Contains(closedPlain, "id=\"fastpostform\""));
+  const std::string noRightPlain = Exchange(forum.Port(), Get(ThreadTarget(kUtf8Tid), token)).Body();
+  EXPECT_TRUE(Contains(noRightPlain, "<textarea name=\"message\""));
+  EXPECT_EQ(Between(noRightPlain, "posttime\" value=\"", "\" />"), kPagePostTime);
+  EXPECT_FALSE(Contains(noRightPlain, "class=\"pt hm\""));
+}
+
+// A thread under moderation is answered as a gone one, in either layout: the
+// same 404 page, and its replies refused with the same words.
+TEST_F(PracticeForum, ThreadsUnderModerationAnswerAsGoneThreadsDo) {
+  const std::string token = forum.CreateSession("moe");
+  for (const ForumServer::Answers answers : {ForumServer::Answers::Plain, ForumServer::Answers::Stock}) {
+    forum.SetAnswers(answers);
+    for (const std::string& tid : {kGbkTid, kUtf8Tid}) {
+      for (const std::string& viewer : {token, std::string()}) {
+        SCOPED_TRACE(tid + (answers == ForumServer::Answers::Stock ? " stock" : " plain") +
+                     (viewer.empty() ? " guest" : " member"));
+        forum.SetGoneThreads({tid});
+        const Answer gone = Exchange(forum.Port(), Get(ThreadTarget(tid), viewer));
+        forum.SetGoneThreads({});
+        forum.SetModeratedThreads({tid});
+        const Answer moderated = Exchange(forum.Port(), Get(ThreadTarget(tid), viewer));
+        EXPECT_EQ(moderated.Status(), 404);
+        EXPECT_EQ(moderated.Header("Content-Type"), gone.Header("Content-Type"));
+        EXPECT_EQ(moderated.Body(), gone.Body());
+        EXPECT_TRUE(Contains(Decoded(moderated), kGonePhrase)) << Decoded(moderated);
+        EXPECT_FALSE(Contains(moderated.Body(), "tid = parseInt('"));
+        if (!viewer.empty()) {
+          const Answer reply = FastReply(forum, tid, kTenChars, token);
+          EXPECT_TRUE(Contains(Decoded(reply), kGonePhrase)) << Decoded(reply);
+          EXPECT_FALSE(HandledBy(reply).success);
+        }
+        forum.SetModeratedThreads({});
+        EXPECT_EQ(Exchange(forum.Port(), Get(ThreadTarget(tid), viewer)).Status(), 200);
+      }
+    }
+  }
+  EXPECT_TRUE(forum.Posts().empty());
+}
+
+// The outage pages of a database the forum cannot reach.
+bool IsDatabaseErrorPage(const Answer& a, const std::string& host) {
+  const std::string page = a.Body();
+  const std::string time = Between(page, "Time: ", " +0800<br />");
+  const bool timeShape = time.size() == 19 && std::all_of(time.begin(), time.end(), [](char ch) {
+                           return (ch >= '0' && ch <= '9') || ch == '-' || ch == ' ' || ch == ':';
+                         });
+  const std::string backTrace = Between(page, "BackTraceID: ", "</div>");
+  const std::vector<std::string> inOrder = {
+      "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />",
+      "<title>" + host + " - Database Error</title>",
+      "<h1>练习论坛 Database Error</h1>",
+      "Time: ",
+      "IP: 127.0.0.1<br />",
+      "BackTraceID: ",
+      "(0) notconnect",
+  };
+  size_t last = 0;
+  for (const std::string& part : inOrder) {
+    const size_t at = page.find(part, last);
+    if (at == std::string::npos) return false;
+    last = at;
+  }
+  return a.raw.rfind("HTTP/1.1 503 Service Temporarily Unavailable\r\n", 0) == 0 && a.Header("Retry-After") == "3600" &&
+         a.Header("Content-Type") == "text/html; charset=utf-8" && timeShape && !backTrace.empty();
+}
+
+bool IsPhpSystemErrorPage(const Answer& a, const std::string& host) {
+  const std::string page = Decoded(a);
+  return a.Status() == 200 && a.Header("Retry-After").empty() && a.Header("Content-Type") == "text/html; charset=gbk" &&
+         Contains(a.Body(), "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" />") &&
+         Contains(page, "<title>" + host + " - System Error</title>") && Contains(page, "<h1>System Error</h1>") &&
+         Contains(page, "<p>Uncaught mysqli_sql_exception: Connection refused</p>") &&
+         !Contains(page, "您当前的访问请求当中含有非法字符");
+}
+
+// While the database is down every page of the forum, the sign-in pages and
+// the index too, answers the outage page of the style set, in either layout,
+// and nothing is acted on; every request is recorded. The maker's site and
+// the HTTP client's helpers answer as ever.
+TEST_F(PracticeForum, DatabaseOutageAnswersEveryForumPageAndActsOnNothing) {
+  forum.SetRewrite(true);
+  const std::string token = forum.CreateSession("dot");
+  const std::string hash = ForumServer::FormHashFor(token);
+  const std::string requests[] = {
+      Get("/forum.php"),
+      Get("/"),
+      Get(ThreadTarget(kGbkTid), token),
+      Get(ThreadTarget(kUtf8Tid), token),
+      Get("/thread-" + kUtf8Tid + "-1-1.html", token),
+      Post(ReplyTarget(kUtf8Tid), ReplyBody(kTenChars, hash), token),
+      Post(ReplyTarget(kGbkTid), ReplyBody(InThreadCharset(kTenChars, kGbkTid), hash), token),
+      Get(RecommendTarget(kUtf8Tid, hash), token),
+      Get("/home.php?mod=spacecp&ac=credit&showcredit=1", token),
+      Get("/home.php?mod=spacecp&ac=usergroup", token),
+      Get("/home.php?mod=task&item=new", token),
+      Get("/home.php?mod=task&do=apply&id=5", token),
+      Get("/forum.php?mod=forumdisplay&fid=2"),
+      Get("/forum-2-1.html"),
+      Get("/member.php?mod=logging&action=login"),
+      Post("/member.php?mod=logging&action=login&loginsubmit=yes", "username=dot2&password=" + std::string(kPassword)),
+      Get("/member.php?mod=logging&action=logout&formhash=" + hash, token),
+  };
+  using Style = ForumServer::DatabaseDownStyle;
+  for (const ForumServer::Answers answers : {ForumServer::Answers::Plain, ForumServer::Answers::Stock}) {
+    for (const Style style : {Style::Release, Style::Gbk}) {
+      forum.SetAnswers(answers);
+      forum.SetDatabaseDownStyle(style);
+      forum.SetDatabaseDown(true);
+      forum.ClearRequests();
+      for (const std::string& request : requests) {
+        SCOPED_TRACE(std::string(style == Style::Release ? "release " : "gbk ") +
+                     (answers == ForumServer::Answers::Stock ? "stock: " : "plain: ") +
+                     request.substr(0, request.find("\r\n")));
+        const Answer a = Exchange(forum.Port(), request);
+        EXPECT_TRUE(style == Style::Release ? IsDatabaseErrorPage(a, "127.0.0.1")
+                                            : IsPhpSystemErrorPage(a, "127.0.0.1"))
+            << a.raw;
+        EXPECT_EQ(a.Header("Set-Cookie"), "");
+      }
+      EXPECT_EQ(forum.Requests().size(), std::size(requests));  // every one recorded, as it came
+      EXPECT_EQ(forum.Requests()[5].body, ReplyBody(kTenChars, hash));
+      // A request without a Host header is named by the forum's own address.
+      const std::string host = "127.0.0.1:" + std::to_string(forum.Port());
+      const Answer bare = Exchange(forum.Port(), "GET /forum.php HTTP/1.0\r\n\r\n");
+      EXPECT_TRUE(style == Style::Release ? IsDatabaseErrorPage(bare, host) : IsPhpSystemErrorPage(bare, host))
+          << bare.raw;
+
+      EXPECT_EQ(Exchange(MakerPort(), Get("/Bypass/BYP2-3.html")).Status(), 200);
+      EXPECT_EQ(Exchange(forum.Port(), Get("/zero")).Body(), std::string("abc\0def", 7));
+      EXPECT_EQ(Exchange(forum.Port(), Get("/status/404")).Status(), 404);
+      EXPECT_EQ(Exchange(forum.Port(), Get("/nothing-here.php")).Status(), 404);
+    }
+  }
+  EXPECT_TRUE(forum.Posts().empty());
+  EXPECT_TRUE(forum.Recommendations().empty());
+
+  // Back up, the forum has kept nothing of those requests: the task is applied for the first time.
+  forum.SetDatabaseDown(false);
+  EXPECT_TRUE(Contains(Exchange(forum.Port(), Get("/home.php?mod=task&do=apply&id=5", token)).Body(), "任务申请成功"));
+  const Answer page = Exchange(forum.Port(), Get(ThreadTarget(kUtf8Tid), token));
+  EXPECT_EQ(page.Status(), 200);
+  EXPECT_EQ(Between(page.Body(), "formhash=", "\""), hash);  // the session lived through it
+}
+
+// Each timed outage holds from the call for its time, then the forum answers
+// again by itself; the bool setters end one at once.
+TEST_F(PracticeForum, TimedOutagesEndByThemselves) {
+  constexpr auto kTime = std::chrono::milliseconds(300);
+  struct Case {
+    const char* name;
+    std::function<void()> start;
+    std::function<bool(const Answer&)> during;
+  };
+  const Case cases[] = {
+      {"database", [&] { forum.SetDatabaseDownFor(kTime); },
+       [](const Answer& a) { return IsDatabaseErrorPage(a, "127.0.0.1"); }},
+      {"503", [&] { forum.FailFor(kTime); },
+       [](const Answer& a) {
+         return a.Status() == 503 && a.Header("Retry-After").empty() && Contains(a.Body(), "The forum is busy.");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = Clock::now();
+    c.start();
+    EXPECT_TRUE(c.during(Exchange(forum.Port(), Get("/forum.php")))) << Exchange(forum.Port(), Get("/forum.php")).raw;
+    int status = 0;
+    for (int i = 0; i < 300 && status != 200; ++i) {
+      status = Exchange(forum.Port(), Get("/forum.php")).Status();
+      if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(status, 200);
+    EXPECT_GE(Clock::now() - start, kTime);
+  }
+  forum.SetDatabaseDown(true);
+  EXPECT_EQ(Exchange(forum.Port(), Get("/forum.php")).Status(), 503);
+  forum.SetDatabaseDown(false);
+  EXPECT_EQ(Exchange(forum.Port(), Get("/forum.php")).Status(), 200);
+  forum.SetFailing(true);
+  EXPECT_EQ(Exchange(forum.Port(), Get("/forum.php")).Status(), 503);
+  forum.SetFailing(false);
+  EXPECT_EQ(Exchange(forum.Port(), Get("/forum.php")).Status(), 200);
+}
+
+// 0, or the errno of a connect to the port that failed.
+int ConnectError(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int result = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ? 0 : errno;
+  close(fd);
+  return result;
+}
+
+// The forum's web server down: its port refuses connections (no accept and
+// reset), nothing is recorded, and a kept connection is closed; the maker's
+// site answers. The forum comes back on the same port.
+TEST_F(PracticeForum, RefusedConnectionsAreRefusedUntilTheForumComesBack) {
+  forum.SetKeepAlive(true);
+  const uint16_t port = forum.Port();
+  const int kept = Connect(port);
+  ASSERT_GE(kept, 0);
+  SendAll(kept, Get("/zero"));
+  ASSERT_EQ(ReadAll(kept, 3000).Status(), 200);
+  forum.ClearRequests();
+
+  forum.SetRefusing(true);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ConnectError(port), ECONNREFUSED);
+  const Answer closedKept = ReadAll(kept, 1000);
+  EXPECT_FALSE(closedKept.timedOut);
+  EXPECT_TRUE(closedKept.raw.empty());
+  close(kept);
+  EXPECT_EQ(Exchange(MakerPort(), Get("/Bypass/BYP2-3.html")).Status(), 200);
+  EXPECT_EQ(forum.Requests().size(), 1u);  // the maker's request only
+  forum.SetRefusing(false);
+  EXPECT_EQ(forum.Port(), port);
+  EXPECT_EQ(ConnectError(port), 0);
+  EXPECT_EQ(Exchange(port, Get("/forum.php")).Status(), 200);
+
+  // For a time: refused from the call, then connections are taken again.
+  constexpr auto kTime = std::chrono::milliseconds(300);
+  const auto start = Clock::now();
+  forum.RefuseConnectionsFor(kTime);
+  EXPECT_EQ(ConnectError(port), ECONNREFUSED);
+  int error = ECONNREFUSED;
+  for (int i = 0; i < 300 && error != 0; ++i) {
+    error = ConnectError(port);
+    if (error != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(error, 0);
+  EXPECT_GE(Clock::now() - start, kTime);
+  EXPECT_EQ(Exchange(port, Get("/forum.php")).Status(), 200);
+
+  // A forum told to refuse before it starts holds its port and refuses from the start; Stop is prompt.
+  ForumServer early;
+  early.SetRefusing(true);
+  ASSERT_TRUE(early.Start());
+  EXPECT_NE(early.Port(), 0);
+  EXPECT_EQ(ConnectError(early.Port()), ECONNREFUSED);
+  early.SetRefusing(false);
+  EXPECT_EQ(Exchange(early.Port(), Get("/zero")).Status(), 200);
+  early.SetRefusing(true);
+  const auto stopping = Clock::now();
+  early.Stop();
+  EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(1));
+}
+
+// The outages and the fault stack up in one order: a refused connection,
+// then the failing web server's 503, then the fault (which leaves the index
+// alone), then the database outage.
+TEST_F(PracticeForum, OutagesAndTheFaultActInOrder) {
+  enum class Seen { Refused, Busy, Reset, DatabaseDown, Served, Other };
+  struct Case {
+    const char* name;
+    bool refuse;
+    bool fail;
+    Fault fault;
+    bool databaseDown;
+    Seen thread;  // on a thread page, which faults hit
+    Seen index;   // on the index, which faults leave alone
+  };
+  const Case cases[] = {
+      {"all", true, true, Fault::Reset, true, Seen::Refused, Seen::Refused},
+      {"failing, a fault and the database", false, true, Fault::Reset, true, Seen::Busy, Seen::Busy},
+      {"a reset and the database", false, false, Fault::Reset, true, Seen::Reset, Seen::DatabaseDown},
+      {"a 5xx fault and the database", false, false, Fault::ServerError, true, Seen::Busy, Seen::DatabaseDown},
+      {"refused, then the fault", true, false, Fault::ServerError, false, Seen::Refused, Seen::Refused},
+      {"the database", false, false, Fault::None, true, Seen::DatabaseDown, Seen::DatabaseDown},
+      {"nothing", false, false, Fault::None, false, Seen::Served, Seen::Served},
+  };
+  const auto seen = [&](const std::string& target) {
+    if (ConnectError(forum.Port()) == ECONNREFUSED) return Seen::Refused;
+    const Answer a = Exchange(forum.Port(), Get(target), 3000);
+    if (a.reset) return Seen::Reset;
+    if (IsDatabaseErrorPage(a, "127.0.0.1")) return Seen::DatabaseDown;
+    if (a.Status() == 503 && Contains(a.Body(), "The forum is busy.")) return Seen::Busy;
+    return a.Status() == 200 ? Seen::Served : Seen::Other;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    forum.SetRefusing(c.refuse);
+    forum.SetFailing(c.fail);
+    forum.SetFault(c.fault);
+    forum.SetDatabaseDown(c.databaseDown);
+    EXPECT_EQ(seen(ThreadTarget(kUtf8Tid)), c.thread);
+    EXPECT_EQ(seen("/forum.php"), c.index);
+  }
 }
 
 }  // namespace
