@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -49,6 +50,7 @@ class OutageTest : public QObject {
   }
   int CountOf(const QString& status) { return static_cast<int>(Statuses().count(status)); }
   int Errors() { return label(kErrorCountLabel).mid(5).toInt(); }  // "错误次数：N"
+  int SuccessesSince(int row) { return static_cast<int>(Statuses().mid(row).count(QStringLiteral("回帖成功"))); }
   std::string Thread(const std::string& tid) { return forum.BaseUrl() + "/forum.php?mod=viewthread&tid=" + tid; }
   // The program's requests of the forum (not the browser's), the ones that begin so.
   int Requests(const std::string& prefix) {
@@ -57,12 +59,11 @@ class OutageTest : public QObject {
       n += r.Header("User-Agent").find("MSIE") != std::string::npos && r.requestLine.rfind(prefix, 0) == 0;
     return n;
   }
-  // A run at a 3 s interval over these threads, its log empty at first.
+  // A run at a 3 s interval over these threads.
   void Start(const std::string& threads) {
     Drive(w()).SetText(kThreadListBox, threads);
     Drive(w()).SetText(kReplyIntervalBox, "3");
     Drive(w()).SetText(kReplyTextBox, "论坛出故障时的一条回复内容");
-    QMetaObject::invokeMethod(log(), [] {}, Qt::BlockingQueuedConnection);
     QTest::mouseClick(button(kStartButton), Qt::LeftButton);
     QVERIFY(button(kPauseButton)->isEnabled());
   }
@@ -95,6 +96,9 @@ class OutageTest : public QObject {
     app->window().seams().showMessage = [](const QString&, const QString&) {};
     app->Start();
     QTRY_VERIFY_WITH_TIMEOUT(w().browserPane().view()->url().path() == QStringLiteral("/forum.php"), 20000);
+    // The built-in list comes a second after start: each case sets its own list after it.
+    QTRY_COMPARE_WITH_TIMEOUT(w().findChild<QGroupBox*>(ControlName(kThreadGroup))->title(),
+                              QStringLiteral("帖子号[10234 个]"), 20000);
     // Signed in as a user is: the account's session cookie, in the store the browser shares.
     const std::string token = forum.CreateSession("outage-user");
     vantrel::net::Cookie session;
@@ -110,10 +114,14 @@ class OutageTest : public QObject {
     app.reset();
     forum.Stop();
   }
-  void init() {
-    QMetaObject::invokeMethod(log(), [] {}, Qt::BlockingQueuedConnection);
-  }
   void cleanup() {
+    if (QTest::currentTestFailed()) {
+      // For whoever reads the test's output: the log and what the forum saw.
+      for (int i = 0; i < LogRowCount(log()); ++i)
+        qInfo("row %d | %s | %s | %s", i, qPrintable(LogCell(log(), i, 1)), qPrintable(LogCell(log(), i, 2)),
+              qPrintable(LogCell(log(), i, 4)));
+      for (const auto& r : forum.Requests()) qInfo("  %s", r.MaskedRequestLine().c_str());
+    }
     Pause();
     forum.SetDatabaseDown(false);
     forum.SetRefusing(false);
@@ -147,19 +155,21 @@ class OutageTest : public QObject {
   // forum asks for (at most): the countdown shows them, and nothing goes
   // to the forum meanwhile, though it is back after 30 s.
   void aDatabaseOutageIsWaitedOutAsTheForumAsks() {
+    const int first = LogRowCount(log());
     Start(Thread("8101") + "\r\n" + Thread("8102"));
-    QTRY_VERIFY_WITH_TIMEOUT(CountOf(QStringLiteral("回帖成功")) >= 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(SuccessesSince(first) >= 1, 20000);
     forum.ClearRequests();
     forum.SetDatabaseDownStyle(ForumServer::DatabaseDownStyle::Release);
     forum.SetDatabaseDownFor(30s);
-    QTRY_COMPARE_WITH_TIMEOUT(CountOf(QStringLiteral("论坛出错：Database Error")), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(Statuses().mid(first).count(QStringLiteral("论坛出错：Database Error"))),
+                              1, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(w().windowTitle(), QStringLiteral("Vantrel - 论坛无法访问,等待中"), 5000);
     const QString wait = label(kWaitLabel);
     QVERIFY2(wait.startsWith(QStringLiteral("等待时间：")) && wait.mid(5).toInt() > 280, qPrintable(wait));
-    QTest::qWait(40000);  // the forum is back meanwhile
+    QTest::qWait(40000);            // the forum is back meanwhile
     QCOMPARE(Requests("GET "), 1);  // the one attempt
     QCOMPARE(Requests("POST "), 0);
-    QCOMPARE(CountOf(QStringLiteral("论坛出错：Database Error")), 1);
+    QCOMPARE(static_cast<int>(Statuses().mid(first).count(QStringLiteral("论坛出错：Database Error"))), 1);
     RepliesMatchTheSuccessRows();
   }
 
@@ -178,10 +188,11 @@ class OutageTest : public QObject {
   void anOutageIsWaitedOutWithWaitsThatDouble() {
     QFETCH(int, kind);
     QFETCH(QString, status);
+    const int first = LogRowCount(log());
     Start(Thread("8201") + "\r\n" + Thread("8202"));
-    QTRY_VERIFY_WITH_TIMEOUT(CountOf(QStringLiteral("回帖成功")) >= 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(SuccessesSince(first) >= 1, 20000);
     const int before = LogRowCount(log());
-    const int errorsBefore = Errors();
+    QCOMPARE(before - first, 1);  // the run's first reply went through: its count of errors is 0
     if (kind == 0) {
       forum.SetDatabaseDownStyle(ForumServer::DatabaseDownStyle::Gbk);
       forum.SetDatabaseDownFor(30s);
@@ -191,29 +202,30 @@ class OutageTest : public QObject {
       forum.FailFor(30s);
     }
     // The forum comes back after 30 s; the attempts were at about 0, 6, 18 and 42 s.
-    QTRY_VERIFY_WITH_TIMEOUT(LogRowCount(log()) > before &&
-                                 Statuses().mid(before).count(QStringLiteral("回帖成功")) >= 1,
-                             90000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        LogRowCount(log()) > before && Statuses().mid(before).count(QStringLiteral("回帖成功")) >= 1, 90000);
     const QStringList during = Statuses().mid(before);
     const int failed = static_cast<int>(during.indexOf(QStringLiteral("回帖成功")));
     QVERIFY2(failed >= 1 && failed <= 5, qPrintable(during.join(u'|')));
     for (int i = 0; i < failed; ++i) {
       if (kind == 0) {
-        QVERIFY2(during[i].startsWith(QStringLiteral("论坛出错：")) && during[i] != QStringLiteral("论坛出错：HTTP 200"),
-                 qPrintable(during[i]));
+        QVERIFY2(
+            during[i].startsWith(QStringLiteral("论坛出错：")) && during[i] != QStringLiteral("论坛出错：HTTP 200"),
+            qPrintable(during[i]));
       } else {
         QCOMPARE(during[i], status);
       }
     }
-    QCOMPARE(Errors(), errorsBefore + failed);  // each attempt one row and one error
+    QCOMPARE(Errors(), failed);  // each attempt one row and one error
     RepliesMatchTheSuccessRows();
   }
 
   // A forum that stops answering: the guard goes on after 6 s, the hung
   // attempts end in rows that say so, and the run comes back by itself.
   void aForumThatStopsAnsweringIsWaitedOutToo() {
+    const int first = LogRowCount(log());
     Start(Thread("8301") + "\r\n" + Thread("8302"));
-    QTRY_VERIFY_WITH_TIMEOUT(CountOf(QStringLiteral("回帖成功")) >= 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(SuccessesSince(first) >= 1, 20000);
     const int before = LogRowCount(log());
     forum.SetFault(vantrel::practice::Fault::Hang);
     QTRY_VERIFY_WITH_TIMEOUT(Statuses().mid(before).contains(QStringLiteral("无法连接论坛")), 30000);
