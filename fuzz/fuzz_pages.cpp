@@ -63,11 +63,17 @@ void CheckRequest(const fuzzing::SeenRequest& r, std::string_view targetStart) {
 
 // The thread page: the form's values, and what the page says when it has no form hash.
 forum::ReplyForm ThreadPage(const std::string& base) {
-  const forum::ReplyForm form = forum::ReadReplyForm(base + "/forum.php?mod=viewthread&tid=2295529");
+  const forum::Result<forum::ReplyForm> read = forum::ReadReplyForm(base + "/forum.php?mod=viewthread&tid=2295529");
   const std::vector<fuzzing::SeenRequest> seen = Server().TakeRequests();
   if (seen.size() != 1) Fail("the thread page was not asked for once");
   CheckRequest(seen[0], "/forum.php?mod=viewthread&tid=2295529");
-  if (!form.pageRead) Fail("a page that came is taken as not read");
+  // Only the engine's trouble page stands in for a page that came; the reply then goes out with nothing scraped.
+  if (!read.ok()) {
+    if (read.why().kind != forum::Why::Kind::kForumError) Fail("a page that came is taken as no page");
+    CheckWords(read.why().words);
+    return forum::ReplyForm();
+  }
+  const forum::ReplyForm& form = read.value();
 
   const std::string& hash = form.formhash;
   bool wellFormed = !hash.empty() && hash.size() <= 32;
@@ -90,7 +96,7 @@ forum::ReplyForm ThreadPage(const std::string& base) {
 
 // The forum's answer to a fast reply, posted with what the page gave.
 void ReplyAnswer(const std::string& base, const forum::ReplyForm& form, const std::string& page) {
-  const forum::ReplyOutcome outcome = forum::SubmitReply(base, form, "一条练习回复 reply");
+  const forum::Result<forum::ReplyOutcome> result = forum::SubmitReply(base, form, "一条练习回复 reply");
   const std::vector<fuzzing::SeenRequest> seen = Server().TakeRequests();
   if (seen.size() != 1) Fail("the fast reply was not posted once");
   CheckRequest(seen[0], "/forum.php?mod=post&action=reply&fid=");
@@ -98,7 +104,13 @@ void ReplyAnswer(const std::string& base, const forum::ReplyForm& form, const st
     Fail("the form hash did not go out as the page gave it");
 
   const std::string answer = forum::AnswerText(page, form.gbk);
-  if (outcome.answered == answer.empty()) Fail("an answer taken as none, or none as an answer");
+  if (!result.ok()) {
+    // No answer: an empty one, or the engine's trouble page in its place.
+    if (!answer.empty() && result.why().kind != forum::Why::Kind::kForumError) Fail("an answer taken as none");
+    return;
+  }
+  if (answer.empty()) Fail("no answer taken as one");
+  const forum::ReplyOutcome& outcome = result.value();
   if (outcome.minGapSeconds < 0 || outcome.minGapSeconds > 86400) Fail("a posting gap out of its range");
   if (outcome.minGapSeconds != 0 && !outcome.Has(forum::ReplyPhrase::kTooSoon))
     Fail("a posting gap without its phrase");
@@ -109,10 +121,12 @@ void ReplyAnswer(const std::string& base, const forum::ReplyForm& form, const st
 }
 
 void Recommendation(const std::string& base, const forum::ReplyForm& form) {
-  const forum::Recommendation r = forum::SendRecommendation(base, form);
+  const forum::Result<forum::Recommendation> result = forum::SendRecommendation(base, form);
   const std::vector<fuzzing::SeenRequest> seen = Server().TakeRequests();
-  const bool sendable = form.pageRead && !form.tid.empty() &&
-                        form.tid.find_first_not_of("0123456789") == std::string::npos && form.HasFormHash();
+  if (!result.ok()) Fail("a recommendation's answer that came is taken as none");
+  const forum::Recommendation& r = result.value();
+  const bool sendable =
+      !form.tid.empty() && form.tid.find_first_not_of("0123456789") == std::string::npos && form.HasFormHash();
   if (!sendable) {
     if (!seen.empty() || r.outcome != forum::Recommendation::Outcome::kNotSent)
       Fail("a recommendation went out without a thread number and a form hash");
@@ -158,8 +172,10 @@ void CheckPanelValue(const std::string& value, const std::string& between) {
 }
 
 void CreditPage(const std::string& base, const std::string& decoded) {
-  const forum::AccountPanel panel = forum::ReadAccountPanel(base);
+  const forum::Result<forum::AccountPanel> read = forum::ReadAccountPanel(base);
   const std::vector<fuzzing::SeenRequest> seen = Server().TakeRequests();
+  if (!read.ok()) Fail("a credit page that came is taken as none");
+  const forum::AccountPanel& panel = read.value();
   if (seen.empty() || seen.size() > 2) Fail("the credit page was not asked for once");
   CheckRequest(seen[0], "/home.php?mod=spacecp&ac=credit&showcredit=1");
   CheckPanelValue(panel.name, Between(decoded, "访问我的空间\">", "</a></strong>"));
@@ -184,8 +200,10 @@ void CreditPage(const std::string& base, const std::string& decoded) {
 }
 
 void UpdatePage(const std::string& base) {
-  const std::string version = forum::PublishedVersion(base);
+  const forum::Result<std::string> published = forum::PublishedVersion(base);
   const std::vector<fuzzing::SeenRequest> seen = Server().TakeRequests();
+  if (!published.ok()) Fail("an update page that came is taken as none");
+  const std::string& version = published.value();
   if (seen.size() != 1) Fail("the update page was not asked for once");
   CheckRequest(seen[0], "/Bypass/BYP2-3.html");
   if (!fuzzing::IsUtf8(version)) Fail("the published version is not UTF-8");
@@ -194,13 +212,12 @@ void UpdatePage(const std::string& base) {
 }
 
 void TaskPage(const std::string& base) {
-  const forum::TaskResult result = forum::ApplySignInTask(base);
+  const forum::Result<forum::TaskResult> result = forum::ApplySignInTask(base);
   const std::vector<fuzzing::SeenRequest> seen = Server().TakeRequests();
   if (seen.size() != 1) Fail("the task was not asked for once");
   CheckRequest(seen[0], "/home.php?mod=task&do=apply&id=5");
-  if (result.outcome == forum::TaskResult::Outcome::kNoAnswer || !result.failure.empty())
-    Fail("a task page that came is taken as no answer");
-  CheckWords(result.words);
+  if (!result.ok()) Fail("a task page that came is taken as no answer");
+  CheckWords(result->words);
 }
 
 }  // namespace

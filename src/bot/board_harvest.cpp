@@ -22,18 +22,25 @@ Harvest HarvestBoards(const BoardChoice& choice, const ReplyRecord& record, bool
         harvest.cancelled = true;
         return harvest;
       }
-      const forum::BoardPage read = hooks.readPage(fid, page);
+      const forum::Result<forum::BoardPage> result = hooks.readPage(fid, page);
       ++done;
       int newLast = last;
-      if (read.outcome != forum::BoardPage::Outcome::kRead) {
-        std::string why = read.outcome == forum::BoardPage::Outcome::kRefused ? read.words : read.failure;
-        harvest.failures.emplace_back(fid, std::move(why));
+      if (!result.ok()) {
+        harvest.failures.emplace_back(fid, result.why().words);
+        newLast = page;
+      } else if (result->outcome == forum::BoardPage::Outcome::kRefused) {
+        harvest.failures.emplace_back(fid, result->words);
         newLast = page;
       } else {
-        newLast = std::clamp(read.pages, page, pages);
+        newLast = std::clamp(result->pages, page, pages);
       }
       total -= last - newLast;
       last = newLast;
+      if (!result.ok()) {
+        if (hooks.progress) hooks.progress(done, total);
+        continue;
+      }
+      const forum::BoardPage& read = result.value();
 
       keys.clear();
       for (const forum::BoardThread& t : read.threads) keys.push_back(ThreadKeyOf(t.address));

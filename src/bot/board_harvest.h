@@ -25,7 +25,7 @@ inline constexpr int kMaxBoardPages = 10;
 
 struct HarvestHooks {
   // One page of a board (1-based).
-  std::function<forum::BoardPage(int fid, int page)> readPage;
+  std::function<forum::Result<forum::BoardPage>(int fid, int page)> readPage;
   // Waits `ms`; false when the read was cancelled, which ends the harvest at once.
   std::function<bool(int ms)> pause;
   // After each page: pages read, and the most there could be in all (it
@@ -41,7 +41,7 @@ struct Harvest {
   int skippedReplied = 0;              // with 回帖不重复: the account replied to them
   int duplicates = 0;                  // rows of a thread seen before (another page, board or address form)
   // Each board that could not be read to its end: its number and why (the
-  // forum's words, or the transport's failure). The other boards are read on.
+  // forum's words, or why the page gave nothing). The other boards are read on.
   std::vector<std::pair<int, std::string>> failures;
   bool cancelled = false;  // a pause was cancelled: the harvest ended there
 };

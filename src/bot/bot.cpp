@@ -25,6 +25,12 @@ void Diagnose(const std::string& what) { std::fprintf(stderr, "vantrel: %s\n", w
 
 constexpr std::size_t Index(BotTimer t) { return static_cast<std::size_t>(t); }
 
+// The forum's trouble that left an operation without a value; null when it answered as it does.
+template <class T>
+const forum::Why* TroubleIn(const forum::Result<T>& result) {
+  return !result.ok() && result.why().ForumInTrouble() ? &result.why() : nullptr;
+}
+
 }  // namespace
 
 BotConfig BotConfig::Real(std::string forumBase) {
@@ -442,7 +448,9 @@ forum::AccountPanel Bot::ReadAccount() {
     Step step(*this);
     obs_.AccountReading();
   }
-  const forum::AccountPanel panel = cfg_.readAccountPanel(ForumBase());
+  const forum::Result<forum::AccountPanel> read = cfg_.readAccountPanel(ForumBase());
+  // No credit page shows as one without the values.
+  const forum::AccountPanel panel = read.ok() ? read.value() : forum::AccountPanel();
   if (cfg_.pause) cfg_.pause(1000);
   Step step(*this);
   obs_.AccountRead(panel);
@@ -457,13 +465,15 @@ void Bot::ResetSignInTask() {
 }
 
 void Bot::ApplySignInTask() {
-  const forum::TaskResult applied = cfg_.applySignInTask(ForumBase(), Latest()->signInTask);
-  if (applied.outcome == forum::TaskResult::Outcome::kNoAnswer) {
+  const forum::Result<forum::TaskResult> result = cfg_.applySignInTask(ForumBase(), Latest()->signInTask);
+  if (!result.ok()) {
     // No answer uses nothing up: the next cycle applies again, once the forum answers.
     state_.signInState = SignInState::kNotApplied;
-    Diagnose("the daily sign-in task got no answer from the forum (" + applied.failure + "); it is applied for later");
+    Diagnose("the daily sign-in task got no answer from the forum (" + result.why().words +
+             "); it is applied for later");
     return;
   }
+  const forum::TaskResult& applied = result.value();
   // A task the forum does not have is never drawn.
   state_.signInState =
       applied.outcome == forum::TaskResult::Outcome::kMissing ? SignInState::kNoSuchTask : SignInState::kApplied;
@@ -474,14 +484,14 @@ void Bot::ApplySignInTask() {
 }
 
 void Bot::DrawSignInReward() {
-  const forum::TaskResult drawn = cfg_.drawSignInReward(ForumBase(), Latest()->signInTask);
-  if (drawn.outcome == forum::TaskResult::Outcome::kMissing) {
+  const forum::Result<forum::TaskResult> drawn = cfg_.drawSignInReward(ForumBase(), Latest()->signInTask);
+  if (drawn.ok() && drawn->outcome == forum::TaskResult::Outcome::kMissing) {
     state_.signInState = SignInState::kNoSuchTask;
     return;
   }
-  if (!drawn.Done()) {
-    if (drawn.outcome == forum::TaskResult::Outcome::kNoAnswer)
-      Diagnose("drawing the daily sign-in reward got no answer from the forum (" + drawn.failure + ")");
+  if (!drawn.ok() || !drawn->Done()) {
+    if (!drawn.ok())
+      Diagnose("drawing the daily sign-in reward got no answer from the forum (" + drawn.why().words + ")");
     ++state_.drawAttempts;
     return;
   }
@@ -571,7 +581,7 @@ Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, b
   return take(nth(free_, Pick(freeCount)));
 }
 
-void Bot::ForumAnswered(const forum::ForumTrouble* trouble) {
+void Bot::ForumAnswered(const forum::Why* trouble) {
   std::lock_guard lock(mu_);
   if (trouble == nullptr) {
     outage_.Ended();
@@ -582,8 +592,13 @@ void Bot::ForumAnswered(const forum::ForumTrouble* trouble) {
     Diagnose("the forum is in trouble: its next requests wait, the longer the longer it lasts");
 }
 
-RowOutcome Bot::TroubleRow(const forum::ForumTrouble& trouble) {
-  return trouble.kind == forum::ForumTrouble::Kind::kForumError ? RowOutcome::kForumError : RowOutcome::kUnreachable;
+void Bot::CountTroubleRow(const std::string& thread, const std::string& text, const forum::Why& trouble) {
+  // The forum's words name its trouble; of no answer, the row says all there is.
+  if (trouble.kind == forum::Why::Kind::kForumError) {
+    CountErrorRow(thread, text, RowOutcome::kForumError, trouble.words);
+  } else {
+    CountErrorRow(thread, text, RowOutcome::kUnreachable);
+  }
 }
 
 void Bot::ReleaseThread(const ThreadKey& key, uint64_t run) {
@@ -594,15 +609,17 @@ void Bot::ReleaseThread(const ThreadKey& key, uint64_t run) {
 RowOutcome Bot::Recommend(const std::string& thread, uint64_t run, std::string& words) {
   // The row has its reply either way; 支持 joins it as the forum answered the recommendation.
   if (!IsCurrent(run)) return RowOutcome::kReplied;
-  const forum::ReplyForm page = cfg_.readReplyForm(thread);
-  if (!IsCurrent(run)) return RowOutcome::kReplied;
-  const forum::Recommendation sent = cfg_.sendRecommendation(ForumBase(), page);
+  const forum::Result<forum::ReplyForm> page = cfg_.readReplyForm(thread);
+  // A page that never came gives nothing to send.
+  if (!IsCurrent(run) || !page.ok()) return RowOutcome::kReplied;
+  const forum::Result<forum::Recommendation> result = cfg_.sendRecommendation(ForumBase(), page.value());
   using R = forum::Recommendation;
-  if (sent.outcome == R::Outcome::kNotSent) return RowOutcome::kReplied;
-  if (sent.outcome == R::Outcome::kNoAnswer) {
-    Diagnose("the recommendation of " + thread + " got no answer (" + sent.failure + ")");
+  if (!result.ok()) {
+    Diagnose("the recommendation of " + thread + " got no answer (" + result.why().words + ")");
     return RowOutcome::kNotRecommended;
   }
+  const R& sent = result.value();
+  if (sent.outcome == R::Outcome::kNotSent) return RowOutcome::kReplied;
   if (sent.verdict == R::Verdict::kCounted) return RowOutcome::kRepliedAndRecommended;
   words = sent.words;
   return sent.verdict == R::Verdict::kBefore ? RowOutcome::kRecommendedBefore : RowOutcome::kNotRecommended;
@@ -634,21 +651,17 @@ void Bot::ReadBoards(uint64_t run) {
   choice.order = settings->boards.newestThreads ? forum::BoardOrder::kNewestThread : forum::BoardOrder::kNewestReply;
   choice.pinned = settings->boards.pinned;
   HarvestHooks hooks;
-  std::optional<forum::ForumTrouble> trouble;  // the last page's, when the forum was in trouble
+  std::optional<forum::Why> trouble;  // the last page's, when the forum was in trouble
   std::string troubleAddress;
-  hooks.readPage = [this, &base, &choice, &trouble, &troubleAddress](int fid, int page) {
-    if (cfg_.readBoardPage) {
-      forum::BoardPage read = cfg_.readBoardPage(base, fid, page, choice.order);
-      if (read.trouble.Any()) {
-        trouble = read.trouble;
-        troubleAddress = forum::BoardPageAddress(base, fid, page, choice.order);
-      }
-      return read;
+  hooks.readPage = [this, &base, &choice, &trouble, &troubleAddress](int fid,
+                                                                     int page) -> forum::Result<forum::BoardPage> {
+    if (!cfg_.readBoardPage) return forum::Why{forum::Why::Kind::kFailed, "no reader of boards"};
+    forum::Result<forum::BoardPage> read = cfg_.readBoardPage(base, fid, page, choice.order);
+    if (const forum::Why* t = TroubleIn(read)) {
+      trouble = *t;
+      troubleAddress = forum::BoardPageAddress(base, fid, page, choice.order);
     }
-    forum::BoardPage none;
-    none.outcome = forum::BoardPage::Outcome::kNoAnswer;
-    none.failure = "no reader of boards";
-    return none;
+    return read;
   };
   // A pause ends the read at its next wait; the wait is cut in short slices so that it ends soon.
   hooks.pause = [this, run](int ms) {
@@ -677,7 +690,7 @@ void Bot::ReadBoards(uint64_t run) {
     if (harvest.cancelled) return;
     if (failed) {
       // One row and one error; the next read comes with the next cycle, once the outage's wait is out.
-      CountErrorRow(troubleAddress, "", TroubleRow(*trouble), trouble->words);
+      CountTroubleRow(troubleAddress, "", *trouble);
       ReArm(0);
       return;
     }
@@ -826,49 +839,49 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   std::string picked;  // the text as picked from the list, once the rows show it as sent
   // Nothing goes on the wire unless this cycle still owns a running bot.
   if (!IsLive(run, cycle)) return release();
-  const forum::ReplyForm form = cfg_.readReplyForm(thread);
+  const forum::Result<forum::ReplyForm> read = cfg_.readReplyForm(thread);
   auto givenUp = [&] {
     // A newer cycle took over while this one waited: what it learns now changes no count.
     Step step(*this);
     AddRow(thread, text, RowOutcome::kGivenUp);
   };
   // The page is the forum's word on whether it is in trouble, for whichever cycle read it.
-  const bool pageTrouble = form.trouble.Any();
-  ForumAnswered(pageTrouble ? &form.trouble : nullptr);
+  const forum::Why* pageTrouble = TroubleIn(read);
+  ForumAnswered(pageTrouble);
   if (owner_.load() != cycle) {
     release();
     return givenUp();
   }
   if (!IsCurrent(run)) return release();
-  if (pageTrouble) {
+  if (pageTrouble != nullptr) {
     // No page, but the forum's trouble: one row, one error, and the next attempt waits it out.
     release();
     Step step(*this);
-    CountErrorRow(thread, text, TroubleRow(form.trouble), form.trouble.words);
+    CountTroubleRow(thread, text, *pageTrouble);
     if (IsLive(run, cycle)) ReArm(0);
     return;
   }
   using S = forum::ReplySituation;
-  forum::ReplyOutcome answer;
+  // What the forum made of the reply: its answer, or the page's own words for why it takes none.
+  forum::Result<forum::ReplyOutcome> answer = forum::ReplyOutcome();
+  const forum::ReplyForm form = read.ok() ? read.value() : forum::ReplyForm();
   const S notice = form.notice.situation;
-  const bool sendable = form.pageRead && form.Sendable();
   // A page without the reply form may say why it has none (ReadReplyForm reads why only then).
-  if (form.pageRead && notice == S::kSignedOut) {
+  if (read.ok() && notice == S::kSignedOut) {
     // A guest's page: nothing was posted, so no row; the run pauses as for a refused reply.
     release();
     return Halt(Notice::kNotSignedIn, thread, text, run, {}, false);
   }
-  if (form.pageRead &&
+  if (read.ok() &&
       (notice == S::kBanned || notice == S::kThreadGone || notice == S::kNoRight || notice == S::kThreadClosed)) {
     // The page says why it cannot be answered: that is the forum's answer, and nothing is posted.
-    answer.answered = true;
-    answer.situation = form.notice;
-    answer.words = form.noticeWords;
-  } else if (!sendable) {
+    answer->situation = form.notice;
+    answer->words = form.noticeWords;
+  } else if (!read.ok() || !form.Sendable()) {
     // No page, or no form on it: a post could only be refused. Say so and wait for the interval.
     release();
     Step step(*this);
-    CountErrorRow(thread, text, form.pageRead ? RowOutcome::kNoReplyForm : RowOutcome::kNoThreadPage);
+    CountErrorRow(thread, text, read.ok() ? RowOutcome::kNoReplyForm : RowOutcome::kNoThreadPage);
     if (IsLive(run, cycle)) ReArm(0);
     return;
   } else {
@@ -911,27 +924,30 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
       }
     }
     answer = cfg_.submitReply(ForumBase(), form, text);
-    ForumAnswered(answer.trouble.Any() ? &answer.trouble : nullptr);
-    if (answer.minChars > 0) namedMinChars_ = answer.minChars;
-    if (answer.maxChars > 0) namedMaxChars_ = answer.maxChars;
-    if (!answer.answered) Diagnose("the reply to " + thread + " got no answer (" + answer.failure + ")");
-    if (answer.answered) {
+    ForumAnswered(TroubleIn(answer));
+    // The rows show the text as it went out; a retry avoids the text as picked.
+    const std::string sent = answer.ok() ? answer->sent : forum::SentText(text, form.gbk);
+    if (answer.ok()) {
+      if (answer->minChars > 0) namedMinChars_ = answer->minChars;
+      if (answer->maxChars > 0) namedMaxChars_ = answer->maxChars;
       Step step(*this);
       lastSentMs_ = cfg_.clock->NowMs();
+    } else {
+      Diagnose("the reply to " + thread + " got no answer (" + answer.why().words + ")");
     }
-    // The rows show the text as it went out; a retry avoids the text as picked.
-    if (!answer.sent.empty()) {
+    if (!sent.empty()) {
       picked = text;
-      text = answer.sent;
+      text = sent;
     }
   }
 
   using forum::ReplyPhrase;
   // The reply went out and no answer came: the forum may have taken it. It is never sent again.
-  const bool maybeTaken = answer.trouble.kind == forum::ForumTrouble::Kind::kUnreachable && answer.trouble.afterSending;
+  const bool maybeTaken =
+      !answer.ok() && answer.why().kind == forum::Why::Kind::kUnreachable && answer.why().afterSending;
   if (maybeTaken && noRepeat) Record(RecordKind::kReplied, key);
-  const bool success = answer.Has(ReplyPhrase::kSuccess);
-  const bool held = answer.answered && answer.phrases == 0 && answer.situation.situation == S::kHeldForModeration;
+  const bool success = answer.ok() && answer->Has(ReplyPhrase::kSuccess);
+  const bool held = answer.ok() && answer->phrases == 0 && answer->situation.situation == S::kHeldForModeration;
   // Kept the moment the answer is in, before the thread is free for another pick. A reply
   // held for moderation is a reply to the thread all the same.
   if (success || held) Record(success ? RecordKind::kReplied : RecordKind::kHeld, key);
@@ -947,19 +963,20 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
     if (chain < kMaxRetryChain && IsLive(run, cycle))
       StartWorker([this, run, cycle, chain, avoid = std::move(avoid)] { RunReplyCycle(run, cycle, chain + 1, avoid); });
   };
-  if (answer.trouble.Any()) {
+  if (!answer.ok()) {
     Step step(*this);
     if (maybeTaken) {
       AddRow(thread, text, RowOutcome::kMaybeSent);
-    } else {
-      CountErrorRow(thread, text, TroubleRow(answer.trouble), answer.trouble.words);
+    } else if (answer.why().ForumInTrouble()) {
+      CountTroubleRow(thread, text, answer.why());
     }
+    // Any other failure leaves no row: the next attempt comes with the interval.
     if (IsLive(run, cycle)) ReArm(0);
     return;
   }
   int current = 0;
   const Reaction reaction =
-      React(answer, {thread, key, text, picked.empty() ? text : picked, run, cycle, signIn}, retry, current);
+      React(answer.value(), {thread, key, text, picked.empty() ? text : picked, run, cycle, signIn}, retry, current);
   if (reaction.kind == Reaction::Kind::kStopped) return;
 
   // A cycle that outlived a pause logs its result but does not start the bot again.
@@ -1018,10 +1035,9 @@ constexpr std::pair<ReplySituation, Said> kSituationsSaid[] = {
     {ReplySituation::kTextRefused, Said::kTextRefused},
 };
 
-// What an answer says, in the order the run takes it up; nothing when no answer came.
+// What an answer says, in the order the run takes it up.
 std::vector<Said> Sayings(const forum::ReplyOutcome& answer) {
   std::vector<Said> said;
-  if (!answer.answered) return said;
   for (const ReplyPhrase p : forum::kReplyPhrases) {
     for (const auto& [phrase, what] : kPhrasesSaid) {
       if (phrase == p && answer.Has(p)) said.push_back(what);

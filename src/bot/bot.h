@@ -46,16 +46,19 @@ struct BotState {
 // real time and real threads' sleep. Tests replace what is slow.
 struct BotConfig {
   std::string forumBase;  // the forum a new bot works (Bot::SetForumBase changes it); empty: none yet
-  std::function<forum::ReplyForm(std::string_view thread)> readReplyForm;
-  std::function<forum::ReplyOutcome(std::string_view base, const forum::ReplyForm& form, std::string_view text)>
+  std::function<forum::Result<forum::ReplyForm>(std::string_view thread)> readReplyForm;
+  std::function<forum::Result<forum::ReplyOutcome>(std::string_view base, const forum::ReplyForm& form,
+                                                   std::string_view text)>
       submitReply;
   // A recommendation's second request, with what its own read of the thread page gave.
-  std::function<forum::Recommendation(std::string_view base, const forum::ReplyForm& page)> sendRecommendation;
-  std::function<forum::TaskResult(std::string_view base, int taskId)> applySignInTask;
-  std::function<forum::TaskResult(std::string_view base, int taskId)> drawSignInReward;
-  std::function<forum::AccountPanel(std::string_view base)> readAccountPanel;
+  std::function<forum::Result<forum::Recommendation>(std::string_view base, const forum::ReplyForm& page)>
+      sendRecommendation;
+  std::function<forum::Result<forum::TaskResult>(std::string_view base, int taskId)> applySignInTask;
+  std::function<forum::Result<forum::TaskResult>(std::string_view base, int taskId)> drawSignInReward;
+  std::function<forum::Result<forum::AccountPanel>(std::string_view base)> readAccountPanel;
   // One page of one of the forum's boards, for the refill of a used-up list.
-  std::function<forum::BoardPage(std::string_view base, int fid, int page, forum::BoardOrder order)> readBoardPage;
+  std::function<forum::Result<forum::BoardPage>(std::string_view base, int fid, int page, forum::BoardOrder order)>
+      readBoardPage;
   std::function<void(int ms)> pause;     // a plain wait on the calling thread
   std::function<uint64_t()> clockSeed;   // the clock the random picks are seeded from
   std::shared_ptr<Clock> clock;          // the bot's timers
@@ -245,8 +248,9 @@ class Bot {
   void ReleaseThread(const ThreadKey& key, uint64_t run);
   // What the forum's latest answer or page says of its state: in trouble
   // (a failure of the outage), or answering as it does (the outage ends).
-  void ForumAnswered(const forum::ForumTrouble* trouble);
-  static RowOutcome TroubleRow(const forum::ForumTrouble& trouble);
+  void ForumAnswered(const forum::Why* trouble);
+  // The error row of the forum in trouble, and the words it shows.
+  void CountTroubleRow(const std::string& thread, const std::string& text, const forum::Why& trouble);
   void ApplySignInTask();
   void DrawSignInReward();
   // The list is used up (or empty) and the user chose boards to refill it:

@@ -3,6 +3,7 @@
 #include "forum/answer.h"
 #include "forum/charset.h"
 #include "forum/thread_address.h"
+#include "forum/trouble.h"
 #include "net/http.h"
 #include "net/url.h"
 
@@ -300,9 +301,6 @@ struct FetchedPage {
   net::Response response;
   std::string text;  // UTF-8
   bool Ok() const { return response.status >= 200 && response.status < 300; }
-  std::string Failure() const {
-    return !response.Completed() ? response.error : "HTTP " + std::to_string(response.status);
-  }
 };
 
 FetchedPage Fetch(const std::string& address) {
@@ -403,13 +401,12 @@ std::vector<Board> BoardsOfPage(std::string_view page) {
   return boards;
 }
 
-BoardList ReadBoardList(std::string_view forumBase) {
+Result<std::vector<Board>> ReadBoardList(std::string_view forumBase) {
   const FetchedPage page = Fetch(std::string(forumBase) + "/forum.php");
-  BoardList list;
-  list.boards = BoardsOfPage(page.text);
-  list.answered = page.response.Completed() && (page.Ok() || !list.boards.empty());
-  if (!list.answered) list.failure = page.Failure();
-  return list;
+  if (!page.response.Completed()) return WhyOf(page.response, page.text);
+  std::vector<Board> boards = BoardsOfPage(page.text);
+  if (!page.Ok() && boards.empty()) return StatusAnswer(page.response);
+  return boards;
 }
 
 std::string BoardPageAddress(std::string_view forumBase, int fid, int page, BoardOrder order) {
@@ -505,28 +502,15 @@ BoardPage ThreadsOfBoardPage(std::string_view page, std::string_view pageAddress
   return result;
 }
 
-BoardPage ReadBoardPage(std::string_view forumBase, int fid, int page, BoardOrder order) {
+Result<BoardPage> ReadBoardPage(std::string_view forumBase, int fid, int page, BoardOrder order) {
   const std::string address = BoardPageAddress(forumBase, fid, page, order);
   const FetchedPage fetched = Fetch(address);
-  if (!fetched.response.Completed()) {
-    BoardPage result;
-    result.outcome = BoardPage::Outcome::kNoAnswer;
-    result.failure = fetched.Failure();
-    result.trouble = TroubleOf(fetched.response, fetched.text);
-    return result;
-  }
+  if (!fetched.response.Completed()) return WhyOf(fetched.response, fetched.text);
   BoardPage result = ThreadsOfBoardPage(fetched.text, address);
-  // The forum's trouble page in place of the board's (its rows, when it has them, still count).
-  if (const ForumTrouble trouble = TroubleOf(fetched.response, fetched.text); trouble.Any() && result.threads.empty()) {
-    result = BoardPage();
-    result.outcome = BoardPage::Outcome::kNoAnswer;
-    result.failure = trouble.words;
-    result.trouble = trouble;
-    return result;
-  }
-  if (!fetched.Ok() && result.threads.empty()) {
-    result.outcome = BoardPage::Outcome::kNoAnswer;
-    result.failure = fetched.Failure();
+  if (result.threads.empty()) {
+    // The forum's trouble page in place of the board's (its rows, when it has them, still count).
+    if (std::optional<Why> trouble = TroubleOf(fetched.response, fetched.text)) return *std::move(trouble);
+    if (!fetched.Ok()) return StatusAnswer(fetched.response);
   }
   return result;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forum/trouble.h"
+#include "forum/result.h"
 
 #include <string>
 #include <string_view>
@@ -26,14 +26,10 @@ struct Board {
 // ("forum.php?gid=N") are no boards.
 std::vector<Board> BoardsOfPage(std::string_view pageUtf8);
 
-struct BoardList {
-  bool answered = false;  // the forum answered with a page (2xx, or one that lists boards)
-  std::string failure;    // why not: the transport's failure, or the HTTP status
-  std::vector<Board> boards;
-};
 // The boards of the forum's front page (base + "/forum.php") as the browser's
 // session sees them: a guest's page lacks the boards a guest may not see.
-BoardList ReadBoardList(std::string_view forumBase);
+// No value without a page, or for one outside 2xx that lists no boards.
+Result<std::vector<Board>> ReadBoardList(std::string_view forumBase);
 
 enum class BoardOrder {
   kNewestReply,   // the forum's own order
@@ -55,16 +51,13 @@ struct BoardThread {
 
 struct BoardPage {
   enum class Outcome {
-    kRead,      // the page's thread list (an empty board lists none)
-    kRefused,   // a message page and no thread list: `words` holds the forum's words
-    kNoAnswer,  // no page: `failure` says why (the transport, or an HTTP status outside 2xx)
+    kRead,     // the page's thread list (an empty board lists none)
+    kRefused,  // a message page and no thread list: `words` holds the forum's words
   };
-  Outcome outcome = Outcome::kNoAnswer;
+  Outcome outcome = Outcome::kRead;
   std::vector<BoardThread> threads;  // in the page's order, pinned rows too
   int pages = 1;                     // the board's page count as the pager states it
   std::string words;
-  std::string failure;
-  ForumTrouble trouble;  // kNoAnswer: the forum in trouble, when that is why
 };
 
 // The thread rows of a board's page (UTF-8) read from `pageAddress`: each
@@ -73,8 +66,10 @@ struct BoardPage {
 // without one is left out. A page without rows that holds a message of the
 // forum is kRefused, any other kRead.
 BoardPage ThreadsOfBoardPage(std::string_view pageUtf8, std::string_view pageAddress);
-// Reads one page of a board (BoardPageAddress) as the browser's session.
-BoardPage ReadBoardPage(std::string_view forumBase, int fid, int page, BoardOrder order);
+// Reads one page of a board (BoardPageAddress) as the browser's session. A
+// page's rows count whatever its status; without rows, the forum's trouble
+// page or a status outside 2xx gives no value, and so does no page at all.
+Result<BoardPage> ReadBoardPage(std::string_view forumBase, int fid, int page, BoardOrder order);
 
 // `link` as the page at `pageAddress` means it: absolute ones as they are,
 // "/x" on the page's scheme and host, "//h/x" on its scheme, any other in the

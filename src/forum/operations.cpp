@@ -1,5 +1,6 @@
 #include "forum/operations.h"
 
+#include "forum/trouble.h"
 #include "net/http.h"
 #include "net/text.h"
 
@@ -11,30 +12,31 @@ namespace {
 
 // A GET of a forum or maker page, decoded by the charset it declares (AnswerText): UTF-8 text.
 struct DecodedPage {
+  net::Response response;
   std::string text;
-  bool answered = false;
-  std::string failure;
+  bool Completed() const { return response.Completed(); }
+  Why NoValue() const { return WhyOf(response, text); }
 };
 DecodedPage GetDecoded(std::string_view site, std::string_view path, const net::RequestOptions& options = {}) {
-  const net::Response r = net::Send(net::RequestKind::kWebRequest, std::string(site) + std::string(path), options);
-  std::string text = AnswerText(r.body, PageIsGbk(net::TextFromBytes(r.body)));
-  return {std::move(text), r.Completed(), r.error};
+  DecodedPage page;
+  page.response = net::Send(net::RequestKind::kWebRequest, std::string(site) + std::string(path), options);
+  page.text = AnswerText(page.response.body, PageIsGbk(net::TextFromBytes(page.response.body)));
+  return page;
 }
 
-TaskResult TaskStep(std::string_view forumBase, std::string_view step, int taskId, std::string_view donePhrase) {
+Result<TaskResult> TaskStep(std::string_view forumBase, std::string_view step, int taskId,
+                            std::string_view donePhrase) {
   const DecodedPage page =
       GetDecoded(forumBase, "/home.php?mod=task&do=" + std::string(step) + "&id=" + std::to_string(taskId));
   TaskResult result;
   if (page.text.find(donePhrase) != std::string::npos) {
     result.outcome = TaskResult::Outcome::kDone;
-  } else if (page.answered) {
-    result.outcome = page.text.find("该任务不存在") != std::string::npos ? TaskResult::Outcome::kMissing
-                                                                         : TaskResult::Outcome::kRefused;
-    result.words = ForumWords(page.text);
-  } else {
-    result.outcome = TaskResult::Outcome::kNoAnswer;
-    result.failure = page.failure;
+    return result;
   }
+  if (!page.Completed()) return page.NoValue();
+  result.outcome = page.text.find("该任务不存在") != std::string::npos ? TaskResult::Outcome::kMissing
+                                                                       : TaskResult::Outcome::kRefused;
+  result.words = ForumWords(page.text);
   return result;
 }
 
@@ -106,10 +108,10 @@ Recommendation::Verdict RecommendVerdict(std::string_view a) {
   return V::kRefused;
 }
 
-Recommendation SendRecommendation(std::string_view forumBase, const ReplyForm& page) {
+Result<Recommendation> SendRecommendation(std::string_view forumBase, const ReplyForm& page) {
   Recommendation r;
   // The thread number and hash go into a GET as they are: only well-formed ones go at all.
-  if (!page.pageRead || !page.HasThreadNumber() || !page.HasFormHash()) return r;
+  if (!page.HasThreadNumber() || !page.HasFormHash()) return r;
   std::string address(forumBase);
   address += "/forum.php?mod=misc&action=";
   address += "recommend";
@@ -120,19 +122,16 @@ Recommendation SendRecommendation(std::string_view forumBase, const ReplyForm& p
   address += "&ajaxmenu=1&inajax=1&ajaxtarget=recommend_add_menu_content";
   const net::Response response = net::Send(net::RequestKind::kWebRequest, address);
   r.answer = AnswerText(response.body, page.gbk);
-  if (response.Completed()) {
-    r.outcome = Recommendation::Outcome::kAnswered;
-    r.verdict = RecommendVerdict(r.answer);
-    if (r.verdict != Recommendation::Verdict::kCounted) r.words = ForumWords(r.answer);
-  } else {
-    r.outcome = Recommendation::Outcome::kNoAnswer;
-    r.failure = response.error;
-  }
+  if (!response.Completed()) return WhyOf(response, r.answer);
+  r.outcome = Recommendation::Outcome::kAnswered;
+  r.verdict = RecommendVerdict(r.answer);
+  if (r.verdict != Recommendation::Verdict::kCounted) r.words = ForumWords(r.answer);
   return r;
 }
 
-AccountPanel ReadAccountPanel(std::string_view forumBase) {
+Result<AccountPanel> ReadAccountPanel(std::string_view forumBase) {
   const DecodedPage credit = GetDecoded(forumBase, "/home.php?mod=spacecp&ac=credit&showcredit=1");
+  if (!credit.Completed()) return credit.NoValue();
   const std::string& page = credit.text;
   auto value = [&page](std::string_view left, std::string_view right) { return ForLabel(Between(page, left, right)); };
   AccountPanel panel;
@@ -145,7 +144,7 @@ AccountPanel ReadAccountPanel(std::string_view forumBase) {
     panel.signedOut = true;
     return panel;
   }
-  if (!panel.toNextLevel.empty() || !credit.answered || panel.level.empty()) return panel;
+  if (!panel.toNextLevel.empty() || panel.level.empty()) return panel;
   // The page states no need: the forum's user-group page gives the group's upper bound.
   const long points = CountAt(panel.points, 0);
   const DecodedPage groups = GetDecoded(forumBase, "/home.php?mod=spacecp&ac=usergroup");
@@ -183,27 +182,31 @@ long GroupUpperBound(std::string_view page, std::string_view group) {
   return -1;
 }
 
-std::string PublishedVersion(std::string_view makerSite, std::chrono::milliseconds deadline) {
+Result<std::string> PublishedVersion(std::string_view makerSite, std::chrono::milliseconds deadline) {
   net::RequestOptions options;
   options.sharedCookies = false;
   options.deadline = deadline;
-  return Between(GetDecoded(makerSite, "/Bypass/BYP2-3.html", options).text, "官方版本：", "</li>");
+  const DecodedPage page = GetDecoded(makerSite, "/Bypass/BYP2-3.html", options);
+  if (!page.Completed()) return page.NoValue();
+  return Between(page.text, "官方版本：", "</li>");
 }
 
 bool IsAnotherVersion(std::string_view publishedVersion) {
   return !publishedVersion.empty() && publishedVersion != kVersion;
 }
 
-TaskResult ApplySignInTask(std::string_view forumBase, int taskId) {
+Result<TaskResult> ApplySignInTask(std::string_view forumBase, int taskId) {
   return TaskStep(forumBase, "apply", taskId, "任务申请成功");
 }
 
-TaskResult DrawSignInReward(std::string_view forumBase, int taskId) {
+Result<TaskResult> DrawSignInReward(std::string_view forumBase, int taskId) {
   return TaskStep(forumBase, "draw", taskId, "任务已成功完成");
 }
 
-std::vector<ForumTask> ReadTaskList(std::string_view forumBase) {
-  return TasksOfPage(GetDecoded(forumBase, "/home.php?mod=task&item=new").text);
+Result<std::vector<ForumTask>> ReadTaskList(std::string_view forumBase) {
+  const DecodedPage page = GetDecoded(forumBase, "/home.php?mod=task&item=new");
+  if (!page.Completed()) return page.NoValue();
+  return TasksOfPage(page.text);
 }
 
 std::vector<ForumTask> TasksOfPage(std::string_view page) {

@@ -1,5 +1,6 @@
 #include "forum/reply.h"
 
+#include "forum/trouble.h"
 #include "net/http.h"
 #include "net/text.h"
 #include "net/url.h"
@@ -65,15 +66,16 @@ bool ReplyForm::HasThreadNumber() const { return AllDigits(tid); }
 
 bool ReplyForm::Sendable() const { return AllDigits(fid) && HasThreadNumber() && AllDigits(posttime) && HasFormHash(); }
 
-ReplyForm ReadReplyForm(std::string_view threadAddress) {
+Result<ReplyForm> ReadReplyForm(std::string_view threadAddress) {
+  if (threadAddress.empty()) return Why{Why::Kind::kFailed, "no thread address"};
   const net::Response response = net::Send(net::RequestKind::kFetchPage, ThreadAddressBytes(threadAddress));
+  const std::string page = PageText(response.body);
+  // The forum's trouble, not the thread's page.
+  if (std::optional<Why> trouble = TroubleOf(response, page)) return *std::move(trouble);
+  if (!response.Completed()) return FailedRequest(response);
   ReplyForm form;
   form.thread = std::string(threadAddress);
-  form.pageRead = response.Completed() && !threadAddress.empty();
   form.gbk = PageIsGbk(net::TextFromBytes(response.body));
-  const std::string page = PageText(response.body);
-  form.trouble = TroubleOf(response, page);
-  if (form.trouble.Any()) return form;  // the forum's trouble, not the thread's page
   form.tid = Between(page, "tid = parseInt('", "');</script>");
   form.posttime = Between(page, "posttime\" value=\"", "\" />");
   form.formhash = Between(page, "formhash=", "\"");
@@ -103,12 +105,15 @@ namespace {
 ReplyOutcome Answered(std::string_view answer) {
   ReplyOutcome outcome;
   static_cast<AnswerReading&>(outcome) = ReadAnswer(answer);
-  outcome.answered = true;
   return outcome;
 }
 }  // namespace
 
 ReplyOutcome ClassifyReplyAnswer(std::string_view body, bool gbkPage) { return Answered(AnswerText(body, gbkPage)); }
+
+std::string SentText(std::string_view replyText, bool gbkPage) {
+  return ReadBack(MessageBytes(replyText, gbkPage), gbkPage);
+}
 
 bool FitsMessageLimits(std::string_view replyText, bool gbkPage, int minChars, int maxChars) {
   const std::size_t bytes = MessageBytes(replyText, gbkPage).size();
@@ -116,7 +121,7 @@ bool FitsMessageLimits(std::string_view replyText, bool gbkPage, int minChars, i
          (maxChars <= 0 || bytes <= static_cast<std::size_t>(maxChars));
 }
 
-ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std::string_view replyText) {
+Result<ReplyOutcome> SubmitReply(std::string_view forumBase, const ReplyForm& form, std::string_view replyText) {
   const std::string message = MessageBytes(replyText, form.gbk);
   std::string body = "message=";
   body += net::FormEncodeGbk(message);  // byte by byte, whatever the charset
@@ -133,24 +138,13 @@ ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std:
       net::Send(net::RequestKind::kWebRequest, ReplyAddress(forumBase, form.fid, form.tid), options);
   const std::string answer = AnswerText(response.body, form.gbk);
   ReplyOutcome outcome = Answered(answer);
-  outcome.sent = ReadBack(message, form.gbk);
-  outcome.trouble = TroubleOf(response, answer);
   // What arrived before a transfer broke off still tells, when it holds the forum's phrases.
-  if (outcome.phrases != 0) outcome.trouble = {};
-  if (outcome.trouble.Any()) {
-    // The forum's error page is no answer to the form.
-    static_cast<AnswerReading&>(outcome) = AnswerReading();
-    outcome.answered = false;
-    outcome.failure = outcome.trouble.kind == ForumTrouble::Kind::kForumError
-                          ? outcome.trouble.words
-                          : (response.error.empty() ? "no answer" : response.error);
-  } else if (!response.Completed()) {
-    outcome.answered = false;
-    outcome.failure = response.error.empty() ? "no answer" : response.error;
-  } else if (answer.empty()) {
-    outcome.answered = false;
-    outcome.failure = "an empty answer (HTTP " + std::to_string(response.status) + ")";
+  if (outcome.phrases == 0) {
+    if (std::optional<Why> trouble = TroubleOf(response, answer)) return *std::move(trouble);
   }
+  if (!response.Completed()) return FailedRequest(response);
+  if (answer.empty()) return Why{Why::Kind::kFailed, "an empty answer (HTTP " + std::to_string(response.status) + ")"};
+  outcome.sent = ReadBack(message, form.gbk);
   return outcome;
 }
 

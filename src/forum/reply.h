@@ -2,7 +2,7 @@
 
 #include "forum/answer.h"
 #include "forum/charset.h"
-#include "forum/trouble.h"
+#include "forum/result.h"
 
 #include <string>
 #include <string_view>
@@ -17,7 +17,6 @@ namespace vantrel::forum {
 // fast-reply form's own address where the page has that form.
 struct ReplyForm {
   std::string thread;      // the thread address the page was read from, as given
-  bool pageRead = false;   // the page request completed (whatever its status)
   bool replyForm = false;  // the page holds the fast-reply form
   std::string tid;
   std::string posttime;
@@ -32,8 +31,6 @@ struct ReplyForm {
   // what its stock text names, in its words.
   AnswerSituation notice;
   std::string noticeWords;
-  // The forum in trouble in place of the page: no answer, or its error page.
-  ForumTrouble trouble;
   // A form hash as the forum writes it: 1 to 32 hex digits.
   bool HasFormHash() const;
   // A thread number of digits.
@@ -44,24 +41,23 @@ struct ReplyForm {
 };
 
 // Reads the thread page and scrapes the form's values. The address goes out
-// in code page 936, as the program has always sent it.
-ReplyForm ReadReplyForm(std::string_view threadAddress);
+// in code page 936, as the program has always sent it. A page of any status
+// is read; no value when no page came or the forum's trouble came in its place.
+Result<ReplyForm> ReadReplyForm(std::string_view threadAddress);
 
-// What became of a fast reply: whether an answer came and, when one came,
-// what it says (the phrases it held, or what the forum said instead).
+// What the forum's answer to a fast reply says: the phrases it held, or what
+// the forum said instead.
 struct ReplyOutcome : AnswerReading {
-  bool answered = false;  // false: no answer came, for the reason in `failure`
-  std::string failure;    // the transport's reason; empty when an answer came
-  std::string sent;       // the reply text as it went out, read back from the page's charset (UTF-8)
-  // The forum in trouble in place of an answer: nothing answered (before the
-  // form went out, or after), or its error page; the form was not taken then,
-  // unless it went out and no answer came.
-  ForumTrouble trouble;
+  std::string sent;  // the reply text as it went out, read back from the page's charset (UTF-8)
 };
 
 // The forum's answer to a fast reply, as it came from a page of that
-// charset, decoded (AnswerText) and read (ReadAnswer): an answered outcome.
+// charset, decoded (AnswerText) and read (ReadAnswer).
 ReplyOutcome ClassifyReplyAnswer(std::string_view body, bool gbkPage);
+
+// The reply text as a page of that charset reads it back once sent (UTF-8):
+// what the rows show of a reply, whether or not an answer came.
+std::string SentText(std::string_view replyText, bool gbkPage);
 
 // True when the text's bytes as the form carries them (MessageBytes) are
 // within the forum's limits; a limit of 0 is none.
@@ -69,8 +65,11 @@ bool FitsMessageLimits(std::string_view replyText, bool gbkPage, int minChars, i
 
 // Posts the fast-reply form for the page's values as the signed-in user and
 // classifies the forum's answer. The text goes out whole in the page's
-// charset (MessageBytes). A transfer that breaks off is classified by what
-// arrived before, and reported as no answer; so is an empty answer.
-ReplyOutcome SubmitReply(std::string_view forumBase, const ReplyForm& form, std::string_view replyText);
+// charset (MessageBytes). No value when the forum's trouble came in place of
+// an answer (the form was not taken then, unless it went out and nothing
+// answered: Why::afterSending), nor for a transfer that broke off or an empty
+// answer; a broken-off transfer whose bytes hold the forum's phrases is no
+// sign of trouble.
+Result<ReplyOutcome> SubmitReply(std::string_view forumBase, const ReplyForm& form, std::string_view replyText);
 
 }  // namespace vantrel::forum

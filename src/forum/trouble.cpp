@@ -37,23 +37,40 @@ int RetryAfterSeconds(std::string_view header) {
   return static_cast<int>(seconds);
 }
 
-ForumTrouble TroubleOf(const net::Response& response, std::string_view pageUtf8) {
-  ForumTrouble t;
+Why FailedRequest(const net::Response& response) {
+  Why why;
+  why.kind = Why::Kind::kFailed;
+  why.words = response.error.empty() ? "no answer" : response.error;
+  why.retryAfterSeconds = RetryAfterSeconds(response.retryAfter);
+  return why;
+}
+
+Why StatusAnswer(const net::Response& response) {
+  Why why;
+  why.kind = Why::Kind::kStatus;
+  why.words = "HTTP " + std::to_string(response.status);
+  why.retryAfterSeconds = RetryAfterSeconds(response.retryAfter);
+  return why;
+}
+
+std::optional<Why> TroubleOf(const net::Response& response, std::string_view pageUtf8) {
+  Why t;
   t.retryAfterSeconds = RetryAfterSeconds(response.retryAfter);
   if (response.NothingAnswered()) {
-    t.kind = ForumTrouble::Kind::kUnreachable;
+    t.kind = Why::Kind::kUnreachable;
+    t.words = response.error.empty() ? "no answer" : response.error;
     t.afterSending = response.sent;
     return t;
   }
   const std::string_view title = Title(pageUtf8);
   if (EndsWith(title, "Database Error")) {
-    t.kind = ForumTrouble::Kind::kForumError;
+    t.kind = Why::Kind::kForumError;
     t.words = "Database Error";
     return t;
   }
   if (EndsWith(title, "System Error") &&
       ClassifyAnswerSituation(pageUtf8).situation != ReplySituation::kFormHashRefused) {
-    t.kind = ForumTrouble::Kind::kForumError;
+    t.kind = Why::Kind::kForumError;
     // The page's message follows its heading; its title and heading name only the kind of page.
     const std::size_t body = pageUtf8.find("<body");
     std::string_view rest = body == kNpos ? pageUtf8 : pageUtf8.substr(body);
@@ -64,11 +81,16 @@ ForumTrouble TroubleOf(const net::Response& response, std::string_view pageUtf8)
   }
   if (response.status >= 500 && response.status <= 599 &&
       ClassifyAnswerSituation(pageUtf8).situation != ReplySituation::kFormHashRefused) {
-    t.kind = ForumTrouble::Kind::kForumError;
+    t.kind = Why::Kind::kForumError;
     t.words = "HTTP " + std::to_string(response.status);
     return t;
   }
-  return t;
+  return std::nullopt;
+}
+
+Why WhyOf(const net::Response& response, std::string_view pageUtf8) {
+  if (std::optional<Why> trouble = TroubleOf(response, pageUtf8)) return *std::move(trouble);
+  return response.Completed() ? StatusAnswer(response) : FailedRequest(response);
 }
 
 }  // namespace vantrel::forum

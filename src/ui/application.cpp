@@ -111,7 +111,9 @@ void Application::Start() {
   const std::string makerSite = makerSite_;
   const std::chrono::milliseconds deadline(updateCheckMs_);
   bot::StartWorker([toWindow = window_->HandoverToWindow(), makerSite, deadline] {
-    const std::string version = forum::PublishedVersion(makerSite, deadline);
+    // A site that gave no page offers nothing, as one that names no version.
+    const forum::Result<std::string> published = forum::PublishedVersion(makerSite, deadline);
+    const std::string version = published.ok() ? published.value() : std::string();
     toWindow([makerSite, version](MainWindow& window) {
       OfferUpdate(window, makerSite, version);  // Yes ends the program here
       window.OpenForum();

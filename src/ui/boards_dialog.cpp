@@ -106,12 +106,13 @@ BoardsDialog::~BoardsDialog() { cancelled_->store(true); }
 void BoardsDialog::ListBoards() {
   status_->setText(QStringLiteral("正在读取论坛的版块列表..."));
   bot::StartWorker([toDialog = HandoverWhile(this), this, base = hooks_.forumBase] {
-    const forum::BoardList list = forum::ReadBoardList(base);
+    const forum::Result<std::vector<forum::Board>> list = forum::ReadBoardList(base);
     std::vector<std::pair<int, std::string>> boards;
-    for (const forum::Board& b : list.boards) boards.emplace_back(b.fid, b.name);
-    toDialog([this, answered = list.answered, failure = list.failure, boards = std::move(boards)] {
-      ShowBoards(answered, failure, boards);
-    });
+    if (list.ok()) {
+      for (const forum::Board& b : list.value()) boards.emplace_back(b.fid, b.name);
+    }
+    toDialog([this, answered = list.ok(), failure = list.ok() ? std::string() : list.why().words,
+              boards = std::move(boards)] { ShowBoards(answered, failure, boards); });
   });
 }
 

@@ -189,20 +189,21 @@ void MoreSettingsDialog::ReadTasks() {
   tasks_->addItem(QStringLiteral("正在读取论坛任务..."));
   tasks_->setEnabled(false);
   QPointer<MoreSettingsDialog> self(this);
-  readTasks_([self](std::vector<forum::ForumTask> tasks) {
+  readTasks_([self](TaskList tasks) {
     if (self) self->ShowTasks(tasks);
   });
 }
 
-void MoreSettingsDialog::ShowTasks(const std::vector<forum::ForumTask>& tasks) {
+void MoreSettingsDialog::ShowTasks(const TaskList& tasks) {
   readTasksButton_->setEnabled(true);
   tasks_->clear();
-  if (tasks.empty()) {
+  // No page reads as a list without tasks: what helps is the same (the forum reached, the user signed in).
+  if (!tasks.ok() || tasks->empty()) {
     tasks_->addItem(QStringLiteral("论坛没有列出任务（请先在右边论坛登录）"));
     return;
   }
   int current = -1;
-  for (const forum::ForumTask& task : tasks) {
+  for (const forum::ForumTask& task : tasks.value()) {
     if (task.id == signInTask_->value()) current = tasks_->count();
     tasks_->addItem(QStringLiteral("%1（编号 %2）").arg(FromUtf8(task.name)).arg(task.id), task.id);
   }

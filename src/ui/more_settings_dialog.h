@@ -27,9 +27,11 @@ struct RecordAccess {
   std::function<std::string()> forget;   // "" when forgotten, else why not
 };
 
-// Reads the forum's task list away from the window's thread and hands the
-// tasks to `done` on the window's thread (never after the dialog is gone).
-using TaskListReader = std::function<void(std::function<void(std::vector<forum::ForumTask>)> done)>;
+// The forum's task list, or why it gave none.
+using TaskList = forum::Result<std::vector<forum::ForumTask>>;
+// Reads the forum's task list away from the window's thread and hands it to
+// `done` on the window's thread (never after the dialog is gone).
+using TaskListReader = std::function<void(std::function<void(TaskList)> done)>;
 
 // What 更多设置 shows of the forum's address, at its top.
 struct ForumField {
@@ -69,7 +71,7 @@ class MoreSettingsDialog : public QDialog {
   void ShowRecordCount();
   void ForgetRecord();
   void ReadTasks();
-  void ShowTasks(const std::vector<forum::ForumTask>& tasks);
+  void ShowTasks(const TaskList& tasks);
 
   ForumField forum_;
   QString forumBase_;

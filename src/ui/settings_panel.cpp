@@ -207,9 +207,9 @@ void SettingsPanel::OpenMoreSettings(bool askForum) {
     messages_.Show(ToUtf8(title), ToUtf8(text));
   };
   // The forum's task list is read on a worker; the window's thread shows it.
-  TaskListReader readTasks = [this](std::function<void(std::vector<forum::ForumTask>)> done) {
+  TaskListReader readTasks = [this](std::function<void(TaskList)> done) {
     bot::StartWorker([toWindow = HandoverWhile(this), base = ToUtf8(forum_.Base()), done = std::move(done)]() mutable {
-      std::vector<forum::ForumTask> tasks = forum::ReadTaskList(base);
+      TaskList tasks = forum::ReadTaskList(base);
       toWindow([tasks = std::move(tasks), done = std::move(done)] { done(tasks); });
     });
   };

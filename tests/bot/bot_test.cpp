@@ -48,7 +48,6 @@ struct Posted {
 
 forum::ReplyForm WellFormedPage() {
   forum::ReplyForm form;
-  form.pageRead = true;
   form.tid = "2295529";
   form.posttime = "1734350000";
   form.formhash = "0a1b2c3d";
@@ -67,23 +66,21 @@ class BotTest : public ::testing::Test {
     settings.replyTexts = Text("这是一条回复内容\r\n第二条回复内容");
     config = bot::BotConfig::Real("http://forum.example");  // the forum of the threads
     config.clock = h.clock;
-    config.readReplyForm = [this](std::string_view thread) {
+    config.readReplyForm = [this](std::string_view thread) -> forum::Result<forum::ReplyForm> {
       fetched.emplace_back(thread);
       forum::ReplyForm form = page;
       form.thread = std::string(thread);
       if (duringFetch) duringFetch();
+      if (noPage) return *noPage;
       return form;
     };
-    config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
+    config.submitReply = [this](std::string_view, const forum::ReplyForm& form,
+                                std::string_view text) -> forum::Result<forum::ReplyOutcome> {
       posted.push_back({form.thread, std::string(text), h.Now()});
       if (duringPost) duringPost();
       std::string answer = answers.empty() ? fallback : answers.front();
       if (!answers.empty()) answers.pop_front();
-      if (answer.empty()) {
-        forum::ReplyOutcome none;  // as an empty body is: no answer
-        none.failure = "no answer";
-        return none;
-      }
+      if (answer.empty()) return forum::Why{forum::Why::Kind::kFailed, "an empty answer (HTTP 200)"};
       return forum::ClassifyReplyAnswer(net::Utf8ToCp936(answer), true);
     };
     config.sendRecommendation = [this](std::string_view, const forum::ReplyForm& threadPage) {
@@ -100,7 +97,7 @@ class BotTest : public ::testing::Test {
     };
     config.drawSignInReward = [this](std::string_view, int) {
       ++draws;
-      return forum::TaskResult{forum::TaskResult::Outcome::kRefused, "", ""};
+      return forum::TaskResult{forum::TaskResult::Outcome::kRefused, ""};
     };
     config.readAccountPanel = [this](std::string_view) {
       ++refreshes;
@@ -156,11 +153,13 @@ class BotTest : public ::testing::Test {
   std::function<void()> duringFetch;  // the thread page of a reply, or of a recommendation
   std::function<void()> duringRecommendation;
   forum::ReplyForm page = WellFormedPage();  // what every thread page gives
+  std::optional<forum::Why> noPage;          // set: no thread page comes, for this reason
   std::vector<std::string> fetched;
   std::vector<Posted> posted;
   std::vector<std::string> recommended;
   // The forum refuses the application unless a test says otherwise.
-  forum::TaskResult taskAnswer{forum::TaskResult::Outcome::kRefused, "本期您已申请过此任务，请下期再来", ""};
+  forum::Result<forum::TaskResult> taskAnswer =
+      forum::TaskResult{forum::TaskResult::Outcome::kRefused, "本期您已申请过此任务，请下期再来"};
   int applies = 0, draws = 0, refreshes = 0;
 };
 
@@ -502,14 +501,14 @@ TEST_F(BotTest, ApplicationComesFirstAndOnlyOncePerProgramRun) {
 }
 
 TEST_F(BotTest, AnApplicationWithoutAnAnswerIsMadeAgainOnceTheForumAnswers) {
-  taskAnswer = {forum::TaskResult::Outcome::kNoAnswer, "", "no answer"};
+  taskAnswer = forum::Why{forum::Why::Kind::kUnreachable, "Couldn't connect to server"};
   fallback = "回复发布成功";
   Start();
   h.Advance(20000);
   EXPECT_EQ(applies, 1);
   EXPECT_EQ(State().signInState.load(), bot::SignInState::kNotApplied);  // nothing used up, no row
   for (const auto& row : v.rows) EXPECT_NE(row.address, kTaskAddress);
-  taskAnswer = {forum::TaskResult::Outcome::kDone, "", ""};
+  taskAnswer = forum::TaskResult{forum::TaskResult::Outcome::kDone, ""};
   h.Advance(20000);
   EXPECT_EQ(applies, 2);
   ASSERT_FALSE(v.rows.empty());
@@ -627,7 +626,7 @@ TEST_F(BotTest, EmptyListsReArmWithoutPostingAndSayWhy) {
 TEST_F(BotTest, DrawnRewardIsLoggedBeforeItsReplyAndEndsTheDraws) {
   config.drawSignInReward = [this](std::string_view, int) {
     ++draws;
-    return forum::TaskResult{forum::TaskResult::Outcome::kDone, "", ""};
+    return forum::TaskResult{forum::TaskResult::Outcome::kDone, ""};
   };
   fallback = "回复发布成功";
   Start();
@@ -902,7 +901,7 @@ namespace {
 
 struct PageCase {
   const char* name;
-  bool pageRead;
+  bool pageCame;
   const char* formhash;
   const char* posttime;
   RowOutcome outcome;  // kReplied: posted
@@ -926,7 +925,7 @@ const PageCase kPageCases[] = {
 
 TEST_P(ThreadPage, WithoutAFormNothingIsPosted) {
   const PageCase& c = GetParam();
-  page.pageRead = c.pageRead;
+  if (!c.pageCame) noPage = forum::Why{forum::Why::Kind::kFailed, "broken off"};
   page.formhash = c.formhash;
   page.posttime = c.posttime;
   Change([](bot::Settings& s) { s.signIn = false; });
@@ -1223,7 +1222,6 @@ TEST_F(BotTest, ThreadsThatWillNeverTakeAReplyAreLeftOutOfLaterPicks) {
     if (thread == kThreadB) {
       form = forum::ReplyForm{};
       form.thread = std::string(thread);
-      form.pageRead = true;
       form.notice = {forum::ReplySituation::kThreadGone, 0};
       form.noticeWords = "抱歉，指定的主题不存在或已被删除或正在被审核";
     }
@@ -1682,27 +1680,27 @@ TEST_F(BotTest, ACreditPageSayingNobodyIsSignedInPausesARunningBotOnly) {
 TEST_F(BotTest, TheRecommendationsRowSaysWhatTheForumSaid) {
   const struct {
     const char* name;
-    forum::Recommendation::Outcome outcome;
+    bool answered;
     forum::Recommendation::Verdict verdict;
     const char* words;
     RowOutcome row;
   } cases[] = {
-      {"counted", forum::Recommendation::Outcome::kAnswered, forum::Recommendation::Verdict::kCounted, "",
-       RowOutcome::kRepliedAndRecommended},
-      {"before", forum::Recommendation::Outcome::kAnswered, forum::Recommendation::Verdict::kBefore,
-       "评价指数 3 您已评价过本主题", RowOutcome::kRecommendedBefore},
-      {"refused", forum::Recommendation::Outcome::kAnswered, forum::Recommendation::Verdict::kRefused,
-       "抱歉，您的请求来路不正确或表单验证串不符，无法提交", RowOutcome::kNotRecommended},
-      {"no answer", forum::Recommendation::Outcome::kNoAnswer, forum::Recommendation::Verdict::kRefused, "",
+      {"counted", true, forum::Recommendation::Verdict::kCounted, "", RowOutcome::kRepliedAndRecommended},
+      {"before", true, forum::Recommendation::Verdict::kBefore, "评价指数 3 您已评价过本主题",
+       RowOutcome::kRecommendedBefore},
+      {"refused", true, forum::Recommendation::Verdict::kRefused, "抱歉，您的请求来路不正确或表单验证串不符，无法提交",
        RowOutcome::kNotRecommended},
+      {"no answer", false, forum::Recommendation::Verdict::kRefused, "", RowOutcome::kNotRecommended},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     b.reset();
     v.rows.clear();
-    config.sendRecommendation = [&c](std::string_view, const forum::ReplyForm&) {
+    config.sendRecommendation = [&c](std::string_view,
+                                     const forum::ReplyForm&) -> forum::Result<forum::Recommendation> {
+      if (!c.answered) return forum::Why{forum::Why::Kind::kUnreachable, "no answer within 30000 ms"};
       forum::Recommendation r;
-      r.outcome = c.outcome;
+      r.outcome = forum::Recommendation::Outcome::kAnswered;
       r.verdict = c.verdict;
       r.words = c.words;
       return r;
@@ -1721,7 +1719,7 @@ TEST_F(BotTest, TheSignInTaskIsTheOneTheUserNamedAndAMissingOneIsNeverDrawn) {
   std::vector<int> asked;
   config.applySignInTask = [&](std::string_view, int task) {
     asked.push_back(task);
-    return forum::TaskResult{forum::TaskResult::Outcome::kMissing, "抱歉，该任务不存在或已被删除", ""};
+    return forum::TaskResult{forum::TaskResult::Outcome::kMissing, "抱歉，该任务不存在或已被删除"};
   };
   Change([](bot::Settings& s) { s.signInTask = 7; });
   fallback = "回复发布成功";
@@ -1872,15 +1870,14 @@ class Refill : public BotTest {
     });
     fallback = "回复发布成功";
     // Board 2: two pages of two threads, the first of them pinned.
-    config.readBoardPage = [this](std::string_view base, int fid, int pageNumber, forum::BoardOrder) {
+    config.readBoardPage = [this](std::string_view base, int fid, int pageNumber,
+                                  forum::BoardOrder) -> forum::Result<forum::BoardPage> {
       boardReads.push_back({fid, pageNumber, h.Now()});
-      forum::BoardPage p;
       if (boardsDown > 0) {
         --boardsDown;
-        p.outcome = forum::BoardPage::Outcome::kNoAnswer;
-        p.trouble.kind = forum::ForumTrouble::Kind::kUnreachable;
-        return p;
+        return forum::Why{forum::Why::Kind::kUnreachable, "Couldn't connect to server"};
       }
+      forum::BoardPage p;
       p.outcome = forum::BoardPage::Outcome::kRead;
       p.pages = 2;
       for (const auto& t : board[pageNumber - 1])
@@ -2007,23 +2004,19 @@ class Outage : public BotTest {
     // The day's task: no answer while the forum is down, applied once it is back.
     config.applySignInTask = [this](std::string_view, int) {
       ++applies;
-      return down ? forum::TaskResult{forum::TaskResult::Outcome::kNoAnswer, "", "refused"}
-                  : forum::TaskResult{forum::TaskResult::Outcome::kDone, "", ""};
+      return down ? forum::Result<forum::TaskResult>(Unreachable())
+                  : forum::TaskResult{forum::TaskResult::Outcome::kDone, ""};
     };
-    config.readReplyForm = [this](std::string_view thread) {
+    config.readReplyForm = [this](std::string_view thread) -> forum::Result<forum::ReplyForm> {
       fetchedAt.push_back(h.Now());
       if (duringFetch) duringFetch();
-      forum::ReplyForm form = down ? forum::ReplyForm{} : page;
+      if (down) return trouble;
+      forum::ReplyForm form = page;
       form.thread = std::string(thread);
-      if (down) form.trouble = trouble;
       return form;
     };
   }
-  static forum::ForumTrouble Unreachable() {
-    forum::ForumTrouble t;
-    t.kind = forum::ForumTrouble::Kind::kUnreachable;
-    return t;
-  }
+  static forum::Why Unreachable() { return {forum::Why::Kind::kUnreachable, "Connection refused"}; }
   // The seconds between one attempt and the next.
   std::vector<int64_t> Gaps() const {
     std::vector<int64_t> gaps;
@@ -2031,7 +2024,7 @@ class Outage : public BotTest {
     return gaps;
   }
   bool down = true;
-  forum::ForumTrouble trouble = Unreachable();
+  forum::Why trouble = Unreachable();
   std::vector<int64_t> fetchedAt;
 };
 
@@ -2066,7 +2059,7 @@ TEST_F(Outage, EachFailureInARowDoublesTheWaitUpToFiveMinutesAndTheFirstAnswerEn
 }
 
 TEST_F(Outage, TheForumsRetryAfterHoldsUpToFiveMinutes) {
-  trouble.kind = forum::ForumTrouble::Kind::kForumError;
+  trouble.kind = forum::Why::Kind::kForumError;
   trouble.words = "Database Error";
   trouble.retryAfterSeconds = 3600;  // as the engine sends it with its Database Error
   Start();
@@ -2131,11 +2124,9 @@ TEST_F(Outage, AReplyThatWentOutWithoutAnAnswerIsNeverSentAgain) {
   Threads(kThreadA);
   config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
     posted.push_back({form.thread, std::string(text), h.Now()});
-    forum::ReplyOutcome none;
-    none.failure = "no answer within 30000 ms";
-    none.trouble = Unreachable();
-    none.trouble.afterSending = true;
-    return none;
+    forum::Why none{forum::Why::Kind::kUnreachable, "no answer within 30000 ms"};
+    none.afterSending = true;
+    return forum::Result<forum::ReplyOutcome>(none);
   };
   Start();
   h.Advance(60000);

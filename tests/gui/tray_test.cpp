@@ -273,7 +273,6 @@ class TrayTest : public QObject {
     config.readReplyForm = [](std::string_view thread) {
       vantrel::forum::ReplyForm form;
       form.thread = std::string(thread);
-      form.pageRead = true;
       form.fid = "2";
       form.tid = "1";
       form.posttime = "1734350000";

@@ -20,9 +20,12 @@ inline std::string WebRequest(std::string_view address, net::Method method, std:
   return net::Send(net::RequestKind::kWebRequest, address, options).body;
 }
 inline std::string FetchPage(std::string_view address) { return net::Send(net::RequestKind::kFetchPage, address).body; }
-// A reply's two steps: the thread page, then the form it gave.
-inline forum::ReplyOutcome PostReply(std::string_view forumBase, std::string_view thread, std::string_view text) {
-  return forum::SubmitReply(forumBase, forum::ReadReplyForm(thread), text);
+// A reply's two steps: the thread page, then the form it gave (an empty one
+// when no page came: the form goes out all the same).
+inline forum::Result<forum::ReplyOutcome> PostReply(std::string_view forumBase, std::string_view thread,
+                                                    std::string_view text) {
+  const forum::Result<forum::ReplyForm> page = forum::ReadReplyForm(thread);
+  return forum::SubmitReply(forumBase, page.ok() ? page.value() : forum::ReplyForm(), text);
 }
 
 // One practice forum on loopback for the whole test program.

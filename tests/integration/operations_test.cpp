@@ -36,7 +36,8 @@ TEST_F(Operations, RecommendUsesThePagesThreadAndHashAndDecodesByThePagesCharset
   for (const char* tid : {"2295529", "2295530"}) {  // a GBK page, a UTF-8 page
     SCOPED_TRACE(tid);
     Forum().ClearRequests();
-    const forum::Recommendation r = forum::SendRecommendation(Base(), forum::ReadReplyForm(Thread(Base(), tid)));
+    const forum::Recommendation r =
+        forum::SendRecommendation(Base(), forum::ReadReplyForm(Thread(Base(), tid)).value()).value();
     EXPECT_EQ(r.outcome, forum::Recommendation::Outcome::kAnswered);
     EXPECT_NE(r.answer.find("您已成功支持该主题"), std::string::npos) << r.answer;
     const auto requests = Forum().Requests();
@@ -48,8 +49,8 @@ TEST_F(Operations, RecommendUsesThePagesThreadAndHashAndDecodesByThePagesCharset
                                            "&ajaxmenu=1&inajax=1&ajaxtarget=recommend_add_menu_content HTTP/1.1");
   }
   // A second support of the same thread is refused by the forum.
-  EXPECT_NE(forum::SendRecommendation(Base(), forum::ReadReplyForm(Thread(Base(), "2295529")))
-                .answer.find("您已评价过本主题"),
+  EXPECT_NE(forum::SendRecommendation(Base(), forum::ReadReplyForm(Thread(Base(), "2295529")).value())
+                ->answer.find("您已评价过本主题"),
             std::string::npos);
   const auto recs = Forum().Recommendations();
   EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [&](const auto& r) { return r.first == user; }), 2);
@@ -57,38 +58,41 @@ TEST_F(Operations, RecommendUsesThePagesThreadAndHashAndDecodesByThePagesCharset
 
 TEST_F(Operations, RecommendationWithoutThePagesValuesSendsNothing) {
   SignIn(FreshUser("no-values"));
-  forum::ReplyForm page = forum::ReadReplyForm(Thread(Base(), "2295529"));
-  ASSERT_TRUE(page.pageRead && page.HasFormHash() && !page.tid.empty());
+  const forum::Result<forum::ReplyForm> read = forum::ReadReplyForm(Thread(Base(), "2295529"));
+  ASSERT_TRUE(read.ok() && read->HasFormHash() && !read->tid.empty());
+  const forum::ReplyForm& page = read.value();
   struct Case {
     const char* what;
     forum::ReplyForm page;
   };
-  forum::ReplyForm noTid = page, noHash = page, notRead = page;
+  forum::ReplyForm noTid = page, noHash = page;
   noTid.tid.clear();
   noHash.formhash.clear();
-  notRead.pageRead = false;
+  // An unreachable page gives nothing to send with.
+  EXPECT_FALSE(forum::ReadReplyForm(Thread("http://127.0.0.1:1", "2295529")).ok());
   const Case cases[] = {{"no thread number", noTid},
                         {"no form hash", noHash},
-                        {"the page never came", notRead},
-                        {"a page without a form", forum::ReadReplyForm(Base() + "/status/404")},
-                        {"an unreachable page", forum::ReadReplyForm(Thread("http://127.0.0.1:1", "2295529"))}};
+                        {"a page without a form", forum::ReadReplyForm(Base() + "/status/404").value()}};
   Forum().ClearRequests();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(forum::SendRecommendation(Base(), c.page).outcome, forum::Recommendation::Outcome::kNotSent);
+    const forum::Result<forum::Recommendation> r = forum::SendRecommendation(Base(), c.page);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->outcome, forum::Recommendation::Outcome::kNotSent);
   }
   EXPECT_TRUE(Forum().Requests().empty());
 
   // The page came, the recommendation got no answer.
-  const forum::Recommendation lost = forum::SendRecommendation("http://127.0.0.1:1", page);
-  EXPECT_EQ(lost.outcome, forum::Recommendation::Outcome::kNoAnswer);
-  EXPECT_FALSE(lost.failure.empty());
+  const forum::Result<forum::Recommendation> lost = forum::SendRecommendation("http://127.0.0.1:1", page);
+  ASSERT_FALSE(lost.ok());
+  EXPECT_EQ(lost.why().kind, forum::Why::Kind::kUnreachable);
+  EXPECT_FALSE(lost.why().words.empty());
 }
 
 TEST_F(Operations, AccountPanelGivesTheFiveValuesOfTheCreditPage) {
   const std::string user = FreshUser("panel-user");
   SignIn(user);
-  const forum::AccountPanel panel = forum::ReadAccountPanel(Base());
+  const forum::AccountPanel panel = forum::ReadAccountPanel(Base()).value();
   EXPECT_EQ(panel.name, user);
   EXPECT_EQ(panel.money, "1234");
   EXPECT_EQ(panel.points, "567");
@@ -98,15 +102,18 @@ TEST_F(Operations, AccountPanelGivesTheFiveValuesOfTheCreditPage) {
   EXPECT_EQ(Forum().Requests()[0].requestLine, "GET /home.php?mod=spacecp&ac=credit&showcredit=1 HTTP/1.1");
 }
 
-TEST_F(Operations, AccountPanelWithoutAnswerIsEmpty) {
-  for (const std::string& base : {Base(), std::string("http://127.0.0.1:1")}) {  // signed out; unreachable
-    SCOPED_TRACE(base);
-    const forum::AccountPanel panel = forum::ReadAccountPanel(base);
-    for (const std::string* value : {&panel.name, &panel.money, &panel.points, &panel.toNextLevel, &panel.level})
-      EXPECT_EQ(*value, "");
-    // The forum that answered says nobody is signed in; the one that did not says nothing.
-    EXPECT_EQ(panel.signedOut, base == Base());
-  }
+TEST_F(Operations, AccountPanelSignedOutIsEmptyAndWithoutAnAnswerIsNone) {
+  // The forum that answered says nobody is signed in.
+  const forum::Result<forum::AccountPanel> signedOut = forum::ReadAccountPanel(Base());
+  ASSERT_TRUE(signedOut.ok()) << signedOut.why().words;
+  for (const std::string* value :
+       {&signedOut->name, &signedOut->money, &signedOut->points, &signedOut->toNextLevel, &signedOut->level})
+    EXPECT_EQ(*value, "");
+  EXPECT_TRUE(signedOut->signedOut);
+  // The one that did not says nothing.
+  const forum::Result<forum::AccountPanel> unreachable = forum::ReadAccountPanel("http://127.0.0.1:1");
+  ASSERT_FALSE(unreachable.ok());
+  EXPECT_EQ(unreachable.why().kind, forum::Why::Kind::kUnreachable);
 }
 
 // The engine's own credit page: the group's name without its label, and the
@@ -116,7 +123,7 @@ TEST_F(Operations, AccountPanelReadsTheStockCreditAndUserGroupPages) {
   Forum().SetAnswers(practice::ForumServer::Answers::Stock);
   const std::string user = FreshUser("stock-panel");
   SignIn(user);
-  const forum::AccountPanel panel = forum::ReadAccountPanel(Base());
+  const forum::AccountPanel panel = forum::ReadAccountPanel(Base()).value();
   EXPECT_EQ(panel.name, user);
   EXPECT_EQ(panel.money, "1234");
   EXPECT_EQ(panel.points, "567");
@@ -138,27 +145,27 @@ TEST_F(Operations, TheStockTaskListAMissingTaskAndTheRecommendationsVerdicts) {
   Forum().SetAnswers(practice::ForumServer::Answers::Stock);
   Forum().SetSignInTask(1);
   SignIn(FreshUser("stock-task"));
-  const std::vector<forum::ForumTask> tasks = forum::ReadTaskList(Base());
+  const std::vector<forum::ForumTask> tasks = forum::ReadTaskList(Base()).value();
   ASSERT_GE(tasks.size(), 1u);
   EXPECT_EQ(tasks[0], (forum::ForumTask{1, "每日签到"}));
   using Outcome = forum::TaskResult::Outcome;
-  const forum::TaskResult missing = forum::ApplySignInTask(Base(), 5);
+  const forum::TaskResult missing = forum::ApplySignInTask(Base(), 5).value();
   EXPECT_EQ(missing.outcome, Outcome::kMissing);
   EXPECT_EQ(missing.words, "抱歉，该任务不存在或已被删除");
-  EXPECT_EQ(forum::DrawSignInReward(Base(), 5).outcome, Outcome::kMissing);
-  EXPECT_EQ(forum::ApplySignInTask(Base(), 1).outcome, Outcome::kDone);
-  const forum::TaskResult again = forum::ApplySignInTask(Base(), 1);
+  EXPECT_EQ(forum::DrawSignInReward(Base(), 5)->outcome, Outcome::kMissing);
+  EXPECT_EQ(forum::ApplySignInTask(Base(), 1)->outcome, Outcome::kDone);
+  const forum::TaskResult again = forum::ApplySignInTask(Base(), 1).value();
   EXPECT_EQ(again.outcome, Outcome::kRefused);
   EXPECT_EQ(again.words, "抱歉，本期您已申请过此任务，请下期再来");
   Forum().SetSignInTask(5);
 
   using V = forum::Recommendation::Verdict;
   const forum::Recommendation first =
-      forum::SendRecommendation(Base(), forum::ReadReplyForm(Thread(Base(), "2295530")));
+      forum::SendRecommendation(Base(), forum::ReadReplyForm(Thread(Base(), "2295530")).value()).value();
   EXPECT_EQ(first.outcome, forum::Recommendation::Outcome::kAnswered);
   EXPECT_EQ(first.verdict, V::kCounted) << first.answer;
   const forum::Recommendation repeat =
-      forum::SendRecommendation(Base(), forum::ReadReplyForm(Thread(Base(), "2295530")));
+      forum::SendRecommendation(Base(), forum::ReadReplyForm(Thread(Base(), "2295530")).value()).value();
   EXPECT_EQ(repeat.verdict, V::kBefore) << repeat.answer;
   EXPECT_NE(repeat.words.find("您已评价过本主题"), std::string::npos) << repeat.words;
   // The verdicts of other answers.
@@ -173,23 +180,27 @@ TEST_F(Operations, PublishedVersionIsTheTextBetweenTheMarkersAsItStands) {
   for (const char* version : {"1.0", " 1.0", "1.0.1", ""}) {
     SCOPED_TRACE(version);
     Forum().SetPublishedVersion(version);
-    EXPECT_EQ(forum::PublishedVersion(Forum().MakerUrl()), version);
+    const forum::Result<std::string> published = forum::PublishedVersion(Forum().MakerUrl());
+    ASSERT_TRUE(published.ok()) << published.why().words;
+    EXPECT_EQ(published.value(), version);
   }
-  EXPECT_EQ(forum::PublishedVersion("http://127.0.0.1:1"), "");
+  const forum::Result<std::string> none = forum::PublishedVersion("http://127.0.0.1:1");
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.why().kind, forum::Why::Kind::kUnreachable);
 }
 
 TEST_F(Operations, SignInTaskApplyThenDrawAfterAReply) {
   SignIn(FreshUser("daily"));
   using Outcome = forum::TaskResult::Outcome;
-  EXPECT_EQ(forum::ApplySignInTask(Base()).outcome, Outcome::kDone);
+  EXPECT_EQ(forum::ApplySignInTask(Base())->outcome, Outcome::kDone);
   // Applying again the same day: the forum refuses, in its words.
-  const forum::TaskResult again = forum::ApplySignInTask(Base());
+  const forum::TaskResult again = forum::ApplySignInTask(Base()).value();
   EXPECT_EQ(again.outcome, Outcome::kRefused);
   EXPECT_EQ(again.words, "本期您已申请过此任务，请下期再来");
   // No reply yet: the draw fails.
-  EXPECT_EQ(forum::DrawSignInReward(Base()).outcome, Outcome::kRefused);
+  EXPECT_EQ(forum::DrawSignInReward(Base())->outcome, Outcome::kRefused);
   PostReply(Base(), Thread(Base(), "2295530"), "签到之后的一条回复内容");
-  EXPECT_EQ(forum::DrawSignInReward(Base()).outcome, Outcome::kDone);
+  EXPECT_EQ(forum::DrawSignInReward(Base())->outcome, Outcome::kDone);
   EXPECT_EQ(forum::SignInTaskAddress(Base()), Base() + "/home.php?mod=task&item=new");
 
   std::vector<std::string> lines;
@@ -199,10 +210,11 @@ TEST_F(Operations, SignInTaskApplyThenDrawAfterAReply) {
 }
 
 TEST_F(Operations, SignInTaskWithTheForumUnreachable) {
-  for (const forum::TaskResult& r :
+  for (const forum::Result<forum::TaskResult>& r :
        {forum::ApplySignInTask("http://127.0.0.1:1"), forum::DrawSignInReward("http://127.0.0.1:1")}) {
-    EXPECT_EQ(r.outcome, forum::TaskResult::Outcome::kNoAnswer);
-    EXPECT_FALSE(r.failure.empty());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.why().kind, forum::Why::Kind::kUnreachable);
+    EXPECT_FALSE(r.why().words.empty());
   }
 }
 
@@ -230,7 +242,9 @@ TEST_P(UpdateOffer, OnlyAPageThatNamesAnotherVersionOffersOne) {
   const OfferCase& c = GetParam();
   Forum().SetPublishedVersion(c.version);
   const std::string site = c.reachable ? Forum().MakerUrl() : "http://127.0.0.1:1";
-  EXPECT_EQ(forum::IsAnotherVersion(forum::PublishedVersion(site)), c.offered);
+  const forum::Result<std::string> published = forum::PublishedVersion(site);
+  EXPECT_EQ(published.ok(), c.reachable);
+  EXPECT_EQ(published.ok() && forum::IsAnotherVersion(published.value()), c.offered);
   if (c.reachable) {
     ASSERT_EQ(Forum().Requests().size(), 1u);
     EXPECT_EQ(Forum().Requests()[0].requestLine, "GET /Bypass/BYP2-3.html HTTP/1.1");
@@ -242,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, UpdateOffer, ::testing::ValuesIn(kOfferCases),
 
 TEST_F(Operations, TheMakersSiteGetsNoCookieOfTheForum) {
   SignIn(FreshUser("private"));
-  EXPECT_EQ(forum::PublishedVersion(Forum().MakerUrl()), "1.0");
+  EXPECT_EQ(forum::PublishedVersion(Forum().MakerUrl()).value(), "1.0");
   ASSERT_EQ(Forum().Requests().size(), 1u);
   EXPECT_EQ(Forum().Requests()[0].Header("Cookie"), "");
 }
@@ -253,5 +267,5 @@ TEST_F(Operations, AccountPanelShowsASaneLengthOfWhatThePageHolds) {
   SignIn(FreshUser(longName));
   std::string kept;
   for (int i = 0; i < 24; ++i) kept += "名";  // 48 bytes in the forum's code page
-  EXPECT_EQ(forum::ReadAccountPanel(Base()).name, kept);
+  EXPECT_EQ(forum::ReadAccountPanel(Base())->name, kept);
 }

@@ -33,8 +33,10 @@ TEST_F(PostReply, GbkPageGetsCodePageEscapesAndItsAnswerUnconverted) {
   const std::string token = SignIn("gbk-user");
   const std::size_t postsBefore = Forum().Posts().size();
   const std::string text = "你好&世界=测试一下回复";
-  const forum::ReplyOutcome answer = vantrel::testing::PostReply(Base(), ThreadAddress(Base(), kGbkThread), text);
-  EXPECT_TRUE(answer.answered);
+  const forum::Result<forum::ReplyOutcome> reply =
+      vantrel::testing::PostReply(Base(), ThreadAddress(Base(), kGbkThread), text);
+  ASSERT_TRUE(reply.ok()) << reply.why().words;
+  const forum::ReplyOutcome& answer = reply.value();
   EXPECT_EQ(answer.phrases, 1u << static_cast<unsigned>(forum::ReplyPhrase::kSuccess));
 
   const auto requests = Forum().Requests();
@@ -62,7 +64,8 @@ TEST_F(PostReply, Utf8PageGetsUtf8EscapesAndItsAnswerConverted) {
   const std::size_t postsBefore = Forum().Posts().size();
   const std::string text = "中文回复 a&b=c 内容";
   // The answer is percent-decoded from UTF-8 before it is searched.
-  const forum::ReplyOutcome answer = vantrel::testing::PostReply(Base(), ThreadAddress(Base(), kUtf8Thread), text);
+  const forum::ReplyOutcome answer =
+      vantrel::testing::PostReply(Base(), ThreadAddress(Base(), kUtf8Thread), text).value();
   EXPECT_TRUE(answer.Has(forum::ReplyPhrase::kSuccess));
 
   const auto requests = Forum().Requests();
@@ -84,7 +87,7 @@ TEST_F(PostReply, ScrapedValuesGoIntoAddressAndBodyAsScraped) {
   Forum().ClearRequests();
 
   // An empty text still sends the form; the forum refuses it as too short.
-  const forum::ReplyOutcome answer = vantrel::testing::PostReply(Base(), ThreadAddress(Base(), kGbkThread), "");
+  const forum::ReplyOutcome answer = vantrel::testing::PostReply(Base(), ThreadAddress(Base(), kGbkThread), "").value();
   EXPECT_TRUE(answer.Has(forum::ReplyPhrase::kTooShort));
   const auto requests = Forum().Requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -116,7 +119,7 @@ TEST_F(PostReply, ForumRefusalsComeBackAsTheirPhrases) {
     Forum().SetClosedThreads(c.closed ? std::set<std::string>{c.tid} : std::set<std::string>{});
     const std::string text = "这是一条足够长的回复内容";
     if (c.gapSeconds > 0) vantrel::testing::PostReply(Base(), ThreadAddress(Base(), c.tid), text);
-    const forum::ReplyOutcome answer = vantrel::testing::PostReply(Base(), ThreadAddress(Base(), c.tid), text);
+    const forum::ReplyOutcome answer = vantrel::testing::PostReply(Base(), ThreadAddress(Base(), c.tid), text).value();
     EXPECT_EQ(answer.phrases, 1u << static_cast<unsigned>(c.phrase));
   }
 }
@@ -161,10 +164,12 @@ TEST_F(PostReply, RefusalsBeyondThePhrasesComeBackAsTheForumsWordsAndSituation) 
       if (c.signIn) SignIn(FreshUser("situation"));
       for (int i = 0; i < c.postsBefore; ++i)
         ASSERT_TRUE(
-            vantrel::testing::PostReply(Base(), ThreadAddress(Base(), tid), text).Has(forum::ReplyPhrase::kSuccess));
+            vantrel::testing::PostReply(Base(), ThreadAddress(Base(), tid), text)->Has(forum::ReplyPhrase::kSuccess));
       c.set(Forum());
-      const forum::ReplyOutcome answer = vantrel::testing::PostReply(Base(), ThreadAddress(Base(), tid), text);
-      EXPECT_TRUE(answer.answered);
+      const forum::Result<forum::ReplyOutcome> reply =
+          vantrel::testing::PostReply(Base(), ThreadAddress(Base(), tid), text);
+      ASSERT_TRUE(reply.ok()) << reply.why().words;
+      const forum::ReplyOutcome& answer = reply.value();
       EXPECT_EQ(answer.phrases, 0u);
       EXPECT_EQ(answer.situation.situation, c.situation);
       EXPECT_EQ(answer.situation.number, c.number);
@@ -177,10 +182,11 @@ TEST_F(PostReply, RefusalsBeyondThePhrasesComeBackAsTheForumsWordsAndSituation) 
   SignIn(FreshUser("skip"));
   Forum().SetNoReplyThreads({kGbkThread});
   Forum().SetGoneThreads({kUtf8Thread});
-  const forum::ReplyOutcome noRight = vantrel::testing::PostReply(Base(), ThreadAddress(Base(), kGbkThread), text);
+  const forum::ReplyOutcome noRight =
+      vantrel::testing::PostReply(Base(), ThreadAddress(Base(), kGbkThread), text).value();
   EXPECT_EQ(noRight.situation.situation, S::kNoRight);
   EXPECT_EQ(noRight.words, "抱歉，您没有权限在该版块回帖");
-  const forum::ReplyForm gone = forum::ReadReplyForm(ThreadAddress(Base(), kUtf8Thread));
+  const forum::ReplyForm gone = forum::ReadReplyForm(ThreadAddress(Base(), kUtf8Thread)).value();
   EXPECT_FALSE(gone.HasFormHash());
   EXPECT_EQ(gone.notice.situation, S::kThreadGone);
   EXPECT_EQ(gone.noticeWords, "抱歉，指定的主题不存在或已被删除或正在被审核");
@@ -191,11 +197,12 @@ TEST_F(PostReply, RefusalsBeyondThePhrasesComeBackAsTheForumsWordsAndSituation) 
   Forum().SetAnswers(Forum_::Answers::Stock);
   for (const char* tid : {kGbkThread, kUtf8Thread}) {
     SCOPED_TRACE(tid);
-    forum::ReplyForm form = forum::ReadReplyForm(ThreadAddress(Base(), tid));
+    forum::ReplyForm form = forum::ReadReplyForm(ThreadAddress(Base(), tid)).value();
     ASSERT_TRUE(form.Sendable());
     form.formhash = "00000000";
-    const forum::ReplyOutcome stale = forum::SubmitReply(Base(), form, text);
-    EXPECT_TRUE(stale.answered);
+    const forum::Result<forum::ReplyOutcome> staleReply = forum::SubmitReply(Base(), form, text);
+    ASSERT_TRUE(staleReply.ok()) << staleReply.why().words;
+    const forum::ReplyOutcome& stale = staleReply.value();
     EXPECT_EQ(stale.situation.situation, S::kFormHashRefused);
     EXPECT_EQ(stale.words, "您当前的访问请求当中含有非法字符，已经被系统拒绝");
   }
@@ -212,15 +219,16 @@ TEST_F(PostReply, TheStockPagesGiveTheFormsOwnValuesAndTextsGoOutWhole) {
   // A guest: the header's sign-in form, no reply form; nothing could be sent.
   for (const char* tid : {kGbkThread, kUtf8Thread}) {
     SCOPED_TRACE(tid);
-    const forum::ReplyForm guest = forum::ReadReplyForm(ThreadAddress(Base(), tid));
-    EXPECT_TRUE(guest.pageRead);
+    const forum::Result<forum::ReplyForm> page = forum::ReadReplyForm(ThreadAddress(Base(), tid));
+    ASSERT_TRUE(page.ok()) << page.why().words;
+    const forum::ReplyForm& guest = page.value();
     EXPECT_FALSE(guest.replyForm);
     EXPECT_FALSE(guest.Sendable());
     EXPECT_EQ(guest.notice.situation, S::kSignedOut);
   }
   SignIn(FreshUser("stock"));
   Forum().SetGoneThreads({"7003"});
-  const forum::ReplyForm gone = forum::ReadReplyForm(ThreadAddress(Base(), "7003"));
+  const forum::ReplyForm gone = forum::ReadReplyForm(ThreadAddress(Base(), "7003")).value();
   EXPECT_FALSE(gone.Sendable());
   EXPECT_EQ(gone.notice.situation, S::kThreadGone);
   EXPECT_EQ(gone.noticeWords, "抱歉，指定的主题不存在或已被删除或正在被审核");
@@ -228,13 +236,13 @@ TEST_F(PostReply, TheStockPagesGiveTheFormsOwnValuesAndTextsGoOutWhole) {
   for (const auto& c : vantrel::testing::kReplyWireCases) {
     SCOPED_TRACE(c.tid);
     Forum().ClearRequests();
-    const forum::ReplyForm form = forum::ReadReplyForm(ThreadAddress(Base(), c.tid));
+    const forum::ReplyForm form = forum::ReadReplyForm(ThreadAddress(Base(), c.tid)).value();
     ASSERT_TRUE(form.replyForm);
     ASSERT_TRUE(form.Sendable());
     // The board from the form's own address, not from the first "&fid=" of the page.
     EXPECT_EQ(form.fid, Forum_::FidFor(c.tid));
     EXPECT_EQ(form.tid, c.tid);
-    const forum::ReplyOutcome answer = forum::SubmitReply(Base(), form, vantrel::testing::kWireReplyText);
+    const forum::ReplyOutcome answer = forum::SubmitReply(Base(), form, vantrel::testing::kWireReplyText).value();
     EXPECT_TRUE(answer.Has(forum::ReplyPhrase::kSuccess));
     EXPECT_EQ(answer.sent, c.arrived);
     const auto requests = Forum().Requests();
@@ -248,17 +256,21 @@ TEST_F(PostReply, TheStockPagesGiveTheFormsOwnValuesAndTextsGoOutWhole) {
 
 TEST_F(PostReply, ReplyFormTellsAPageThatCameFromOneThatDidNot) {
   SignIn(FreshUser("form"));
-  const forum::ReplyForm form = forum::ReadReplyForm(Base() + "/forum.php?mod=viewthread&tid=2295529&extra=page%3D201");
-  EXPECT_TRUE(form.pageRead);
-  EXPECT_TRUE(form.HasFormHash());
-  EXPECT_EQ(form.tid, "2295529");
-  EXPECT_TRUE(form.gbk);
-  const forum::ReplyForm notFound = forum::ReadReplyForm(Base() + "/status/404");
-  EXPECT_TRUE(notFound.pageRead);  // an answer, though without a form
-  EXPECT_FALSE(notFound.HasFormHash());
-  const forum::ReplyForm unreachable = forum::ReadReplyForm("http://127.0.0.1:1/forum.php?mod=viewthread&tid=1");
-  EXPECT_FALSE(unreachable.pageRead);
-  EXPECT_FALSE(forum::ReadReplyForm("").pageRead);
+  const forum::Result<forum::ReplyForm> form =
+      forum::ReadReplyForm(Base() + "/forum.php?mod=viewthread&tid=2295529&extra=page%3D201");
+  ASSERT_TRUE(form.ok()) << form.why().words;
+  EXPECT_TRUE(form->HasFormHash());
+  EXPECT_EQ(form->tid, "2295529");
+  EXPECT_TRUE(form->gbk);
+  const forum::Result<forum::ReplyForm> notFound = forum::ReadReplyForm(Base() + "/status/404");
+  ASSERT_TRUE(notFound.ok()) << notFound.why().words;  // an answer, though without a form
+  EXPECT_FALSE(notFound->HasFormHash());
+  const forum::Result<forum::ReplyForm> unreachable =
+      forum::ReadReplyForm("http://127.0.0.1:1/forum.php?mod=viewthread&tid=1");
+  ASSERT_FALSE(unreachable.ok());
+  EXPECT_EQ(unreachable.why().kind, forum::Why::Kind::kUnreachable);
+  EXPECT_FALSE(unreachable.why().afterSending);
+  EXPECT_FALSE(forum::ReadReplyForm("").ok());
 }
 
 TEST_F(PostReply, UnreachableForumStillPostsAndReturnsEmpty) {
@@ -266,7 +278,7 @@ TEST_F(PostReply, UnreachableForumStillPostsAndReturnsEmpty) {
   // and the answer is taken as UTF-8.
   Forum().SetCharsets(practice::ForumServer::Charsets::AllUtf8);
   const forum::ReplyOutcome answer =
-      vantrel::testing::PostReply(Base(), ThreadAddress("http://127.0.0.1:1", kGbkThread), "abc");
+      vantrel::testing::PostReply(Base(), ThreadAddress("http://127.0.0.1:1", kGbkThread), "abc").value();
   EXPECT_TRUE(answer.Has(forum::ReplyPhrase::kNotSignedIn));
   const auto requests = Forum().Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -276,9 +288,9 @@ TEST_F(PostReply, UnreachableForumStillPostsAndReturnsEmpty) {
   EXPECT_EQ(requests[0].body, "message=abc&posttime=&formhash=&subject=++&connect_publish_t=0");
 
   // No answer at all is told apart from an answer without a phrase.
-  const forum::ReplyOutcome none =
+  const forum::Result<forum::ReplyOutcome> none =
       vantrel::testing::PostReply("http://127.0.0.1:1", ThreadAddress("http://127.0.0.1:1", kGbkThread), "abc");
-  EXPECT_FALSE(none.answered);
-  EXPECT_FALSE(none.failure.empty());
-  EXPECT_EQ(none.phrases, 0u);
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.why().kind, forum::Why::Kind::kUnreachable);
+  EXPECT_FALSE(none.why().words.empty());
 }

@@ -50,19 +50,18 @@ BoardPage Read(std::vector<BoardThread> threads, int pages = 1) {
 // Serves the pages of a table and writes down every call of the hooks, in order.
 struct Table {
   std::map<std::pair<int, int>, BoardPage> pages;
-  int allowedPauses = 1000;  // the pause after this many answers that the read was cancelled
+  std::map<std::pair<int, int>, forum::Why> failing;  // the pages that give no value
+  int allowedPauses = 1000;                           // the pause after this many answers that the read was cancelled
   std::vector<std::string> log;
   std::pair<int, int> lastProgress{0, 0};
 
   HarvestHooks Hooks() {
     HarvestHooks h;
-    h.readPage = [this](int fid, int page) {
+    h.readPage = [this](int fid, int page) -> forum::Result<BoardPage> {
       log.push_back("read " + std::to_string(fid) + "/" + std::to_string(page));
-      const auto at = pages.find({fid, page});
-      if (at != pages.end()) return at->second;
-      BoardPage none;
-      none.failure = "not in the table";
-      return none;
+      if (const auto at = pages.find({fid, page}); at != pages.end()) return at->second;
+      if (const auto at = failing.find({fid, page}); at != failing.end()) return at->second;
+      return forum::Why{forum::Why::Kind::kStatus, "not in the table"};
     };
     h.pause = [this](int ms) {
       log.push_back("pause " + std::to_string(ms));
@@ -248,10 +247,7 @@ TEST(HarvestBoards, AFailingBoardIsNamedAndTheOthersAreRead) {
   refused.words = "抱歉，您没有权限访问该版块";
   table.pages[{4, 1}] = refused;
   table.pages[{3, 1}] = Read({Thread(31)}, 3);
-  BoardPage broken;
-  broken.outcome = BoardPage::Outcome::kNoAnswer;
-  broken.failure = "Couldn't connect to server";
-  table.pages[{3, 2}] = broken;
+  table.failing[{3, 2}] = {forum::Why::Kind::kUnreachable, "Couldn't connect to server"};
   table.pages[{3, 3}] = Read({Thread(33)}, 3);
   ReplyRecord record;
   BoardChoice choice;

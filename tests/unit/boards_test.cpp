@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -159,10 +160,9 @@ TEST(BoardsOfPage, AGbkFrontPageIsReadInItsCharset) {
                                             "<h2><a href=\"forum-4-1.html\">韩语&#54620;</a></h2></body></html>");
   ASSERT_NE(page.find("\xB5\xE7\xC4\xD4"), std::string::npos);  // 电脑 in GBK
   PageServer server([&](const std::string&) { return PageServer::Answer{200, page}; });
-  const forum::BoardList list = forum::ReadBoardList(server.Base() + "/bbs");
-  EXPECT_TRUE(list.answered);
-  EXPECT_EQ(list.failure, "");
-  EXPECT_EQ(list.boards, (std::vector<Board>{{3, "电脑 & 网络"}, {4, "韩语한"}}));
+  const forum::Result<std::vector<Board>> list = forum::ReadBoardList(server.Base() + "/bbs");
+  ASSERT_TRUE(list.ok()) << list.why().words;
+  EXPECT_EQ(list.value(), (std::vector<Board>{{3, "电脑 & 网络"}, {4, "韩语한"}}));
   EXPECT_EQ(server.RequestLines(), std::vector<std::string>{"GET /bbs/forum.php HTTP/1.1"});
 }
 
@@ -170,15 +170,16 @@ TEST(BoardsOfPage, ABoardListWithoutAPageSaysWhy) {
   int deadPort = 0;
   {
     PageServer server([](const std::string&) { return PageServer::Answer{503, "<html>busy</html>"}; });
-    const forum::BoardList busy = forum::ReadBoardList(server.Base());
-    EXPECT_FALSE(busy.answered);
-    EXPECT_EQ(busy.failure, "HTTP 503");
+    const forum::Result<std::vector<Board>> busy = forum::ReadBoardList(server.Base());
+    ASSERT_FALSE(busy.ok());
+    EXPECT_EQ(busy.why().kind, forum::Why::Kind::kStatus);
+    EXPECT_EQ(busy.why().words, "HTTP 503");
     deadPort = server.Port();
   }
-  const forum::BoardList none = forum::ReadBoardList("http://127.0.0.1:" + std::to_string(deadPort));
-  EXPECT_FALSE(none.answered);
-  EXPECT_NE(none.failure, "");
-  EXPECT_TRUE(none.boards.empty());
+  const forum::Result<std::vector<Board>> none = forum::ReadBoardList("http://127.0.0.1:" + std::to_string(deadPort));
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.why().kind, forum::Why::Kind::kUnreachable);
+  EXPECT_NE(none.why().words, "");
 }
 
 TEST(ResolvedAddress, RelativeToThePagesFolderHostOrScheme) {
@@ -354,7 +355,10 @@ TEST(ReadBoardPage, AsksForTheBoardsPageAndReadsItInItsCharset) {
                              "<span title=\"共 2 页\"></span></body></html>";
     const std::string page = gbk ? net::Utf8ToCp936(text) : text;
     PageServer server([&](const std::string&) { return PageServer::Answer{200, page}; });
-    const BoardPage read = forum::ReadBoardPage(server.Base() + "/bbs", 3, 2, forum::BoardOrder::kNewestThread);
+    const forum::Result<BoardPage> result =
+        forum::ReadBoardPage(server.Base() + "/bbs", 3, 2, forum::BoardOrder::kNewestThread);
+    ASSERT_TRUE(result.ok()) << result.why().words;
+    const BoardPage& read = result.value();
     EXPECT_EQ(read.outcome, BoardPage::Outcome::kRead);
     EXPECT_EQ(read.pages, 2);
     EXPECT_EQ(read.threads,
@@ -371,29 +375,44 @@ TEST(ReadBoardPage, NoAnswerWithoutAPageOrWithAnErrorStatusAndNoRows) {
     const char* name;
     int status;
     std::string body;
-    BoardPage::Outcome outcome;
-    const char* failure;
+    std::optional<BoardPage::Outcome> outcome;  // none: no value, for the why that follows
+    forum::Why::Kind kind;
+    const char* why;
   } cases[] = {
-      {"refused with a message page", 200, MessagePage("抱歉，您没有权限访问该版块"), BoardPage::Outcome::kRefused, ""},
-      {"forbidden", 403, MessagePage("抱歉，您没有权限访问该版块"), BoardPage::Outcome::kNoAnswer, "HTTP 403"},
-      {"not found", 404, "<html>Not Found</html>", BoardPage::Outcome::kNoAnswer, "HTTP 404"},
-      {"an error status with rows", 500, std::string(kUtf8Head) + Row(8, "t"), BoardPage::Outcome::kRead, ""},
+      {"refused with a message page",
+       200,
+       MessagePage("抱歉，您没有权限访问该版块"),
+       BoardPage::Outcome::kRefused,
+       {},
+       ""},
+      {"forbidden", 403, MessagePage("抱歉，您没有权限访问该版块"), std::nullopt, forum::Why::Kind::kStatus,
+       "HTTP 403"},
+      {"not found", 404, "<html>Not Found</html>", std::nullopt, forum::Why::Kind::kStatus, "HTTP 404"},
+      {"the forum's trouble page", 503,
+       "<html><head><title>bbs.example.com - Database Error</title></head><body></body></html>", std::nullopt,
+       forum::Why::Kind::kForumError, "Database Error"},
+      {"an error status with rows", 500, std::string(kUtf8Head) + Row(8, "t"), BoardPage::Outcome::kRead, {}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PageServer server([&](const std::string&) { return PageServer::Answer{c.status, c.body}; });
-    const BoardPage read = forum::ReadBoardPage(server.Base(), 2, 1, forum::BoardOrder::kNewestReply);
-    EXPECT_EQ(read.outcome, c.outcome);
-    EXPECT_EQ(read.failure, c.failure);
+    const forum::Result<BoardPage> read = forum::ReadBoardPage(server.Base(), 2, 1, forum::BoardOrder::kNewestReply);
+    ASSERT_EQ(read.ok(), c.outcome.has_value());
+    if (read.ok()) {
+      EXPECT_EQ(read->outcome, *c.outcome);
+    } else {
+      EXPECT_EQ(read.why().kind, c.kind);
+      EXPECT_EQ(read.why().words, c.why);
+    }
   }
   int deadPort = 0;
   {
     PageServer gone([](const std::string&) { return PageServer::Answer{}; });
     deadPort = gone.Port();
   }
-  const BoardPage read =
+  const forum::Result<BoardPage> read =
       forum::ReadBoardPage("http://127.0.0.1:" + std::to_string(deadPort), 2, 1, forum::BoardOrder::kNewestReply);
-  EXPECT_EQ(read.outcome, BoardPage::Outcome::kNoAnswer);
-  EXPECT_NE(read.failure, "");
-  EXPECT_TRUE(read.threads.empty());
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.why().kind, forum::Why::Kind::kUnreachable);
+  EXPECT_NE(read.why().words, "");
 }

@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 using namespace vantrel;
-using forum::ForumTrouble;
+using Kind = forum::Why::Kind;
 
 namespace {
 
@@ -42,40 +43,67 @@ TEST(ForumTrouble, TheEnginesTroublePagesAndNoAnswerAreToldApartFromItsPages) {
       "<html><head><title>bbs.example.com - System Error</title></head><body><h1>System Error</h1>"
       "<p>您当前的访问请求当中含有非法字符，已经被系统拒绝</p></body></html>";
   const std::string threadPage = "<html><head><title>主题 - 论坛</title></head><body>帖子</body></html>";
+  // No kind: the forum answered as it does, and TroubleOf gives nothing.
   const struct {
     const char* name;
     net::Response response;
-    ForumTrouble::Kind kind;
+    std::optional<Kind> kind;
     std::string words;
     int retryAfter;
     bool afterSending;
   } cases[] = {
-      {"database down, current release", Answer(503, databaseError, "3600"), ForumTrouble::Kind::kForumError,
-       "Database Error", 3600, false},
-      {"database down, GBK edition", Answer(200, systemError), ForumTrouble::Kind::kForumError,
+      {"database down, current release", Answer(503, databaseError, "3600"), Kind::kForumError, "Database Error", 3600,
+       false},
+      {"database down, GBK edition", Answer(200, systemError), Kind::kForumError,
        "PHP Fatal error: Uncaught mysqli_sql_exception: Connection refused", 0, false},
-      {"any other 5xx", Answer(502, "<html>bad gateway</html>"), ForumTrouble::Kind::kForumError, "HTTP 502", 0, false},
+      {"any other 5xx", Answer(502, "<html>bad gateway</html>"), Kind::kForumError, "HTTP 502", 0, false},
       {"a refused form hash is the forum's answer, whatever its status", Answer(503, formHashRefused, "60"),
-       ForumTrouble::Kind::kNone, "", 60, false},
-      {"a refused form hash, 200", Answer(200, formHashRefused), ForumTrouble::Kind::kNone, "", 0, false},
-      {"a page", Answer(200, threadPage), ForumTrouble::Kind::kNone, "", 0, false},
-      {"a page that is not there", Answer(404, threadPage), ForumTrouble::Kind::kNone, "", 0, false},
-      {"refused", Failed(net::Failure::kRefused, false), ForumTrouble::Kind::kUnreachable, "", 0, false},
-      {"no such host", Failed(net::Failure::kNoSuchHost, false), ForumTrouble::Kind::kUnreachable, "", 0, false},
-      {"no secure connection", Failed(net::Failure::kTls, false), ForumTrouble::Kind::kUnreachable, "", 0, false},
-      {"no answer in time, the request sent", Failed(net::Failure::kTimedOut, true), ForumTrouble::Kind::kUnreachable,
-       "", 0, true},
-      {"no connection in time", Failed(net::Failure::kTimedOut, false), ForumTrouble::Kind::kUnreachable, "", 0, false},
-      {"reset before any answer", Failed(net::Failure::kBrokenOff, true), ForumTrouble::Kind::kUnreachable, "", 0,
+       std::nullopt, "", 0, false},
+      {"a refused form hash, 200", Answer(200, formHashRefused), std::nullopt, "", 0, false},
+      {"a page", Answer(200, threadPage), std::nullopt, "", 0, false},
+      {"a page that is not there", Answer(404, threadPage), std::nullopt, "", 0, false},
+      // Of no answer, the words are the transport's.
+      {"refused", Failed(net::Failure::kRefused, false), Kind::kUnreachable, "failed", 0, false},
+      {"no such host", Failed(net::Failure::kNoSuchHost, false), Kind::kUnreachable, "failed", 0, false},
+      {"no secure connection", Failed(net::Failure::kTls, false), Kind::kUnreachable, "failed", 0, false},
+      {"no answer in time, the request sent", Failed(net::Failure::kTimedOut, true), Kind::kUnreachable, "failed", 0,
        true},
+      {"no connection in time", Failed(net::Failure::kTimedOut, false), Kind::kUnreachable, "failed", 0, false},
+      {"reset before any answer", Failed(net::Failure::kBrokenOff, true), Kind::kUnreachable, "failed", 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ForumTrouble t = forum::TroubleOf(c.response, c.response.body);
-    EXPECT_EQ(t.kind, c.kind);
-    EXPECT_EQ(t.words, c.words);
-    EXPECT_EQ(t.retryAfterSeconds, c.retryAfter);
-    EXPECT_EQ(t.afterSending, c.afterSending);
+    const std::optional<forum::Why> t = forum::TroubleOf(c.response, c.response.body);
+    ASSERT_EQ(t.has_value(), c.kind.has_value());
+    if (!t) continue;
+    EXPECT_EQ(t->kind, *c.kind);
+    EXPECT_TRUE(t->ForumInTrouble());
+    EXPECT_EQ(t->words, c.words);
+    EXPECT_EQ(t->retryAfterSeconds, c.retryAfter);
+    EXPECT_EQ(t->afterSending, c.afterSending);
+  }
+}
+
+// Why a response gives no value when the forum is not in trouble: a request that failed otherwise, or its status.
+TEST(WhyOf, AFailureOtherThanNoAnswerOrTheStatusWhenTheForumIsNotInTrouble) {
+  const struct {
+    const char* name;
+    net::Response response;
+    Kind kind;
+    std::string words;
+  } cases[] = {
+      {"broken off after the answer began", Failed(net::Failure::kBrokenOff, true, 200), Kind::kFailed, "failed"},
+      {"too large", Failed(net::Failure::kTooLarge, true, 200), Kind::kFailed, "failed"},
+      {"a redirect refused", Failed(net::Failure::kRedirectRefused, true, 302), Kind::kFailed, "failed"},
+      {"a page that is not there", Answer(404, "<html>Not Found</html>"), Kind::kStatus, "HTTP 404"},
+      {"no answer at all", Failed(net::Failure::kRefused, false), Kind::kUnreachable, "failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const forum::Why why = forum::WhyOf(c.response, c.response.body);
+    EXPECT_EQ(why.kind, c.kind);
+    EXPECT_EQ(why.words, c.words);
+    EXPECT_EQ(why.ForumInTrouble(), c.kind == Kind::kUnreachable);
   }
 }
 

@@ -106,10 +106,10 @@ class ForumFromWindows : public ::testing::Test {
 };
 
 TEST_F(ForumFromWindows, SignedInItRepliesInBothCharsetsAndReadsItsAccount) {
-  forum::AccountPanel panel = forum::ReadAccountPanel(Base());
+  forum::AccountPanel panel = forum::ReadAccountPanel(Base()).value();
   EXPECT_TRUE(panel.signedOut);
   SignIn("wine-user");
-  panel = forum::ReadAccountPanel(Base());
+  panel = forum::ReadAccountPanel(Base()).value();
   EXPECT_FALSE(panel.signedOut);
   EXPECT_EQ(panel.name, "wine-user");
   EXPECT_FALSE(panel.points.empty());
@@ -120,19 +120,22 @@ TEST_F(ForumFromWindows, SignedInItRepliesInBothCharsetsAndReadsItsAccount) {
   } threads[] = {{"2295529", true}, {"2295530", false}};  // odd thread numbers are GBK pages
   for (const auto& t : threads) {
     SCOPED_TRACE(t.tid);
-    const forum::ReplyForm form = forum::ReadReplyForm(Thread(t.tid));
+    const forum::ReplyForm form = forum::ReadReplyForm(Thread(t.tid)).value();
     ASSERT_TRUE(form.Sendable());
     EXPECT_EQ(form.gbk, t.gbk);
-    const forum::ReplyOutcome reply = forum::SubmitReply(Base(), form, "好帖👍支持一下楼主，谢谢分享");
-    EXPECT_TRUE(reply.answered) << reply.failure;
+    const forum::Result<forum::ReplyOutcome> answer = forum::SubmitReply(Base(), form, "好帖👍支持一下楼主，谢谢分享");
+    ASSERT_TRUE(answer.ok()) << answer.why().words;
+    const forum::ReplyOutcome& reply = answer.value();
     EXPECT_TRUE(reply.Has(forum::ReplyPhrase::kSuccess)) << reply.words;
     // What went out: GBK with a reference for what code page 936 lacks, or the UTF-8 text as it is.
     EXPECT_EQ(reply.sent, t.gbk ? "好帖&#128077;支持一下楼主，谢谢分享" : "好帖👍支持一下楼主，谢谢分享");
-    const forum::Recommendation recommended = forum::SendRecommendation(Base(), form);
-    EXPECT_EQ(recommended.outcome, forum::Recommendation::Outcome::kAnswered) << recommended.failure;
+    const forum::Result<forum::Recommendation> sent = forum::SendRecommendation(Base(), form);
+    ASSERT_TRUE(sent.ok()) << sent.why().words;
+    const forum::Recommendation& recommended = sent.value();
+    EXPECT_EQ(recommended.outcome, forum::Recommendation::Outcome::kAnswered);
     EXPECT_EQ(recommended.verdict, forum::Recommendation::Verdict::kCounted) << recommended.answer;
   }
-  EXPECT_EQ(forum::ApplySignInTask(Base()).outcome, forum::TaskResult::Outcome::kDone);
+  EXPECT_EQ(forum::ApplySignInTask(Base()).value().outcome, forum::TaskResult::Outcome::kDone);
 }
 
 // The reply as the forum received it, byte for byte: the thread's board and
@@ -142,9 +145,9 @@ TEST_F(ForumFromWindows, RepliesGoOutOnTheWireAsOnLinux) {
   for (const auto& c : vantrel::testing::kReplyWireCases) {
     SCOPED_TRACE(c.tid);
     const std::size_t before = RecordedRequests().size();
-    const forum::ReplyForm form = forum::ReadReplyForm(Thread(c.tid));
+    const forum::ReplyForm form = forum::ReadReplyForm(Thread(c.tid)).value();
     ASSERT_TRUE(form.Sendable());
-    const forum::ReplyOutcome reply = forum::SubmitReply(Base(), form, vantrel::testing::kWireReplyText);
+    const forum::ReplyOutcome reply = forum::SubmitReply(Base(), form, vantrel::testing::kWireReplyText).value();
     EXPECT_TRUE(reply.Has(forum::ReplyPhrase::kSuccess)) << reply.words;
     EXPECT_EQ(reply.sent, c.arrived);
     // Other tests may reach the forum meanwhile: this reply is the request since it began
