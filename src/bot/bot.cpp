@@ -942,9 +942,10 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   }
 
   using forum::ReplyPhrase;
-  // The reply went out and no answer came: the forum may have taken it. It is never sent again.
+  // The reply went out and no whole answer came: the forum may have taken it. It is never sent again.
   const bool maybeTaken =
-      !answer.ok() && answer.why().kind == forum::Why::Kind::kUnreachable && answer.why().afterSending;
+      !answer.ok() && answer.why().afterSending &&
+      (answer.why().kind == forum::Why::Kind::kUnreachable || answer.why().kind == forum::Why::Kind::kFailed);
   if (maybeTaken && noRepeat) Record(RecordKind::kReplied, key);
   const bool success = answer.ok() && answer->Has(ReplyPhrase::kSuccess);
   const bool held = answer.ok() && answer->phrases == 0 && answer->situation.situation == S::kHeldForModeration;
@@ -969,8 +970,10 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
       AddRow(thread, text, RowOutcome::kMaybeSent);
     } else if (answer.why().ForumInTrouble()) {
       CountTroubleRow(thread, text, answer.why());
+    } else {
+      // Refused before it went out, or an answer that says nothing to the form: the row says no answer came.
+      CountErrorRow(thread, text, RowOutcome::kNoAnswer, answer.why().words);
     }
-    // Any other failure leaves no row: the next attempt comes with the interval.
     if (IsLive(run, cycle)) ReArm(0);
     return;
   }

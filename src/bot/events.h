@@ -59,6 +59,7 @@ enum class RowOutcome {
   kForumError,         // the forum answered that it is in trouble, in the words given: nothing was posted
   kUnreachable,        // nothing answered (refused, no such host, no secure connection, a timeout): nothing was posted
   kMaybeSent,          // the reply went out and no answer came: it may have been taken; neither success nor error
+  kNoAnswer,           // the reply got no answer to read, for the reason given
   kTaskApplied,        // the daily sign-in task: applied
   kTaskNotApplied,     // not applied; the words are the forum's, when it answered
   kRewardDrawn,

@@ -142,8 +142,12 @@ Result<ReplyOutcome> SubmitReply(std::string_view forumBase, const ReplyForm& fo
   if (outcome.phrases == 0) {
     if (std::optional<Why> trouble = TroubleOf(response, answer)) return *std::move(trouble);
   }
-  if (!response.Completed()) return FailedRequest(response);
-  if (answer.empty()) return Why{Why::Kind::kFailed, "an empty answer (HTTP " + std::to_string(response.status) + ")"};
+  if (!response.Completed() && outcome.phrases == 0) return FailedRequest(response);
+  if (answer.empty()) {
+    Why empty{Why::Kind::kFailed, "an empty answer (HTTP " + std::to_string(response.status) + ")"};
+    empty.afterSending = true;  // it went out, and the forum said nothing of it
+    return empty;
+  }
   outcome.sent = ReadBack(message, form.gbk);
   return outcome;
 }

@@ -22,8 +22,8 @@ struct Why {
   // Error page's message, or "HTTP " and the status of any other 5xx answer).
   std::string words;
   int retryAfterSeconds = 0;  // the forum's Retry-After in seconds; 0 when it gave none
-  // kUnreachable: the request's bytes had gone out when its answer failed
-  // to come (in time, or whole): a POST may have been taken all the same.
+  // kUnreachable and kFailed: the request's bytes had gone out when its
+  // answer failed to come (in time, or whole): a POST may have been taken all the same.
   bool afterSending = false;
 
   // The forum in trouble, which a run waits out: nothing answered, or its error page.

@@ -42,6 +42,7 @@ Why FailedRequest(const net::Response& response) {
   why.kind = Why::Kind::kFailed;
   why.words = response.error.empty() ? "no answer" : response.error;
   why.retryAfterSeconds = RetryAfterSeconds(response.retryAfter);
+  why.afterSending = response.sent;
   return why;
 }
 

@@ -107,6 +107,8 @@ std::string RowStatus(RowOutcome outcome) {
       return "无法连接论坛";
     case RowOutcome::kMaybeSent:
       return "论坛未回应,回复可能已发出";
+    case RowOutcome::kNoAnswer:
+      return "回复无应答";
     case RowOutcome::kTaskApplied:
       return "申请成功";
     case RowOutcome::kTaskNotApplied:

@@ -80,7 +80,11 @@ class BotTest : public ::testing::Test {
       if (duringPost) duringPost();
       std::string answer = answers.empty() ? fallback : answers.front();
       if (!answers.empty()) answers.pop_front();
-      if (answer.empty()) return forum::Why{forum::Why::Kind::kFailed, "an empty answer (HTTP 200)"};
+      if (answer.empty()) {
+        forum::Why empty{forum::Why::Kind::kFailed, "an empty answer (HTTP 200)"};
+        empty.afterSending = true;  // as an empty answer to a reply that went out
+        return empty;
+      }
       return forum::ClassifyReplyAnswer(net::Utf8ToCp936(answer), true);
     };
     config.sendRecommendation = [this](std::string_view, const forum::ReplyForm& threadPage) {
@@ -180,12 +184,19 @@ const AnswerCase kAnswerCases[] = {
      1,
      false},
     {"unknown error", "无知错误", {RowOutcome::kUnknownError}, 0, 1, 1, false},
-    {"too short, retried", "您的帖子小于 10 个字符的限制", {RowOutcome::kTooShort}, 0, 1, 2, false},
+    // The retries' answers are empty: each a row of its own, neither success nor error.
+    {"too short, retried",
+     "您的帖子小于 10 个字符的限制",
+     {RowOutcome::kTooShort, RowOutcome::kMaybeSent},
+     0,
+     1,
+     2,
+     false},
     {"too soon, any interval", "抱歉，您两次发表间隔少于 15 秒，请稍候再发表", {RowOutcome::kTooSoon}, 0, 1, 1, false},
-    {"closed, retried", "本主题已关闭", {RowOutcome::kClosed}, 0, 1, 2, false},
+    {"closed, retried", "本主题已关闭", {RowOutcome::kClosed, RowOutcome::kMaybeSent}, 0, 1, 2, false},
     {"several phrases",
      "回复发布成功 无知错误 本主题已关闭",
-     {RowOutcome::kRepliedAndRecommended, RowOutcome::kUnknownError, RowOutcome::kClosed},
+     {RowOutcome::kRepliedAndRecommended, RowOutcome::kUnknownError, RowOutcome::kClosed, RowOutcome::kMaybeSent},
      1,
      2,
      2,
@@ -197,7 +208,7 @@ const AnswerCase kAnswerCases[] = {
      1,
      1,
      true},
-    {"empty answer", "", {}, 0, 0, 1, false},
+    {"empty answer", "", {RowOutcome::kMaybeSent}, 0, 0, 1, false},
     {"matching nothing is an error in the forum's words",
      "<html>something else</html>",
      {RowOutcome::kForumRefused},
@@ -1157,11 +1168,13 @@ TEST_P(Situation, IsLoggedInTheForumsWordsAndActedOn) {
   for (const std::string& w : c.words) answers.push_back(ErrorAnswer(w));
   Start();
   h.Advance(20000);
-  ASSERT_EQ(v.rows.size(), c.words.size());
+  ASSERT_GE(v.rows.size(), c.words.size());
   for (std::size_t i = 0; i < c.words.size(); ++i) {
     EXPECT_EQ(v.rows[i].outcome, c.outcome);
     EXPECT_EQ(v.rows[i].words, c.words[i]);
   }
+  // Beyond the forum's words, a retry's answer came empty: its row says the reply may have gone out.
+  for (std::size_t i = c.words.size(); i < v.rows.size(); ++i) EXPECT_EQ(v.rows[i].outcome, RowOutcome::kMaybeSent);
   EXPECT_EQ(State().errorCount.load(), c.errors);
   EXPECT_EQ(State().heldCount.load(), c.held);
   EXPECT_EQ(v.shownHeld, c.held > 0 ? std::optional<int>(c.held) : std::nullopt);
@@ -2115,28 +2128,36 @@ TEST_F(Outage, EveryWayACycleStartsWaitsForIt) {
   EXPECT_EQ(posted.size(), 2u);
 }
 
-TEST_F(Outage, AReplyThatWentOutWithoutAnAnswerIsNeverSentAgain) {
-  down = false;
-  Change([](bot::Settings& s) {
-    s.noRepeat = true;
-    s.signIn = false;
-  });
-  Threads(kThreadA);
-  config.submitReply = [this](std::string_view, const forum::ReplyForm& form, std::string_view text) {
-    posted.push_back({form.thread, std::string(text), h.Now()});
-    forum::Why none{forum::Why::Kind::kUnreachable, "no answer within 30000 ms"};
-    none.afterSending = true;
-    return forum::Result<forum::ReplyOutcome>(none);
-  };
-  Start();
-  h.Advance(60000);
-  ASSERT_EQ(posted.size(), 1u);
-  ASSERT_FALSE(v.rows.empty());
-  EXPECT_EQ(v.rows[0].outcome, RowOutcome::kMaybeSent);
-  EXPECT_EQ(State().errorCount.load(), 0);  // neither success nor error
-  EXPECT_EQ(State().totalCount.load(), 0);
-  EXPECT_TRUE(config.record->Replied(bot::ThreadKeyOf(kThreadA)));
-  EXPECT_EQ(v.wait, Status(WaitStatus::kAllReplied));
+TEST_F(Outage, AReplyThatWentOutWithoutAWholeAnswerIsNeverSentAgain) {
+  // No answer in time, or one that broke off: the forum may have taken the reply either way.
+  for (const auto kind : {forum::Why::Kind::kUnreachable, forum::Why::Kind::kFailed}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    b.reset();
+    v.rows.clear();
+    posted.clear();
+    config.record = std::make_shared<bot::ReplyRecord>();
+    down = false;
+    Change([](bot::Settings& s) {
+      s.noRepeat = true;
+      s.signIn = false;
+    });
+    Threads(kThreadA);
+    config.submitReply = [this, kind](std::string_view, const forum::ReplyForm& form, std::string_view text) {
+      posted.push_back({form.thread, std::string(text), h.Now()});
+      forum::Why none{kind, "no answer within 30000 ms"};
+      none.afterSending = true;
+      return forum::Result<forum::ReplyOutcome>(none);
+    };
+    Start();
+    h.Advance(60000);
+    ASSERT_EQ(posted.size(), 1u);
+    ASSERT_FALSE(v.rows.empty());
+    EXPECT_EQ(v.rows[0].outcome, RowOutcome::kMaybeSent);
+    EXPECT_EQ(State().errorCount.load(), 0);  // neither success nor error
+    EXPECT_EQ(State().totalCount.load(), 0);
+    EXPECT_TRUE(config.record->Replied(bot::ThreadKeyOf(kThreadA)));
+    EXPECT_EQ(v.wait, Status(WaitStatus::kAllReplied));
+  }
 }
 
 TEST_F(BotTest, AClosedThreadsPageIsOneRowAndTheThreadIsNeverReadAgain) {
