@@ -2071,6 +2071,24 @@ TEST_F(Outage, EachFailureInARowDoublesTheWaitUpToFiveMinutesAndTheFirstAnswerEn
   EXPECT_EQ(v.caption, RunCaption::kCycleDone);
 }
 
+TEST_F(Outage, TheWaitIsNeverShorterThanTheForumsGap) {
+  // The forum named a gap of 60 s between posts: the attempt after a reply it took waits for it, outage or not.
+  std::tm now{};
+  now.tm_year = 126;
+  now.tm_mday = 1;
+  ASSERT_EQ(config.record->SetForumGap("forum.example", 60, now), "");
+  Change([](bot::Settings& s) { s.signIn = false; });
+  down = false;
+  Start();
+  h.Advance(3000);  // 3 s: a reply the forum takes
+  ASSERT_EQ(posted.size(), 1u);
+  down = true;
+  h.Advance(100000);
+  ASSERT_GE(fetchedAt.size(), 3u);
+  EXPECT_EQ(fetchedAt[1], 3000 + 60000 + bot::Bot::kGapMarginMs);  // the gap, not the interval
+  EXPECT_EQ(fetchedAt[2] - fetchedAt[1], 6000);                    // then the outage's doubled wait
+}
+
 TEST_F(Outage, TheForumsRetryAfterHoldsUpToFiveMinutes) {
   trouble.kind = forum::Why::Kind::kForumError;
   trouble.words = "Database Error";
