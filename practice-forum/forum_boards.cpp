@@ -8,7 +8,7 @@
 namespace vantrel::practice {
 namespace {
 
-struct BoardSpec {
+struct BoardLayout {
   const char* fid;
   const char* name;
   const char* gid;
@@ -22,7 +22,7 @@ struct BoardSpec {
 
 // The names of boards 2, 36 and 41 are the ones thread pages have always
 // shown in their breadcrumbs.
-constexpr std::array<BoardSpec, 4> kBoards = {{
+constexpr std::array<BoardLayout, 4> kBoards = {{
     {"2", "综合讨论", "1", "综合交流", "大家随便聊聊，文明发言", false, 2001, 45, 2},
     {"36", "新手求助", "1", "综合交流", "新人有问题请在这里提问", false, 3601, 30, 1},
     {"41", "攻略心得", "40", "游戏天地", "分享你的攻略与心得", false, 4101, 12, 1},
@@ -33,10 +33,10 @@ constexpr int64_t kFirstThreadAt = 1733000000;  // 2024-11-30, before the thread
 constexpr int64_t kThreadSpacing = 5400;
 constexpr int64_t kReplySpread = 21 * 24 * 3600;
 
-const BoardSpec* SpecOfThread(std::string_view tid) {
+const BoardLayout* LayoutOfThread(std::string_view tid) {
   if (!text::AllDigits(tid) || tid.size() > 6) return nullptr;
   const int n = std::stoi(std::string(tid));
-  for (const BoardSpec& b : kBoards) {
+  for (const BoardLayout& b : kBoards) {
     if (n >= b.firstTid && n < b.firstTid + b.threads) return &b;
   }
   return nullptr;
@@ -44,7 +44,7 @@ const BoardSpec* SpecOfThread(std::string_view tid) {
 
 std::vector<Board> MakeBoards() {
   std::vector<Board> boards;
-  for (const BoardSpec& s : kBoards) {
+  for (const BoardLayout& s : kBoards) {
     Board b{s.fid, s.name, s.gid, s.category, s.description, s.membersOnly, {}, {}, {}};
     for (int i = 0; i < s.threads; ++i) {
       const std::string tid = std::to_string(s.firstTid + i);
@@ -94,15 +94,15 @@ const Board* BoardByFid(std::string_view fid) {
 }
 
 const Board* BoardOfThread(std::string_view tid) {
-  const BoardSpec* spec = SpecOfThread(tid);
-  return spec ? BoardByFid(spec->fid) : nullptr;
+  const BoardLayout* layout = LayoutOfThread(tid);
+  return layout ? BoardByFid(layout->fid) : nullptr;
 }
 
 int64_t ThreadPostedAt(std::string_view tid) {
-  const BoardSpec* spec = SpecOfThread(tid);
-  if (!spec) return kFirstThreadAt;
-  const int index = std::stoi(std::string(tid)) - spec->firstTid;
-  return kFirstThreadAt + index * kThreadSpacing + std::stoi(spec->fid) * 97;
+  const BoardLayout* layout = LayoutOfThread(tid);
+  if (!layout) return kFirstThreadAt;
+  const int index = std::stoi(std::string(tid)) - layout->firstTid;
+  return kFirstThreadAt + index * kThreadSpacing + std::stoi(layout->fid) * 97;
 }
 
 int64_t ThreadLastReplyAt(std::string_view tid) {
