@@ -86,4 +86,22 @@ HarvestHooks ForumHooks(std::string forumBase, forum::BoardOrder order, std::fun
   return hooks;
 }
 
+BoardChoice ChoiceOf(const BoardSettings& settings) {
+  BoardChoice choice;
+  choice.boards = settings.boards;
+  choice.pages = settings.pages;
+  choice.order = settings.newestThreads ? forum::BoardOrder::kNewestThread : forum::BoardOrder::kNewestReply;
+  choice.pinned = settings.pinned;
+  return choice;
+}
+
+std::string ListOf(const Harvest& harvest) {
+  std::string list;
+  for (const std::string& address : harvest.addresses) {
+    if (!list.empty()) list += "\r\n";
+    list += address;
+  }
+  return list;
+}
+
 }  // namespace vantrel::bot

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bot/reply_record.h"
+#include "bot/settings.h"
 #include "forum/boards.h"
 
 #include <functional>
@@ -45,6 +46,11 @@ struct Harvest {
   std::vector<std::pair<int, std::string>> failures;
   bool cancelled = false;  // a pause was cancelled: the harvest ended there
 };
+
+// The choice as the user's settings keep it.
+BoardChoice ChoiceOf(const BoardSettings& settings);
+// The threads kept, as a thread list: "\r\n" between them, none after the last.
+std::string ListOf(const Harvest& harvest);
 
 // The gap between two requests to the forum.
 inline constexpr int kBoardPagePauseMs = 1000;

@@ -645,11 +645,7 @@ std::function<void()> Bot::RefillFrom(uint64_t run) {
 void Bot::ReadBoards(uint64_t run) {
   const std::shared_ptr<const Settings> settings = Latest();
   const std::string base = ForumBase();
-  BoardChoice choice;
-  choice.boards = settings->boards.boards;
-  choice.pages = settings->boards.pages;
-  choice.order = settings->boards.newestThreads ? forum::BoardOrder::kNewestThread : forum::BoardOrder::kNewestReply;
-  choice.pinned = settings->boards.pinned;
+  const BoardChoice choice = ChoiceOf(settings->boards);
   HarvestHooks hooks;
   std::optional<forum::Why> trouble;  // the last page's, when the forum was in trouble
   std::string troubleAddress;
@@ -700,12 +696,7 @@ void Bot::ReadBoards(uint64_t run) {
       obs_.WaitChanged({WaitStatus::kWaitingForThreads});
       return;
     }
-    std::string list;
-    for (const std::string& address : harvest.addresses) {
-      if (!list.empty()) list += "\r\n";
-      list += address;
-    }
-    auto read = std::make_shared<const std::string>(std::move(list));
+    auto read = std::make_shared<const std::string>(ListOf(harvest));
     {
       std::lock_guard lock(settingsMu_);
       auto latest = std::make_shared<Settings>(*settings_);

@@ -175,11 +175,7 @@ void BoardsDialog::Read() {
   progress_->setValue(0);
   status_->setText(QStringLiteral("正在读取..."));
 
-  bot::BoardChoice choice;
-  choice.boards = chosen_.boards;
-  choice.pages = chosen_.pages;
-  choice.order = chosen_.newestThreads ? forum::BoardOrder::kNewestThread : forum::BoardOrder::kNewestReply;
-  choice.pinned = chosen_.pinned;
+  const bot::BoardChoice choice = bot::ChoiceOf(chosen_);
   const bool noRepeat = hooks_.noRepeat && hooks_.noRepeat();
   bot::StartWorker([toDialog = HandoverWhile(this), this, base = hooks_.forumBase, record = hooks_.record, choice,
                     noRepeat, cancelled = cancelled_] {
@@ -219,12 +215,7 @@ void BoardsDialog::ShowHarvest(const bot::Harvest& harvest) {
     lines << QStringLiteral("版块 %1 未能读完：%2").arg(fid).arg(FromUtf8(why));
   status_->setText(lines.join(u'\n'));
   if (!harvest.cancelled && !harvest.addresses.empty() && hooks_.takeList) {
-    std::string list;
-    for (const std::string& address : harvest.addresses) {
-      if (!list.empty()) list += "\r\n";
-      list += address;
-    }
-    hooks_.takeList(list);
+    hooks_.takeList(bot::ListOf(harvest));
   }
   emit readDone();
 }
