@@ -117,7 +117,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// The value of a header line of that name (small letters, with its ":"), trimmed; nothing when it is another.
+// The value of a header line of that name (small letters, with its ":"), without the blanks in front and the
+// line end; nothing when it is another.
 std::optional<std::string_view> HeaderValue(std::string_view line, std::string_view name) {
   if (line.size() <= name.size()) return std::nullopt;
   for (size_t i = 0; i < name.size(); ++i) {
@@ -127,8 +128,7 @@ std::optional<std::string_view> HeaderValue(std::string_view line, std::string_v
   }
   std::string_view value = line.substr(name.size());
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
-    value.remove_suffix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
   return value;
 }
 
@@ -141,7 +141,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   if (transfer->setCookies.size() < kMaxSetCookies) {
     if (const auto value = HeaderValue(line, "set-cookie:")) transfer->setCookies.emplace_back(*value);
   }
-  if (const auto value = HeaderValue(line, "retry-after:")) transfer->retryAfter = std::string(value->substr(0, 64));
+  if (auto value = HeaderValue(line, "retry-after:")) {
+    while (!value->empty() && (value->back() == ' ' || value->back() == '\t')) value->remove_suffix(1);
+    transfer->retryAfter = std::string(value->substr(0, 64));
+  }
   return n;
 }
 

@@ -360,29 +360,62 @@ TEST_F(Cookies, SetAndRemoveFromOutsideReachTheWire) {
   EXPECT_EQ(left[0].name, "elsewhere");
 }
 
+// A server on loopback that gives one answer, as written, to one request; its address's base is Base().
+class OneAnswer {
+ public:
+  explicit OneAnswer(std::string answer) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_, 1) != 0)
+      ADD_FAILURE() << "no loopback listener";
+    socklen_t len = sizeof addr;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    server_ = std::thread([this, answer = std::move(answer)] {
+      const int fd = ::accept(listener_, nullptr, nullptr);
+      std::string head;
+      char c = 0;
+      while (head.find("\r\n\r\n") == std::string::npos && ::read(fd, &c, 1) == 1) head += c;
+      (void)!::write(fd, answer.data(), answer.size());
+      ::close(fd);
+    });
+  }
+  ~OneAnswer() { Join(); }
+  void Join() {
+    if (server_.joinable()) server_.join();
+    if (listener_ >= 0) ::close(listener_);
+    listener_ = -1;
+  }
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread server_;
+};
+
+TEST_F(Cookies, HeaderValuesReachTheirReadersAsSent) {
+  // A Set-Cookie value goes to the listener with its blanks at the end (found by fuzzing); Retry-After is a number.
+  std::vector<std::string> heard;
+  net::CookieStore::Instance().SetListener(
+      [&](const std::string&, const std::vector<std::string>& values) { heard = values; });
+  OneAnswer server(
+      "HTTP/1.1 503 Service Unavailable\r\nSet-Cookie: a=1; \r\nSet-Cookie:\tb=2;\thttponly \r\n"
+      "Retry-After: 120 \r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  const net::Response r = net::Send(net::RequestKind::kWebRequest, server.Base() + "/forum.php");
+  server.Join();
+  EXPECT_EQ(r.status, 503);
+  EXPECT_EQ(r.retryAfter, "120");
+  EXPECT_EQ(heard, (std::vector<std::string>{"a=1; ", "b=2;\thttponly "}));
+}
+
 TEST_F(Cookies, ACookieSetWithAnEmptyPathCanBeRemoved) {
   // A one-answer server whose cookie names no path ("path="): the store keeps it as the root's (found by fuzzing).
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
-  socklen_t len = sizeof addr;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  std::thread server([listener] {
-    const int fd = ::accept(listener, nullptr, nullptr);
-    std::string head;
-    char c = 0;
-    while (head.find("\r\n\r\n") == std::string::npos && ::read(fd, &c, 1) == 1) head += c;
-    const std::string answer =
-        "HTTP/1.1 200 OK\r\nSet-Cookie: gone=1; path=\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    (void)!::write(fd, answer.data(), answer.size());
-    ::close(fd);
-  });
-  WebRequest("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/forum.php", net::Method::kGet, "");
-  server.join();
-  ::close(listener);
+  OneAnswer server("HTTP/1.1 200 OK\r\nSet-Cookie: gone=1; path=\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  WebRequest(server.Base() + "/forum.php", net::Method::kGet, "");
+  server.Join();
   auto has = [] {
     for (const auto& c : net::CookieStore::Instance().All())
       if (c.name == "gone") return true;
