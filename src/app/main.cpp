@@ -1,3 +1,4 @@
+#include "platform/diagnostics.h"
 #include "platform/end_signals.h"
 #include "ui/application.h"
 #include "ui/browser_pane.h"
@@ -47,7 +48,7 @@ bool Asks(int argc, char* argv[], std::string_view option) {
 int ResetSettings() {
   vantrel::ui::SingleInstance instance(vantrel::ui::Paths::RuntimeFolder());
   if (!instance.Claim()) {
-    std::fprintf(stderr, "vantrel: the program is running; end it, then reset its settings\n");
+    vantrel::platform::Diagnose("the program is running; end it, then reset its settings");
     return 1;
   }
   bool ok = true;
@@ -98,7 +99,7 @@ int main(int argc, char* argv[]) {
   }
 
   // From the start: a signal that comes before the event loop waits for it.
-  if (!vantrel::platform::CatchEndSignals()) std::fprintf(stderr, "vantrel: the end signals cannot be caught\n");
+  if (!vantrel::platform::CatchEndSignals()) vantrel::platform::Diagnose("the end signals cannot be caught");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
@@ -111,7 +112,7 @@ int main(int argc, char* argv[]) {
     QString why;
     settings.runForumBase = vantrel::ui::NormalForumBase(parser.value(forumBase), &why);
     if (settings.runForumBase.isEmpty()) {
-      std::fprintf(stderr, "vantrel: --forum-base %s: %s\n", qPrintable(parser.value(forumBase)), qPrintable(why));
+      vantrel::platform::Diagnose("--forum-base " + parser.value(forumBase).toStdString() + ": " + why.toStdString());
       return 2;
     }
   }
@@ -121,7 +122,7 @@ int main(int argc, char* argv[]) {
   // One program per user: a second start brings the first one's window forward and ends.
   vantrel::ui::SingleInstance instance(vantrel::ui::Paths::RuntimeFolder());
   if (!instance.Claim()) {
-    if (!instance.WakeFirst()) std::fprintf(stderr, "vantrel: already running; its window did not answer\n");
+    if (!instance.WakeFirst()) vantrel::platform::Diagnose("already running; its window did not answer");
     return 0;
   }
 
@@ -169,7 +170,7 @@ int main(int argc, char* argv[]) {
   // The end never hangs: whatever is left after a few seconds ends with the process.
   std::thread([code] {
     std::this_thread::sleep_for(std::chrono::seconds(kEndLimitSeconds));
-    std::fprintf(stderr, "vantrel: the end took more than %d s; ending now\n", kEndLimitSeconds);
+    vantrel::platform::Diagnose("the end took more than " + std::to_string(kEndLimitSeconds) + " s; ending now");
     std::fflush(nullptr);
     vantrel::platform::EndProcessNow(code);
   }).detach();

@@ -1,17 +1,17 @@
 #include "bot/bot.h"
 
 #include "bot/outage.h"
-#include "bot/workers.h"
 #include "forum/forum_address.h"
 #include "forum/reply.h"
 #include "net/text.h"
 #include "net/url.h"
+#include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "platform/workers.h"
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cstdio>
 #include <random>
 #include <thread>
 #include <vector>
@@ -19,9 +19,6 @@
 namespace vantrel::bot {
 
 namespace {
-
-// A line for whoever reads the program's diagnostics, beside what the window shows.
-void Diagnose(const std::string& what) { std::fprintf(stderr, "vantrel: %s\n", what.c_str()); }
 
 constexpr std::size_t Index(BotTimer t) { return static_cast<std::size_t>(t); }
 
@@ -154,7 +151,7 @@ void Bot::Fire(BotTimer timer, uint64_t generation) {
     Schedule(timer, generation, t.due);
     work = Tick(timer);
   }
-  if (work) StartWorker(std::move(work));
+  if (work) platform::StartWorker(std::move(work));
 }
 
 std::function<void()> Bot::Tick(BotTimer timer) {
@@ -211,7 +208,7 @@ void Bot::OnTick(BotTimer timer) {
     Step step(*this);
     work = Tick(timer);
   }
-  if (work) StartWorker(std::move(work));
+  if (work) platform::StartWorker(std::move(work));
 }
 
 // Start and pause -----------------------------------------------------------
@@ -247,7 +244,7 @@ void Bot::StartBot() {
     SetPeriod(BotTimer::kCountdown, 1000);
     SetPeriod(BotTimer::kAccount, SecondsToMs(settings->accountIntervalSeconds));
   }
-  StartWorker([this, run] { RefreshAccountPanelFor(run); });
+  platform::StartWorker([this, run] { RefreshAccountPanelFor(run); });
 }
 
 void Bot::PauseBot() {
@@ -398,7 +395,7 @@ void Bot::KeepForumGap(int seconds) {
   minGapMs_ = seconds * 1000;
   // Kept for the forum's host, so that the next run starts at its pace.
   const std::string failure = cfg_.record->SetForumGap(ForumHost(), seconds, LocalNow());
-  if (!failure.empty()) Diagnose("the forum's gap was not kept on the disk (" + failure + ")");
+  if (!failure.empty()) platform::Diagnose("the forum's gap was not kept on the disk (" + failure + ")");
   Step step(*this);
   // Told once for each gap the forum names, and only when the interval would post sooner.
   if (Latest()->intervalSeconds * 1000 < seconds * 1000 + kGapMarginMs && gapsTold_.insert(seconds).second)
@@ -469,8 +466,8 @@ void Bot::ApplySignInTask() {
   if (!result.ok()) {
     // No answer uses nothing up: the next cycle applies again, once the forum answers.
     state_.signInState = SignInState::kNotApplied;
-    Diagnose("the daily sign-in task got no answer from the forum (" + result.why().words +
-             "); it is applied for later");
+    platform::Diagnose("the daily sign-in task got no answer from the forum (" + result.why().words +
+                       "); it is applied for later");
     return;
   }
   const forum::TaskResult& applied = result.value();
@@ -491,7 +488,7 @@ void Bot::DrawSignInReward() {
   }
   if (!drawn.ok() || !drawn->Done()) {
     if (!drawn.ok())
-      Diagnose("drawing the daily sign-in reward got no answer from the forum (" + drawn.why().words + ")");
+      platform::Diagnose("drawing the daily sign-in reward got no answer from the forum (" + drawn.why().words + ")");
     ++state_.drawAttempts;
     return;
   }
@@ -589,7 +586,7 @@ void Bot::ForumAnswered(const forum::Why* trouble) {
   }
   outage_.Failed(cfg_.clock->NowMs(), trouble->retryAfterSeconds);
   if (outage_.Failures() == 1)
-    Diagnose("the forum is in trouble: its next requests wait, the longer the longer it lasts");
+    platform::Diagnose("the forum is in trouble: its next requests wait, the longer the longer it lasts");
 }
 
 void Bot::CountTroubleRow(const std::string& thread, const std::string& text, const forum::Why& trouble) {
@@ -615,7 +612,7 @@ RowOutcome Bot::Recommend(const std::string& thread, uint64_t run, std::string& 
   const forum::Result<forum::Recommendation> result = cfg_.sendRecommendation(ForumBase(), page.value());
   using R = forum::Recommendation;
   if (!result.ok()) {
-    Diagnose("the recommendation of " + thread + " got no answer (" + result.why().words + ")");
+    platform::Diagnose("the recommendation of " + thread + " got no answer (" + result.why().words + ")");
     return RowOutcome::kNotRecommended;
   }
   const R& sent = result.value();
@@ -668,7 +665,7 @@ void Bot::ReadBoards(uint64_t run) {
   };
   const Harvest harvest = HarvestBoards(choice, *cfg_.record, settings->noRepeat, hooks);
   for (const auto& [fid, why] : harvest.failures)
-    Diagnose("board " + std::to_string(fid) + " was not read (" + why + ")");
+    platform::Diagnose("board " + std::to_string(fid) + " was not read (" + why + ")");
 
   // A read the forum's trouble left empty is a failed attempt like any other; boards that gave threads end it.
   const bool failed = harvest.addresses.empty() && trouble && !harvest.cancelled;
@@ -711,7 +708,7 @@ void Bot::ReadBoards(uint64_t run) {
     const uint64_t cycle = ++cycles_;
     next = [this, run, cycle] { RunReplyCycle(run, cycle, 0); };
   }
-  StartWorker(std::move(next));
+  platform::StartWorker(std::move(next));
 }
 
 void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avoidText) {
@@ -773,7 +770,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
       Step step(*this);
       if (IsLive(run, cycle)) read = RefillFrom(run);
     }
-    if (read) StartWorker(std::move(read));
+    if (read) platform::StartWorker(std::move(read));
     return;
   }
   if (pick != Picked::kThread) {
@@ -924,7 +921,7 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
       Step step(*this);
       lastSentMs_ = cfg_.clock->NowMs();
     } else {
-      Diagnose("the reply to " + thread + " got no answer (" + answer.why().words + ")");
+      platform::Diagnose("the reply to " + thread + " got no answer (" + answer.why().words + ")");
     }
     if (!sent.empty()) {
       picked = text;
@@ -953,7 +950,8 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
   auto retry = [this, run, cycle, chain](std::string avoid = {}) {
     // At most a few immediate retries in a chain; after that the chain waits for the interval.
     if (chain < kMaxRetryChain && IsLive(run, cycle))
-      StartWorker([this, run, cycle, chain, avoid = std::move(avoid)] { RunReplyCycle(run, cycle, chain + 1, avoid); });
+      platform::StartWorker(
+          [this, run, cycle, chain, avoid = std::move(avoid)] { RunReplyCycle(run, cycle, chain + 1, avoid); });
   };
   if (!answer.ok()) {
     Step step(*this);
@@ -1187,7 +1185,8 @@ void Bot::Halt(Notice notice, const std::string& thread, const std::string& text
 
 void Bot::Record(RecordKind kind, const ThreadKey& key) {
   const std::string failure = cfg_.record->Add(kind, key, LocalNow());
-  if (!failure.empty()) Diagnose("the reply record was not kept on the disk (" + failure + "); it holds for this run");
+  if (!failure.empty())
+    platform::Diagnose("the reply record was not kept on the disk (" + failure + "); it holds for this run");
 }
 
 namespace {

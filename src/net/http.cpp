@@ -3,6 +3,7 @@
 #include "net/cookie_store.h"
 #include "net/curl_handle.h"
 #include "net/url.h"
+#include "platform/diagnostics.h"
 
 #include <algorithm>
 #include <atomic>
@@ -258,8 +259,8 @@ std::string WithoutQuery(std::string_view url) {
 void ReportFailure(const char* method, std::string_view url, const Response& r,
                    std::chrono::steady_clock::duration took) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-  std::fprintf(stderr, "vantrel: request failed: %s %s after %lld ms: %s (%s)\n", method, WithoutQuery(url).c_str(),
-               static_cast<long long>(ms), r.error.c_str(), FailureName(r.failure));
+  platform::Diagnose(std::string("request failed: ") + method + " " + WithoutQuery(url) + " after " +
+                     std::to_string(ms) + " ms: " + r.error + " (" + FailureName(r.failure) + ")");
 }
 
 constexpr const char* MethodName(bool post) { return post ? "POST" : "GET"; }

@@ -1,8 +1,9 @@
 #include "ui/application.h"
 
-#include "bot/workers.h"
 #include "forum/operations.h"
 #include "net/browser_cookies.h"
+#include "platform/diagnostics.h"
+#include "platform/workers.h"
 #include "ui/bot_view.h"
 #include "ui/browser_pane.h"
 #include "ui/cookie_bridge.h"
@@ -20,7 +21,6 @@
 #include <QWebEngineProfile>
 
 #include <chrono>
-#include <cstdio>
 
 namespace vantrel::ui {
 
@@ -38,9 +38,10 @@ Application::Application(Settings settings) {
   if (settings.withBrowser && settings.keepUserData) {
     const std::string file = Paths::Utf8(Paths::BrowserCookieFile());
     kept = net::ReadBrowserCookies(file, QDateTime::currentSecsSinceEpoch());
-    if (!kept.error.empty()) std::fprintf(stderr, "vantrel: %s; sign in again\n", kept.error.c_str());
+    if (!kept.error.empty()) platform::Diagnose(kept.error + "; sign in again");
     if (kept.encrypted > 0)
-      std::fprintf(stderr, "vantrel: %d kept cookies of the browser are encrypted and stay with it\n", kept.encrypted);
+      platform::Diagnose(std::to_string(kept.encrypted) +
+                         " kept cookies of the browser are encrypted and stay with it");
   }
   window_ = std::make_unique<MainWindow>(settings);
   if (settings.withBrowser) {
@@ -52,7 +53,7 @@ Application::Application(Settings settings) {
   if (settings.keepUserData) {
     config.record = std::make_shared<bot::ReplyRecord>(Paths::Utf8(Paths::ReplyRecordFile()));
     const std::string failure = config.record->Load();
-    if (!failure.empty()) std::fprintf(stderr, "vantrel: the reply record was not read whole (%s)\n", failure.c_str());
+    if (!failure.empty()) platform::Diagnose("the reply record was not read whole (" + failure + ")");
   }
   bot_ = std::make_unique<bot::Bot>(window_->botView(), std::move(config));
   window_->SetReplyRecord(&bot_->record());
@@ -69,13 +70,13 @@ Application::Application(Settings settings) {
     sessionRead_->setInterval(300);
     QObject::connect(bridge_.get(), &CookieBridge::sessionChanged, sessionRead_, qOverload<>(&QTimer::start));
     QObject::connect(sessionRead_, &QTimer::timeout, window_.get(),
-                     [bot = bot_.get()] { bot::StartWorker([bot] { bot->RefreshAccountPanel(); }); });
+                     [bot = bot_.get()] { platform::StartWorker([bot] { bot->RefreshAccountPanel(); }); });
   }
   // Another forum: the bot's requests and the shared cookies follow it, and the account panel is its account's.
   QObject::connect(&window_->forum(), &ForumPlace::changed, window_.get(), [this](const QString& base) {
     bot_->SetForumBase(base.toStdString());
     if (bridge_) bridge_->SetForumHost(QUrl(base).host());
-    bot::StartWorker([bot = bot_.get()] { bot->RefreshAccountPanel(); });
+    platform::StartWorker([bot = bot_.get()] { bot->RefreshAccountPanel(); });
   });
   makerSite_ = settings.makerSite.toStdString();
   updateCheckMs_ = settings.updateCheckMs;
@@ -92,9 +93,8 @@ bool Application::Shutdown(std::chrono::milliseconds workersLimit) {
   window_->SaveKept();
   bot_->Stop();
   window_->messages().CloseAll();
-  const bool ended = bot::WaitForWorkers(workersLimit);
-  if (!ended)
-    std::fprintf(stderr, "vantrel: a worker had not ended at the end (the forum is slow); it ends with the program\n");
+  const bool ended = platform::WaitForWorkers(workersLimit);
+  if (!ended) platform::Diagnose("a worker had not ended at the end (the forum is slow); it ends with the program");
   // What the workers reported last reaches the window and the day's log file.
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -110,7 +110,7 @@ void Application::Start() {
   // The maker's site may be slow or silent: the window paints and answers while a worker asks it.
   const std::string makerSite = makerSite_;
   const std::chrono::milliseconds deadline(updateCheckMs_);
-  bot::StartWorker([toWindow = window_->HandoverToWindow(), makerSite, deadline] {
+  platform::StartWorker([toWindow = window_->HandoverToWindow(), makerSite, deadline] {
     // A site that gave no page offers nothing, as one that names no version.
     const forum::Result<std::string> published = forum::PublishedVersion(makerSite, deadline);
     const std::string version = published.ok() ? published.value() : std::string();

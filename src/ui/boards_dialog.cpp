@@ -2,8 +2,8 @@
 
 #include "bot/board_harvest.h"
 #include "bot/reply_record.h"
-#include "bot/workers.h"
 #include "forum/boards.h"
+#include "platform/workers.h"
 #include "ui/box_text.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
@@ -105,7 +105,7 @@ BoardsDialog::~BoardsDialog() { cancelled_->store(true); }
 
 void BoardsDialog::ListBoards() {
   status_->setText(QStringLiteral("正在读取论坛的版块列表..."));
-  bot::StartWorker([toDialog = HandoverWhile(this), this, base = hooks_.forumBase] {
+  platform::StartWorker([toDialog = HandoverWhile(this), this, base = hooks_.forumBase] {
     const forum::Result<std::vector<forum::Board>> list = forum::ReadBoardList(base);
     std::vector<std::pair<int, std::string>> boards;
     if (list.ok()) {
@@ -177,8 +177,8 @@ void BoardsDialog::Read() {
 
   const bot::BoardChoice choice = bot::ChoiceOf(chosen_);
   const bool noRepeat = hooks_.noRepeat && hooks_.noRepeat();
-  bot::StartWorker([toDialog = HandoverWhile(this), this, base = hooks_.forumBase, record = hooks_.record, choice,
-                    noRepeat, cancelled = cancelled_] {
+  platform::StartWorker([toDialog = HandoverWhile(this), this, base = hooks_.forumBase, record = hooks_.record, choice,
+                         noRepeat, cancelled = cancelled_] {
     bot::HarvestHooks hooks = bot::ForumHooks(base, choice.order, [cancelled] { return cancelled->load(); });
     hooks.progress = [toDialog, this](int done, int total) {
       toDialog([this, done, total] {

@@ -1,5 +1,6 @@
 #include "ui/browser_pane.h"
 
+#include "platform/diagnostics.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
 #include "ui/group_box.h"
@@ -11,7 +12,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include <cstdio>
 
 namespace vantrel::ui {
 
@@ -47,8 +47,8 @@ QWebEngineProfile* BrowserPane::MakeProfile(bool keep) {
   const QString folder = Paths::BrowserFolder();
   const QString data = QFileInfo(folder).path();
   if (!Paths::MakePrivateFolder(data) || !Paths::MakePrivateFolder(folder)) {
-    std::fprintf(stderr, "vantrel: cannot make the browser's folder %s; nothing the browser holds is kept\n",
-                 qPrintable(folder));
+    platform::Diagnose("cannot make the browser's folder " + folder.toStdString() +
+                       "; nothing the browser holds is kept");
     return QWebEngineProfile::defaultProfile();
   }
   auto* profile = new QWebEngineProfile(QStringLiteral("vantrel"), this);

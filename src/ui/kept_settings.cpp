@@ -3,6 +3,7 @@
 #include "ui/paths.h"
 
 #include "net/text.h"
+#include "platform/diagnostics.h"
 #include "ui/files/list_file.h"
 #include "ui/files/settings_file.h"
 #include "ui/forum_place.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include <cstdio>
 
 namespace vantrel::ui {
 
@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kSaveDelayMs = 500;
 
-void Say(const QString& line) { std::fprintf(stderr, "vantrel: %s\n", qPrintable(line)); }
+void Say(const QString& line) { platform::Diagnose(line.toStdString()); }
 
 }  // namespace
 
@@ -179,7 +179,7 @@ void KeptSettings::Save() {
     Paths::MakePrivateFolder(dataFolder_);
     const std::string failure =
         WriteListFile(Paths::Utf8(ThreadListFile(dataFolder_)), net::FileBytesOf(threads_.SystemText()));
-    if (!failure.empty()) std::fprintf(stderr, "vantrel: %s\n", failure.c_str());
+    if (!failure.empty()) platform::Diagnose(failure);
   }
 }
 

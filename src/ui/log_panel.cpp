@@ -1,5 +1,6 @@
 #include "ui/log_panel.h"
 
+#include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "ui/box_text.h"
 #include "ui/control_name.h"
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QWidget>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -97,7 +97,7 @@ void LogPanel::KeepRow(int row) {
     failure = AppendLogLine(folder, done.time, LogCsvLine(fields));
   }
   // The row stays in the window either way; a disk that stays full is said once, not once a row.
-  if (!failure.empty() && !failing_) std::fprintf(stderr, "vantrel: %s\n", failure.c_str());
+  if (!failure.empty() && !failing_) platform::Diagnose(failure);
   failing_ = !failure.empty();
 }
 

@@ -1,7 +1,7 @@
 #include "ui/settings_panel.h"
 
-#include "bot/workers.h"
 #include "net/text.h"
+#include "platform/workers.h"
 #include "ui/box_text.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
@@ -208,10 +208,11 @@ void SettingsPanel::OpenMoreSettings(bool askForum) {
   };
   // The forum's task list is read on a worker; the window's thread shows it.
   TaskListReader readTasks = [this](std::function<void(TaskList)> done) {
-    bot::StartWorker([toWindow = HandoverWhile(this), base = ToUtf8(forum_.Base()), done = std::move(done)]() mutable {
-      TaskList tasks = forum::ReadTaskList(base);
-      toWindow([tasks = std::move(tasks), done = std::move(done)] { done(tasks); });
-    });
+    platform::StartWorker(
+        [toWindow = HandoverWhile(this), base = ToUtf8(forum_.Base()), done = std::move(done)]() mutable {
+          TaskList tasks = forum::ReadTaskList(base);
+          toWindow([tasks = std::move(tasks), done = std::move(done)] { done(tasks); });
+        });
   };
   ForumField field;
   field.shown = forum_.ShownBase();

@@ -1,8 +1,9 @@
 #include "ui/thread_list_panel.h"
 
-#include "bot/workers.h"
 #include "forum/forum_address.h"
 #include "net/text.h"
+#include "platform/diagnostics.h"
+#include "platform/workers.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
 #include "ui/files/list_file.h"
@@ -22,7 +23,6 @@
 #include <QTimer>
 
 #include <cctype>
-#include <cstdio>
 
 namespace vantrel::ui {
 
@@ -89,7 +89,7 @@ ThreadListPanel::ThreadListPanel(QWidget* window, Place place, const Seams& seam
   auto* import = new QPushButton(QStringLiteral("导入"), this);
   import->setObjectName(ControlName(kImportButton));
   import->setGeometry(16, 208, 88, 24);
-  connect(import, &QPushButton::clicked, this, [this] { bot::StartWorker([this] { Import(); }); });
+  connect(import, &QPushButton::clicked, this, [this] { platform::StartWorker([this] { Import(); }); });
   auto* clear = new QPushButton(QStringLiteral("清空"), this);
   clear->setObjectName(ControlName(kClearListButton));
   clear->setGeometry(120, 208, 88, 24);
@@ -110,7 +110,7 @@ void ThreadListPanel::Load() {
   const QString keptFile = kept_ != nullptr ? kept_->ThreadListToLoad() : QString();
   const QString folder = place_.cacheFolder.isEmpty() ? Paths::CacheFolder() : place_.cacheFolder;
   const std::string base = place_.forum->OffersBuiltinList() ? place_.forum->Base().toStdString() : std::string();
-  bot::StartWorker([toWindow = HandoverWhile(this), this, keptFile, folder, base] {
+  platform::StartWorker([toWindow = HandoverWhile(this), this, keptFile, folder, base] {
     std::string text;
     std::string failure;
     if (!keptFile.isEmpty()) {
@@ -133,7 +133,7 @@ void ThreadListPanel::Loaded(const std::string& text, bool fromKeptFile, const s
   emit loaded();
   // The box has the list that was made, whole, whether or not its scratch copy could be kept.
   if (!failure.empty()) {
-    std::fprintf(stderr, "vantrel: %s\n", failure.c_str());
+    platform::Diagnose(failure);
     messages_.Show("信息：", "帖子号列表的临时文件无法写入：\r\n" + failure);
   }
 }

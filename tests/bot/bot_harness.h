@@ -8,7 +8,7 @@
 #include "bot/bot.h"
 #include "bot/clock.h"
 #include "bot/events.h"
-#include "bot/workers.h"
+#include "platform/workers.h"
 
 #include <atomic>
 #include <cstdint>
@@ -155,7 +155,7 @@ class Recorder : public bot::Observer {
 class Harness {
  public:
   Harness() : clock(std::make_shared<VirtualClock>()) {
-    bot::SetWorkerStarter([this](std::function<void()> task) {
+    platform::SetWorkerStarter([this](std::function<void()> task) {
       if (runWorkersAtOnce) {
         ++workersStarted_;
         task();
@@ -164,7 +164,7 @@ class Harness {
       workers_.push_back(std::move(task));
     });
   }
-  ~Harness() { bot::SetWorkerStarter(nullptr); }
+  ~Harness() { platform::SetWorkerStarter(nullptr); }
   Harness(const Harness&) = delete;
   Harness& operator=(const Harness&) = delete;
 

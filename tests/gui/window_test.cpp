@@ -4,9 +4,9 @@
 // 更多设置 dialog with its ways in and the reply record it forgets.
 #include "bot/events.h"
 #include "bot/settings.h"
-#include "bot/workers.h"
 #include "log_rows.h"
 #include "net/text.h"
+#include "platform/workers.h"
 #include "ui/application.h"
 #include "ui/box_text.h"
 #include "ui/control_name.h"
@@ -444,8 +444,8 @@ class WindowTest : public QObject {
     QFETCH(bool, endRunsQueuedCalls);
     // The loading worker's task is held here, to be run at the moment the row names.
     std::vector<std::function<void()>> held;
-    vantrel::bot::SetWorkerStarter([&held](std::function<void()> task) { held.push_back(std::move(task)); });
-    auto realThreads = qScopeGuard([] { vantrel::bot::SetWorkerStarter({}); });
+    vantrel::platform::SetWorkerStarter([&held](std::function<void()> task) { held.push_back(std::move(task)); });
+    auto realThreads = qScopeGuard([] { vantrel::platform::SetWorkerStarter({}); });
     QTRY_COMPARE_WITH_TIMEOUT(held.size(), std::size_t{1}, 5000);  // the load has begun
     QSignalSpy loaded(w.get(), &MainWindow::threadListLoaded);
     if (handedOverFirst) held[0]();  // its list is queued for the window

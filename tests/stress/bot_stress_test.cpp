@@ -9,10 +9,10 @@
 //   (or VANTREL_STRESS_SECONDS / VANTREL_STRESS_SEED; 20 s by default)
 #include "bot/bot.h"
 #include "bot/clock.h"
-#include "bot/workers.h"
 #include "forum_server.h"
 #include "net/cookie_store.h"
 #include "net/http.h"
+#include "platform/workers.h"
 #include "threaded_view.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +152,7 @@ TEST(BotStress, RealWorkersKeepTheBotsPromisesWhateverTheTiming) {
   config.clock.reset();  // the bot's alone, so that it goes with the bot
   b->Publish(settings);
   // Workers are real threads: the default starter.
-  bot::SetWorkerStarter(nullptr);
+  platform::SetWorkerStarter(nullptr);
 
   RunRecord record;
   ThreadedView& w = *window;
@@ -291,7 +291,7 @@ TEST(BotStress, RealWorkersKeepTheBotsPromisesWhateverTheTiming) {
   forum.Stop();  // hung connections end, so workers still waiting on one return
 
   // Every worker's task has ended (the workers themselves stay, waiting for the next).
-  const bool allEnded = bot::WaitForWorkers(20s);
+  const bool allEnded = platform::WaitForWorkers(20s);
   EXPECT_TRUE(allEnded) << "a worker still ran a task after the end";
   sample();
 

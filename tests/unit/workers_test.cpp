@@ -1,4 +1,4 @@
-#include "bot/workers.h"
+#include "platform/workers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <set>
 #include <thread>
 
-using vantrel::bot::StartWorker;
-using vantrel::bot::WaitForWorkers;
+using vantrel::platform::StartWorker;
+using vantrel::platform::WaitForWorkers;
 using namespace std::chrono_literals;
 
 namespace {

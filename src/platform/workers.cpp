@@ -1,11 +1,11 @@
-#include "bot/workers.h"
+#include "platform/workers.h"
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 
-namespace vantrel::bot {
+namespace vantrel::platform {
 namespace {
 std::mutex& StarterMutex() {
   static std::mutex m;
@@ -88,4 +88,4 @@ void SetWorkerStarter(WorkerStarter starter) {
   Starter() = std::move(starter);
 }
 
-}  // namespace vantrel::bot
+}  // namespace vantrel::platform

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-namespace vantrel::bot {
+namespace vantrel::platform {
 
 // Runs a task on a worker thread of its own at once: a waiting worker of an
 // earlier task takes it, else a new one starts, so a task never waits behind
@@ -16,4 +16,4 @@ void SetWorkerStarter(WorkerStarter starter);  // empty: back to real threads
 // Waits until no worker runs or is about to run a task, at most `limit`; true when none does.
 bool WaitForWorkers(std::chrono::milliseconds limit);
 
-}  // namespace vantrel::bot
+}  // namespace vantrel::platform
