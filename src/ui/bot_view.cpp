@@ -4,6 +4,7 @@
 #include "ui/box_text.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
+#include "ui/layout.h"
 #include "ui/log_panel.h"
 #include "ui/message_boxes.h"
 #include "ui/settings_panel.h"
@@ -29,7 +30,7 @@ void SetText(QLabel* label, std::string_view text) {
 BotView::BotView(QWidget* window) : GroupBox(QStringLiteral("论坛信息"), window) {
   setObjectName(ControlName(kAccountGroup));
   setAlignment(Qt::AlignHCenter);
-  setGeometry(8, 16, 216, 216);
+  setGeometry(layout::Rect(kAccountGroup));
   name_ = AddLabel(kNameLabel, QStringLiteral("昵称："), {16, 24, 96, 24});
   level_ = AddLabel(kLevelLabel, QStringLiteral("等级："), {112, 24, 96, 24});
   money_ = AddLabel(kMoneyLabel, QStringLiteral("金钱："), {16, 56, 72, 24});

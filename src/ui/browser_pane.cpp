@@ -4,6 +4,7 @@
 #include "ui/control_name.h"
 #include "ui/controls.h"
 #include "ui/group_box.h"
+#include "ui/layout.h"
 #include "ui/paths.h"
 
 #include <QFileInfo>
@@ -21,13 +22,13 @@ BrowserPane::BrowserPane(QWidget* window, bool withBrowser, bool keepProfile) : 
   auto* group = new GroupBox(QStringLiteral("Skarvel论坛[登录]"), window);
   group->setObjectName(ControlName(kBrowserGroup));
   group->setAlignment(Qt::AlignHCenter);
-  group->setGeometry(504, 8, 472, 456);
+  group->setGeometry(layout::Rect(kBrowserGroup));
   if (!withBrowser) return;
   profile_ = MakeProfile(keepProfile);
   view_ = new QWebEngineView(group);
   view_->setPage(new QWebEnginePage(profile_, view_));
   view_->setObjectName(ControlName(kBrowser));
-  view_->setGeometry(8, 16, 456, 432);
+  view_->setGeometry(layout::Rect(kBrowser));
   // A forum page wider than the view puts its sign-in form out of sight on
   // the right: a guest's page scrolls it into view, so signing in needs no hunt.
   connect(view_, &QWebEngineView::loadFinished, view_, [this](bool ok) {

@@ -6,6 +6,7 @@
 #include "ui/control_name.h"
 #include "ui/controls.h"
 #include "ui/files/activity_log.h"
+#include "ui/layout.h"
 #include "ui/log_model.h"
 #include "ui/log_view.h"
 #include "ui/paths.h"
@@ -32,7 +33,7 @@ LogPanel::LogPanel(QWidget* window, const Seams& seams, QString logFolder)
     : QObject(window), seams_(seams), folder_(std::move(logFolder)) {
   view_ = new LogView(window);
   view_->setObjectName(ControlName(kLog));
-  view_->setGeometry(8, 464, 968, 152);
+  view_->setGeometry(layout::Rect(kLog));
   rows_ = new LogModel(kRowLimit,
                        {QStringLiteral("ID"), QStringLiteral("时间"), QStringLiteral("地址"), QStringLiteral("内容"),
                         QStringLiteral("状态")},

@@ -10,6 +10,7 @@
 #include "ui/forum_place.h"
 #include "ui/handover.h"
 #include "ui/kept_settings.h"
+#include "ui/layout.h"
 #include "ui/log_panel.h"
 #include "ui/memory_trim.h"
 #include "ui/message_boxes.h"
@@ -65,10 +66,10 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   auto* replyGroup = new GroupBox(QStringLiteral("语言区"), this);
   replyGroup->setObjectName(ControlName(kReplyGroup));
   replyGroup->setAlignment(Qt::AlignHCenter);
-  replyGroup->setGeometry(240, 248, 248, 216);
+  replyGroup->setGeometry(layout::Rect(kReplyGroup));
   replies_ = new SystemTextEdit(replyGroup);
   replies_->setObjectName(ControlName(kReplyTextBox));
-  replies_->setGeometry(8, 16, 232, 192);
+  replies_->setGeometry(layout::Rect(kReplyTextBox));
   replies_->SetSystemText(DefaultReplyTexts());
   browser_ = new BrowserPane(this, settings_.withBrowser, settings_.keepUserData);
   logPanel_ = new LogPanel(this, seams_, settings_.keepUserData ? Paths::LogFolder() : QString());

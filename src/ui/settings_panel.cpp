@@ -7,6 +7,7 @@
 #include "ui/controls.h"
 #include "ui/forum_place.h"
 #include "ui/handover.h"
+#include "ui/layout.h"
 #include "ui/message_boxes.h"
 #include "ui/system_text_edit.h"
 
@@ -36,7 +37,7 @@ SettingsPanel::SettingsPanel(QWidget* window, ForumPlace& forum, MessageBoxes& m
     : GroupBox(QStringLiteral("设置"), window), forum_(forum), messages_(messages) {
   setObjectName(ControlName(kSettingsGroup));
   setAlignment(Qt::AlignHCenter);
-  setGeometry(240, 16, 256, 224);
+  setGeometry(layout::Rect(kSettingsGroup));
 
   auto label = [this](Name name, const QString& caption, QRect place) {
     auto* l = new QLabel(caption, this);
@@ -115,8 +116,8 @@ SettingsPanel::SettingsPanel(QWidget* window, ForumPlace& forum, MessageBoxes& m
   check(SettingId::kRecommend, "每帖点[支持]", {16, 128, 96, 24});
   check(SettingId::kSignIn, "每日签到", {128, 128, 88, 24});
   check(SettingId::kTrimMemory, "内存优化", {16, 152, 96, 24});
-  start_ = button(kStartButton, "启动", {24, 184, 80, 32}, &SettingsPanel::startClicked);
-  pause_ = button(kPauseButton, "暂停", {128, 184, 80, 32}, &SettingsPanel::pauseClicked);
+  start_ = button(kStartButton, "启动", layout::Rect(kStartButton), &SettingsPanel::startClicked);
+  pause_ = button(kPauseButton, "暂停", layout::Rect(kPauseButton), &SettingsPanel::pauseClicked);
   pause_->setEnabled(false);
   start_->setEnabled(forum_.Known());
 }

@@ -11,6 +11,7 @@
 #include "ui/forum_place.h"
 #include "ui/handover.h"
 #include "ui/kept_settings.h"
+#include "ui/layout.h"
 #include "ui/message_boxes.h"
 #include "ui/paths.h"
 #include "ui/system_text_edit.h"
@@ -69,10 +70,10 @@ ThreadListPanel::ThreadListPanel(QWidget* window, Place place, const Seams& seam
     : GroupBox(QStringLiteral("帖子号[]"), window), place_(std::move(place)), seams_(seams), messages_(messages) {
   setObjectName(ControlName(kThreadGroup));
   setAlignment(Qt::AlignHCenter);
-  setGeometry(8, 232, 216, 232);
+  setGeometry(layout::Rect(kThreadGroup));
   box_ = new SystemTextEdit(this);
   box_->setObjectName(ControlName(kThreadListBox));
-  box_->setGeometry(8, 24, 200, 176);
+  box_->setGeometry(layout::Rect(kThreadListBox));
   connect(box_, &SystemTextEdit::contentChanged, this, &ThreadListPanel::ShowCount);
   // The box's own menu, with the boards' reader below it.
   box_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -88,11 +89,11 @@ ThreadListPanel::ThreadListPanel(QWidget* window, Place place, const Seams& seam
 
   auto* import = new QPushButton(QStringLiteral("导入"), this);
   import->setObjectName(ControlName(kImportButton));
-  import->setGeometry(16, 208, 88, 24);
+  import->setGeometry(layout::Rect(kImportButton));
   connect(import, &QPushButton::clicked, this, [this] { platform::StartWorker([this] { Import(); }); });
   auto* clear = new QPushButton(QStringLiteral("清空"), this);
   clear->setObjectName(ControlName(kClearListButton));
-  clear->setGeometry(120, 208, 88, 24);
+  clear->setGeometry(layout::Rect(kClearListButton));
   connect(clear, &QPushButton::clicked, this, [this] { box_->SetSystemText(""); });
 
   // A second after start, so that the window paints first.

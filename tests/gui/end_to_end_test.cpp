@@ -2,14 +2,11 @@
 // inside the embedded browser, presses "启动", and the bot works the forum by
 // itself; the forum's request record shows exactly what it sent.
 #include "browser_sign_in.h"
-#include "forum_server.h"
+#include "forum_window.h"
 #include "log_rows.h"
-#include "net/cookie_store.h"
 #include "net/text.h"
 #include "run_record.h"
-#include "ui/application.h"
 #include "ui/control_name.h"
-#include "window_driver.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -33,28 +30,15 @@ namespace controls = vantrel::controls;
 using namespace vantrel::controls;
 using vantrel::practice::RecordedRequest;
 
-class EndToEndTest : public QObject {
+class EndToEndTest : public QObject, ForumWindow {
   Q_OBJECT
 
  private:
-  ForumServer forum;
-  std::unique_ptr<vantrel::ui::Application> app;
-
-  vantrel::ui::MainWindow& w() { return app->window(); }
-  QString label(controls::Name name) { return w().findChild<QLabel*>(ControlName(name))->text(); }
-  QPushButton* button(controls::Name name) { return w().findChild<QPushButton*>(ControlName(name)); }
-  bool HasSession() {
-    for (const auto& c : vantrel::net::CookieStore::Instance().All()) {
-      if (c.name == "vt_auth") return true;
-    }
-    return false;
-  }
-
   // Signs in the way a user does: the forum's sign-in form inside the embedded browser.
   void SignInThroughTheBrowser(const QString& user) {
     vantrel::testing::SignInThroughTheBrowser(w().browserPane().view(), QString::fromStdString(forum.BaseUrl()), user);
     if (QTest::currentTestFailed()) return;
-    QTRY_VERIFY_WITH_TIMEOUT(HasSession(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Session().empty(), 20000);
     // The session's arrival reads the account at once: the panel names who signed in.
     QTRY_COMPARE_WITH_TIMEOUT(label(kNameLabel), QStringLiteral("账号：") + user, 10000);
   }
@@ -63,24 +47,16 @@ class EndToEndTest : public QObject {
   void initTestCase() {
     QVERIFY(forum.Start(0));
     QVERIFY(forum.StartMakerSite(0));
-    vantrel::ui::Settings settings;
-    settings.forumBase = QString::fromStdString(forum.BaseUrl());
-    settings.makerSite = QString::fromStdString(forum.MakerUrl());
-    app = std::make_unique<vantrel::ui::Application>(settings);
-    app->window().seams().openAddress = [](const QString&) {};
-    app->Start();
-    QTRY_COMPARE_WITH_TIMEOUT(w().findChild<QGroupBox*>(ControlName(kThreadGroup))->title(),
-                              QStringLiteral("帖子号[10234 个]"), 20000);
+    StartProgram();
+    QTRY_COMPARE_WITH_TIMEOUT(drive().Control<QGroupBox>(kThreadGroup)->title(), QStringLiteral("帖子号[10234 个]"),
+                              20000);
     // Start-up asked the maker's site, then showed the forum's index page in the browser.
     QTRY_VERIFY_WITH_TIMEOUT(Count(forum.Requests(), "GET /forum.php HTTP/1.1") >= 1, 20000);
     const auto requests = forum.Requests();
     QCOMPARE(requests.front().requestLine, std::string("GET /Bypass/BYP2-3.html HTTP/1.1"));
   }
 
-  void cleanupTestCase() {
-    app.reset();
-    forum.Stop();
-  }
+  void cleanupTestCase() { StopAll(); }
 
   void botWorksTheForumAfterABrowserSignIn() {
     SignInThroughTheBrowser(QStringLiteral("e2e-user"));
@@ -136,7 +112,7 @@ class EndToEndTest : public QObject {
       QVERIFY(requests[i - 1].requestLine.ends_with(" HTTP/1.0"));
     }
     QCOMPARE(Count(requests, "GET /home.php?mod=task&do=draw&id=5 HTTP/1.1"), 1);
-    auto* log = w().findChild<QAbstractItemView*>(ControlName(kLog));
+    auto* log = this->log();
     // The application, the reward drawn after the first success (its row before that reply's), three replies.
     QCOMPARE(LogRowCount(log), 5);
     QCOMPARE(LogCell(log, 0, 4), QStringLiteral("申请成功"));
@@ -221,7 +197,7 @@ class EndToEndTest : public QObject {
     const std::size_t postsBefore = forum.Posts().size();
     QTest::mouseClick(button(kStartButton), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(forum.Posts().size() > postsBefore, 20000);
-    auto* log = w().findChild<QAbstractItemView*>(ControlName(kLog));
+    auto* log = this->log();
     const int rows = LogRowCount(log);
     const QString errors = label(kErrorCountLabel);
     forum.DropSessions();
@@ -320,7 +296,7 @@ class EndToEndTest : public QObject {
     const int before = app->bot().record().RepliesOn(today);  // this run's replies so far count for today
     w().settingsPanel().OpenMoreSettings();                   // as the settings group's menu does
     QDialog* dialog = nullptr;
-    QTRY_VERIFY((dialog = w().findChild<QDialog*>(ControlName(kMoreSettingsDialog))) != nullptr && dialog->isVisible());
+    QTRY_VERIFY((dialog = drive().Control<QDialog>(kMoreSettingsDialog)) != nullptr && dialog->isVisible());
     dialog->findChild<QSpinBox*>(ControlName(kDailyCapBox))->setValue(before + 2);
     dialog->findChild<QDialogButtonBox*>(ControlName(kMoreSettingsButtons))->button(QDialogButtonBox::Ok)->click();
     QTRY_VERIFY(!dialog->isVisible());
@@ -342,7 +318,7 @@ class EndToEndTest : public QObject {
   void PrintRecord(const char* what) {
     qInfo("%s: the forum's record of requests since the start", what);
     for (const auto& r : forum.Requests()) qInfo("  %s", r.MaskedRequestLine().c_str());
-    auto* log = w().findChild<QAbstractItemView*>(ControlName(kLog));
+    auto* log = this->log();
     qInfo("%s: the last log rows", what);
     for (int i = std::max(0, LogRowCount(log) - 4); i < LogRowCount(log); ++i)
       qInfo("  %s | %s", qPrintable(LogCell(log, i, 2)), qPrintable(LogCell(log, i, 4)));

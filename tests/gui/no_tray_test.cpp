@@ -1,9 +1,8 @@
 // Minimising on a real X display where no tray host runs yet: the window stays
 // minimised with no icon, and moves into the tray once a tray host starts.
 // Run inside scripts/gui-session.sh without TRAY.
-#include "ui/main_window.h"
+#include "shown_window.h"
 #include "ui/tray.h"
-#include "x_display.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -15,27 +14,16 @@
 
 using vantrel::testing::IconsInTray;
 using vantrel::testing::PlaceOf;
-using vantrel::testing::SetWmState;
-using vantrel::testing::WmState;
-using vantrel::ui::MainWindow;
 
 namespace {
 constexpr int kWaitMs = 10000;
 }  // namespace
 
-class NoTrayTest : public QObject {
+class NoTrayTest : public QObject, vantrel::testing::ShownWindow {
   Q_OBJECT
 
  private:
-  std::unique_ptr<MainWindow> w;
   QProcess trayHost;
-
-  quint32 windowId() { return static_cast<quint32>(w->winId()); }
-
-  void minimise() {
-    w->showMinimized();
-    QVERIFY(SetWmState(windowId(), WmState::Iconic));  // the window manager's part
-  }
 
  private slots:
   void initTestCase() {
@@ -43,15 +31,7 @@ class NoTrayTest : public QObject {
     QVERIFY2(!QSystemTrayIcon::isSystemTrayAvailable(), "a tray host already runs on this display");
   }
 
-  void init() {
-    vantrel::ui::Settings s;
-    s.forumBase = QStringLiteral("http://127.0.0.1:9");
-    s.withBrowser = false;
-    w = std::make_unique<MainWindow>(s);
-    w->seams().trimMemory = [] {};
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-  }
+  void init() { ShowWindow(); }
 
   void cleanup() {
     w.reset();

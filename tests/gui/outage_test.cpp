@@ -4,14 +4,11 @@
 // database is down, whose web server refuses connections or that stops
 // answering is waited out with few requests, each attempt one row that says
 // what happened; and the replies the forum took match the success rows.
-#include "forum_server.h"
+#include "forum_window.h"
 #include "log_rows.h"
-#include "net/cookie_store.h"
 #include "net/http.h"
 #include "run_record.h"
-#include "ui/application.h"
 #include "ui/control_name.h"
-#include "window_driver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,17 +29,10 @@ namespace controls = vantrel::controls;
 using namespace vantrel::controls;
 using namespace std::chrono_literals;
 
-class OutageTest : public QObject {
+class OutageTest : public QObject, ForumWindow {
   Q_OBJECT
 
  private:
-  ForumServer forum;
-  std::unique_ptr<vantrel::ui::Application> app;
-
-  vantrel::ui::MainWindow& w() { return app->window(); }
-  QString label(controls::Name name) { return w().findChild<QLabel*>(ControlName(name))->text(); }
-  QPushButton* button(controls::Name name) { return w().findChild<QPushButton*>(ControlName(name)); }
-  QAbstractItemView* log() { return w().findChild<QAbstractItemView*>(ControlName(kLog)); }
   QStringList Statuses() {
     QStringList out;
     for (int i = 0; i < LogRowCount(log()); ++i) out << LogCell(log(), i, 4);
@@ -88,17 +78,12 @@ class OutageTest : public QObject {
     limits.stall = 2000ms;
     limits.total = 4000ms;
     vantrel::net::SetTransferLimits(limits);
-    vantrel::ui::Settings settings;
-    settings.forumBase = QString::fromStdString(forum.BaseUrl());
-    settings.makerSite = QString::fromStdString(forum.MakerUrl());
-    app = std::make_unique<vantrel::ui::Application>(settings);
-    app->window().seams().openAddress = [](const QString&) {};
-    app->window().seams().showMessage = [](const QString&, const QString&) {};
-    app->Start();
+    StartProgram(
+        [](vantrel::ui::MainWindow& window) { window.seams().showMessage = [](const QString&, const QString&) {}; });
     QTRY_VERIFY_WITH_TIMEOUT(w().browserPane().view()->url().path() == QStringLiteral("/forum.php"), 20000);
     // The built-in list comes a second after start: each case sets its own list after it.
-    QTRY_COMPARE_WITH_TIMEOUT(w().findChild<QGroupBox*>(ControlName(kThreadGroup))->title(),
-                              QStringLiteral("帖子号[10234 个]"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(drive().Control<QGroupBox>(kThreadGroup)->title(), QStringLiteral("帖子号[10234 个]"),
+                              20000);
     // Signed in as a user is: the account's session cookie, in the store the browser shares.
     const std::string token = forum.CreateSession("outage-user");
     vantrel::net::Cookie session;
@@ -106,13 +91,12 @@ class OutageTest : public QObject {
     session.name = "vt_auth";
     session.value = token;
     vantrel::net::CookieStore::Instance().Set(session);
-    w().findChild<QCheckBox*>(ControlName(kRecommendCheck))->setChecked(false);
-    w().findChild<QCheckBox*>(ControlName(kSignInCheck))->setChecked(false);
+    drive().SetChecked(kRecommendCheck, false);
+    drive().SetChecked(kSignInCheck, false);
   }
   void cleanupTestCase() {
     if (app) QVERIFY(app->Shutdown(10000ms));
-    app.reset();
-    forum.Stop();
+    StopAll();
   }
   void cleanup() {
     if (QTest::currentTestFailed()) {
@@ -137,7 +121,7 @@ class OutageTest : public QObject {
   void aClosedThreadAndOneWithoutTheRightAreReadFromTheirPages() {
     forum.SetClosedThreads({"8001"});
     forum.SetNoReplyThreads({"8003"});
-    w().findChild<QCheckBox*>(ControlName(kNoRepeatCheck))->setChecked(true);
+    drive().SetChecked(kNoRepeatCheck, true);
     forum.ClearRequests();
     Start(Thread("8001") + "\r\n" + Thread("8003"));
     QTRY_VERIFY_WITH_TIMEOUT(button(kStartButton)->isEnabled(), 30000);  // nothing left to reply to
@@ -147,7 +131,7 @@ class OutageTest : public QObject {
     QCOMPARE(Requests("POST "), 0);
     QCOMPARE(Requests("GET /forum.php?mod=viewthread&tid=8001"), 1);
     QCOMPARE(Requests("GET /forum.php?mod=viewthread&tid=8003"), 1);
-    w().findChild<QCheckBox*>(ControlName(kNoRepeatCheck))->setChecked(false);
+    drive().SetChecked(kNoRepeatCheck, false);
   }
 
   // The current release's database outage: 503 with Retry-After 3600 and its

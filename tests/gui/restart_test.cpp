@@ -11,7 +11,6 @@
 #include "window_driver.h"
 #include "x_display.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -21,7 +20,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
@@ -33,6 +31,7 @@
 
 using vantrel::practice::ForumServer;
 using vantrel::practice::RecordedRequest;
+using vantrel::testing::ProgramWindow;
 using vantrel::ui::ControlName;
 using namespace vantrel::controls;
 
@@ -86,33 +85,6 @@ bool PrivateFolders(const QTemporaryDir& folders, QProcessEnvironment& env) {
   return true;
 }
 
-// Starts the real program against `forum` in the environment `env`; what it
-// prints, out and error together, gathers in `said`.
-bool StartHeard(QProcess& program, const QProcessEnvironment& env, const ForumServer& forum, QByteArray& said) {
-  program.setProcessEnvironment(env);
-  program.setProcessChannelMode(QProcess::MergedChannels);
-  QObject::connect(&program, &QProcess::readyRead, &program, [&] { said += program.readAll(); });
-  program.start(QStringLiteral(VANTREL_PROGRAM),
-                {QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()),
-                 QStringLiteral("--maker-site"), QString::fromStdString(forum.MakerUrl())});
-  return program.waitForStarted(10000);
-}
-
-// A click on 启动 of the real program's window.
-void ClickStart(quint32 window) {
-  vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16), 1);
-}
-
-// The real program's main window once it is shown; 0 before.
-quint32 ProgramWindow() {
-  for (const auto& w : vantrel::testing::WindowTree()) {
-    if (w.name == QStringLiteral("Vantrel1.0") && w.instance == QStringLiteral("vantrel") &&
-        vantrel::testing::PlaceOf(w.id).viewable)
-      return w.id;
-  }
-  return 0;
-}
-
 }  // namespace
 
 class RestartTest : public QObject {
@@ -120,6 +92,20 @@ class RestartTest : public QObject {
 
   QTemporaryDir home;
   ForumServer forum;
+
+  // The real program's command line for this test's forum.
+  QStringList ProgramArguments() const {
+    return {QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()), QStringLiteral("--maker-site"),
+            QString::fromStdString(forum.MakerUrl())};
+  }
+  // The program as main() makes it, in this process, keeping the user's files.
+  vantrel::ui::Settings InProcess() const {
+    vantrel::ui::Settings settings;
+    settings.forumBase = QString::fromStdString(forum.BaseUrl());
+    settings.makerSite = QString::fromStdString(forum.MakerUrl());
+    settings.keepUserData = true;
+    return settings;
+  }
 
  private slots:
   void initTestCase() {
@@ -146,14 +132,10 @@ class RestartTest : public QObject {
     std::string session;
     {
       // Yesterday: the program as main() makes it, in this process.
-      vantrel::ui::Settings settings;
-      settings.forumBase = base;
-      settings.makerSite = QString::fromStdString(forum.MakerUrl());
-      settings.keepUserData = true;
-      vantrel::ui::Application app(settings);
+      vantrel::ui::Application app(InProcess());
       app.window().seams().openAddress = [](const QString&) {};
       app.Start();
-      QTRY_COMPARE_WITH_TIMEOUT(app.window().findChild<QGroupBox*>(ControlName(kThreadGroup))->title(),
+      QTRY_COMPARE_WITH_TIMEOUT(Drive(app.window()).Control<QGroupBox>(kThreadGroup)->title(),
                                 QStringLiteral("帖子号[10234 个]"), 20000);
       vantrel::testing::SignInThroughTheBrowser(app.window().browserPane().view(), base, QStringLiteral("restart-user"),
                                                 true);
@@ -161,10 +143,8 @@ class RestartTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(!ProgramSession().empty(), 20000);
       session = ProgramSession();
 
-      auto* interval = app.window().findChild<QLineEdit*>(ControlName(kReplyIntervalBox));
-      interval->selectAll();
-      QTest::keyClicks(interval, QStringLiteral("3"));
-      QCOMPARE(interval->text(), QStringLiteral("3"));
+      Drive(app.window()).Type(kReplyIntervalBox, "3");
+      QCOMPARE(Drive(app.window()).Control<QLineEdit>(kReplyIntervalBox)->text(), QStringLiteral("3"));
     }
     // The browser writes its cookies to disk in its own time; the next start must find them there.
     QTRY_VERIFY_WITH_TIMEOUT(AnyFileHolds(dataFolder + QStringLiteral("/browser"), QByteArrayLiteral("vt_auth")),
@@ -174,19 +154,8 @@ class RestartTest : public QObject {
 
     // Today: the real program, started afresh.
     forum.ClearRequests();
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(VANTREL_PROGRAM),
-                  {QStringLiteral("--forum-base"), base, QStringLiteral("--maker-site"),
-                   QString::fromStdString(forum.MakerUrl())});
-    QVERIFY(program.waitForStarted(10000));
-    auto finish = qScopeGuard([&] {
-      program.terminate();
-      if (!program.waitForFinished(5000)) {
-        program.kill();
-        program.waitForFinished(5000);
-      }
-    });
+    ProgramWindow program(QProcessEnvironment::systemEnvironment(), ProgramArguments());
+    QVERIFY(program.Start());
 
     // The browser shows the forum's index as the signed-in user, with the kept cookie.
     const std::string cookie = "vt_auth=" + session;
@@ -199,18 +168,9 @@ class RestartTest : public QObject {
 
     // 启动, clicked as a user does; with the interval of yesterday (3 s, not the
     // first-start 20 s) the first reply follows within a few seconds, as that user.
-    quint32 window = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-          for (const auto& w : vantrel::testing::WindowTree()) {
-            if (w.name == QStringLiteral("Vantrel1.0") && w.instance == QStringLiteral("vantrel")) window = w.id;
-          }
-          return window != 0 && vantrel::testing::PlaceOf(window).viewable;
-        }(),
-        20000);
-    const QRect place = vantrel::testing::PlaceOf(window).rect;
+    QTRY_VERIFY_WITH_TIMEOUT(program.FindWindow(), 20000);
     QElapsedTimer sinceClick;
-    vantrel::testing::ClickAt(place.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16), 1);
+    program.Click(kStartButton);
     sinceClick.start();
     std::optional<RecordedRequest> reply;
     QTRY_VERIFY_WITH_TIMEOUT((reply = First(forum.Requests(), "POST /forum.php?mod=post&action=reply")).has_value(),
@@ -238,20 +198,16 @@ class RestartTest : public QObject {
       return n;
     };
     {
-      vantrel::ui::Settings settings;
-      settings.forumBase = base;
-      settings.makerSite = QString::fromStdString(forum.MakerUrl());
-      settings.keepUserData = true;
-      vantrel::ui::Application app(settings);
+      vantrel::ui::Application app(InProcess());
       app.window().seams().openAddress = [](const QString&) {};
       app.Start();
       // Signed in since the day before, by the kept cookie.
       QTRY_VERIFY_WITH_TIMEOUT(!ProgramSession().empty(), 20000);
       Drive(app.window()).SetText(kThreadListBox, threads.join(QStringLiteral("\r\n")).toStdString());
       Drive(app.window()).SetText(kReplyIntervalBox, "1");
-      app.window().findChild<QCheckBox*>(ControlName(kNoRepeatCheck))->setChecked(true);
-      QTest::mouseClick(app.window().findChild<QPushButton*>(ControlName(kStartButton)), Qt::LeftButton);
-      QTRY_COMPARE_WITH_TIMEOUT(app.window().findChild<QLabel*>(ControlName(kWaitLabel))->text(),
+      Drive(app.window()).SetChecked(kNoRepeatCheck, true);
+      Drive(app.window()).Click(kStartButton);
+      QTRY_COMPARE_WITH_TIMEOUT(Drive(app.window()).Control<QLabel>(kWaitLabel)->text(),
                                 QStringLiteral("等待时间：帖子已全部回复,已暂停"), 30000);
       QCOMPARE(repliesOf(), 3);
     }
@@ -265,30 +221,10 @@ class RestartTest : public QObject {
           lines.constData());
 
     forum.ClearRequests();
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(VANTREL_PROGRAM),
-                  {QStringLiteral("--forum-base"), base, QStringLiteral("--maker-site"),
-                   QString::fromStdString(forum.MakerUrl())});
-    QVERIFY(program.waitForStarted(10000));
-    auto finish = qScopeGuard([&] {
-      program.terminate();
-      if (!program.waitForFinished(5000)) {
-        program.kill();
-        program.waitForFinished(5000);
-      }
-    });
-    quint32 window = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-          for (const auto& w : vantrel::testing::WindowTree()) {
-            if (w.name == QStringLiteral("Vantrel1.0") && w.instance == QStringLiteral("vantrel")) window = w.id;
-          }
-          return window != 0 && vantrel::testing::PlaceOf(window).viewable;
-        }(),
-        20000);
-    const QRect place = vantrel::testing::PlaceOf(window).rect;
-    vantrel::testing::ClickAt(place.topLeft() + QPoint(240 + 24 + 40, 16 + 184 + 16), 1);
+    ProgramWindow program(QProcessEnvironment::systemEnvironment(), ProgramArguments());
+    QVERIFY(program.Start());
+    QTRY_VERIFY_WITH_TIMEOUT(program.FindWindow(), 20000);
+    program.Click(kStartButton);
     // 启动 took: the account panel is read at once. A second's interval later the bot finds every thread answered.
     QTRY_VERIFY_WITH_TIMEOUT(First(forum.Requests(), "GET /home.php?mod=spacecp&ac=credit").has_value(), 15000);
     QTest::qWait(5000);
@@ -312,8 +248,6 @@ class RestartTest : public QObject {
     QVERIFY(folders.isValid());
     QProcessEnvironment env;
     QVERIFY(PrivateFolders(folders, env));
-    const QStringList args{QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()),
-                           QStringLiteral("--maker-site"), QString::fromStdString(forum.MakerUrl())};
     auto indexCookie = [&]() -> std::optional<std::string> {
       const std::optional<RecordedRequest> index = First(forum.Requests(), "GET /forum.php ");
       if (!index) return std::nullopt;
@@ -323,49 +257,35 @@ class RestartTest : public QObject {
     // The forum signs the browser in at its first page, with a cookie kept for a day.
     forum.SetAutoSignIn(bySignal ? "end-by-signal" : "end-by-window");
     forum.ClearRequests();
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(VANTREL_PROGRAM), args);
-    QVERIFY(program.waitForStarted(10000));
+    ProgramWindow program(env, ProgramArguments());
+    QVERIFY(program.Start());
     QTRY_VERIFY_WITH_TIMEOUT(indexCookie().has_value(), 30000);
     forum.SetAutoSignIn("");
     QTest::qWait(3000);  // a few seconds, far less than the browser's own 30 s between writes
     QElapsedTimer ending;
     ending.start();
     if (bySignal) {
-      program.terminate();
+      program.process().terminate();
     } else {
-      quint32 window = 0;
-      QTRY_VERIFY_WITH_TIMEOUT((window = ProgramWindow()) != 0, 20000);
-      // A click on the account panel's background gives the window the keyboard; then Esc.
-      vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(8 + 200, 16 + 210), 1);
+      QTRY_VERIFY_WITH_TIMEOUT(program.FindWindow(), 20000);
+      // A click on the account panel, where no control takes the keyboard, gives it to the window; then Esc.
+      program.Click(kAccountGroup);
       QTest::qWait(300);
-      vantrel::testing::RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+      program.Key(QStringLiteral("Escape"));
     }
-    QVERIFY(program.waitForFinished(15000));
+    QVERIFY(program.process().waitForFinished(15000));
     qInfo("ended in %lld ms; the browser's folder holds the session: %s", static_cast<long long>(ending.elapsed()),
           AnyFileHolds(folders.filePath(QStringLiteral("XDG_DATA_HOME/vantrel/vantrel/browser")),
                        QByteArrayLiteral("vt_auth"))
               ? "yes"
               : "no");
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process().exitCode(), 0);
 
     // The next start: its first page carries the kept session.
     forum.ClearRequests();
-    QProcess again;
-    again.setProcessEnvironment(env);
-    again.setProcessChannelMode(QProcess::ForwardedChannels);
-    again.start(QStringLiteral(VANTREL_PROGRAM), args);
-    QVERIFY(again.waitForStarted(10000));
-    auto finish = qScopeGuard([&] {
-      again.terminate();
-      if (!again.waitForFinished(10000)) {
-        again.kill();
-        again.waitForFinished(5000);
-      }
-    });
+    ProgramWindow again(env, ProgramArguments());
+    QVERIFY(again.Start());
     QTRY_VERIFY_WITH_TIMEOUT(indexCookie().has_value(), 30000);
     QVERIFY2(indexCookie()->find("vt_auth=") != std::string::npos, "the sign-in was lost at the end");
   }
@@ -403,39 +323,33 @@ class RestartTest : public QObject {
     }
     auto signedInNoMore = qScopeGuard([&] { forum.SetAutoSignIn(""); });
     forum.ClearRequests();
-    QProcess program;
-    QByteArray said;
-    QVERIFY(StartHeard(program, env, forum, said));
-    auto stopped = qScopeGuard([&] {
-      if (program.state() == QProcess::NotRunning) return;
-      program.kill();
-      program.waitForFinished(5000);
-    });
-    quint32 window = 0;
+    ProgramWindow program(env, ProgramArguments(), ProgramWindow::Output::Heard);
+    QVERIFY(program.Start());
     if (byWindow) {
-      QTRY_VERIFY_WITH_TIMEOUT((window = ProgramWindow()) != 0, 20000);
+      QTRY_VERIFY_WITH_TIMEOUT(program.FindWindow(), 20000);
     } else {
-      QTRY_VERIFY_WITH_TIMEOUT(said.contains("no settings kept"), 20000);
+      QTRY_VERIFY_WITH_TIMEOUT(program.said().contains("no settings kept"), 20000);
     }
     if (running) {
       // Signed in by the forum's first page, then 启动: replies a second apart.
       QTRY_VERIFY_WITH_TIMEOUT(First(forum.Requests(), "GET /forum.php ").has_value(), 30000);
       QTest::qWait(300);
-      ClickStart(window);
+      program.Click(kStartButton);
       QTRY_VERIFY_WITH_TIMEOUT(First(forum.Requests(), "GET /forum.php?mod=viewthread").has_value(), 20000);
     }
     if (afterMs > 0) QTest::qWait(afterMs);
     QElapsedTimer ending;
     ending.start();
     if (byWindow) {
-      QVERIFY(vantrel::testing::CloseWindow(window));
+      QVERIFY(program.Close());
     } else {
-      program.terminate();
+      program.process().terminate();
     }
-    QVERIFY(program.waitForFinished(15000));
-    said += program.readAll();
+    QVERIFY(program.process().waitForFinished(15000));
+    const QByteArray& said = program.said();
     qInfo("ended %d ms after, in %lld ms", afterMs, static_cast<long long>(ending.elapsed()));
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, said.constData());
+    QVERIFY2(program.process().exitStatus() == QProcess::NormalExit && program.process().exitCode() == 0,
+             said.constData());
     QVERIFY(ending.elapsed() < 6000);  // the end never waits past its limit
     QVERIFY2(!said.contains("ERROR: AddressSanitizer") && !said.contains("runtime error"), said.constData());
     QVERIFY2(!said.contains("had not ended"), said.constData());
@@ -455,12 +369,10 @@ class RestartTest : public QObject {
       kept.setValue(QStringLiteral("numbers/") + ControlName(kReplyIntervalBox), QStringLiteral("1"));
     }
     forum.ClearRequests();
-    QProcess program;
-    QByteArray said;
-    QVERIFY(StartHeard(program, env, forum, said));
-    quint32 window = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((window = ProgramWindow()) != 0, 20000);
-    ClickStart(window);
+    ProgramWindow program(env, ProgramArguments(), ProgramWindow::Output::Heard);
+    QVERIFY(program.Start());
+    QTRY_VERIFY_WITH_TIMEOUT(program.FindWindow(), 20000);
+    program.Click(kStartButton);
     // A guest: the credit page read at 启动 says nobody is signed in; the bot pauses and its message opens.
     QTRY_VERIFY_WITH_TIMEOUT(First(forum.Requests(), "GET /home.php?mod=spacecp&ac=credit").has_value(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -472,11 +384,12 @@ class RestartTest : public QObject {
         20000);
     QElapsedTimer ending;
     ending.start();
-    program.terminate();
-    QVERIFY(program.waitForFinished(15000));
-    said += program.readAll();
+    program.process().terminate();
+    QVERIFY(program.process().waitForFinished(15000));
+    const QByteArray& said = program.said();
     qInfo("ended with the message open in %lld ms", static_cast<long long>(ending.elapsed()));
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, said.constData());
+    QVERIFY2(program.process().exitStatus() == QProcess::NormalExit && program.process().exitCode() == 0,
+             said.constData());
     QVERIFY2(!said.contains("had not ended"), said.constData());
     QVERIFY(ending.elapsed() < 3000);
   }
@@ -496,8 +409,6 @@ class RestartTest : public QObject {
       kept.setValue(QStringLiteral("numbers/") + ControlName(kReplyIntervalBox), QStringLiteral("1"));
       kept.setValue(QStringLiteral("numbers/") + ControlName(kRestAfterBox), QStringLiteral("0"));
     }
-    const QStringList args{QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()),
-                           QStringLiteral("--maker-site"), QString::fromStdString(forum.MakerUrl())};
     const std::string user = "killed-mid-run";
     auto accepted = [&] {
       int n = 0;
@@ -506,31 +417,23 @@ class RestartTest : public QObject {
     };
     forum.SetAutoSignIn(user);
     forum.ClearRequests();
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(VANTREL_PROGRAM), args);
-    QVERIFY(program.waitForStarted(10000));
-    auto killed = qScopeGuard([&] {
-      program.kill();
-      program.waitForFinished(5000);
-    });
+    ProgramWindow program(env, ProgramArguments());
+    QVERIFY(program.Start());
     QTRY_VERIFY_WITH_TIMEOUT(First(forum.Requests(), "GET /forum.php ").has_value(), 30000);
     // Signed in by the front page before 启动: a run started signed out pauses at once.
     QTRY_VERIFY_WITH_TIMEOUT(AccountReadSignedIn(forum.Requests()), 30000);
     forum.SetAutoSignIn("");
-    quint32 window = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((window = ProgramWindow()) != 0, 20000);
-    ClickStart(window);
+    QTRY_VERIFY_WITH_TIMEOUT(program.FindWindow(), 20000);
+    program.Click(kStartButton);
     QTRY_VERIFY_WITH_TIMEOUT(accepted() >= 4, 30000);
     // The user adds a thread to the list; it is kept half a second later,
     // about when the kill comes, somewhere inside a cycle.
-    vantrel::testing::ClickAt(vantrel::testing::PlaceOf(window).rect.topLeft() + QPoint(8 + 8 + 100, 232 + 24 + 88), 1);
-    vantrel::testing::RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+End")});
-    vantrel::testing::RunTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("9999999")});
+    program.Click(kThreadListBox);
+    program.Key(QStringLiteral("ctrl+End"));
+    program.Type(QStringLiteral("9999999"));
     QTest::qWait(530);
-    program.kill();
-    QVERIFY(program.waitForFinished(5000));
+    program.process().kill();
+    QVERIFY(program.process().waitForFinished(5000));
     const int replies = accepted();
 
     // The kept list is the one before the edit (none was kept) or the one after it, whole.
@@ -573,24 +476,14 @@ class RestartTest : public QObject {
     // The next start with the same folders: the kept interval, and the log goes on where it was.
     forum.SetAutoSignIn(user);
     forum.ClearRequests();
-    QProcess again;
-    again.setProcessEnvironment(env);
-    again.setProcessChannelMode(QProcess::ForwardedChannels);
-    again.start(QStringLiteral(VANTREL_PROGRAM), args);
-    QVERIFY(again.waitForStarted(10000));
-    auto finish = qScopeGuard([&] {
-      again.terminate();
-      if (!again.waitForFinished(10000)) {
-        again.kill();
-        again.waitForFinished(5000);
-      }
-    });
-    QTRY_VERIFY_WITH_TIMEOUT((window = ProgramWindow()) != 0, 20000);
+    ProgramWindow again(env, ProgramArguments());
+    QVERIFY(again.Start());
+    QTRY_VERIFY_WITH_TIMEOUT(again.FindWindow(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(AccountReadSignedIn(forum.Requests()), 30000);
-    ClickStart(window);
+    again.Click(kStartButton);
     QTRY_VERIFY_WITH_TIMEOUT(accepted() >= replies + 2, 30000);
-    again.terminate();
-    QVERIFY(again.waitForFinished(10000));
+    again.process().terminate();
+    QVERIFY(again.process().waitForFinished(10000));
     forum.SetAutoSignIn("");
     QVERIFY(day.open(QIODevice::ReadOnly));
     const QByteArray after = day.readAll();

@@ -2,7 +2,6 @@
 // answers at once, and the forum page follows the update check's deadline.
 #include "forum_server.h"
 #include "ui/application.h"
-#include "ui/control_name.h"
 #include "window_driver.h"
 
 #include <QApplication>
@@ -15,7 +14,6 @@
 #include <memory>
 
 using vantrel::practice::ForumServer;
-using vantrel::ui::ControlName;
 
 class StartupTest : public QObject {
   Q_OBJECT
@@ -37,7 +35,7 @@ class StartupTest : public QObject {
     settings.makerSite = QString::fromStdString(forum.MakerUrl());
     settings.updateCheckMs = 3000;
     vantrel::ui::Application app(settings);
-    auto* check = app.window().findChild<QCheckBox*>(ControlName(vantrel::controls::kNoRepeatCheck));
+    auto* check = Drive(app.window()).Control<QCheckBox>(vantrel::controls::kNoRepeatCheck);
     QVERIFY(check != nullptr);
     QElapsedTimer clock;
     clock.start();

@@ -3,14 +3,11 @@
 // guest's page, its answers, task list, recommendation and credit pages. The
 // user signs in inside the embedded browser; the forum's record of requests
 // shows what the program sent.
-#include "forum_server.h"
+#include "forum_window.h"
 #include "log_rows.h"
-#include "net/cookie_store.h"
 #include "run_record.h"
-#include "ui/application.h"
 #include "ui/control_name.h"
 #include "ui/files/default_replies.h"
-#include "window_driver.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -43,25 +40,13 @@ const QString kSignedOutMessage =
 
 }  // namespace
 
-class StockForumTest : public QObject {
+class StockForumTest : public QObject, ForumWindow {
   Q_OBJECT
 
  private:
-  ForumServer forum;
-  std::unique_ptr<vantrel::ui::Application> app;
-
-  vantrel::ui::MainWindow& w() { return app->window(); }
-  QString label(controls::Name name) { return w().findChild<QLabel*>(ControlName(name))->text(); }
-  QPushButton* button(controls::Name name) { return w().findChild<QPushButton*>(ControlName(name)); }
-  QAbstractItemView* log() { return w().findChild<QAbstractItemView*>(ControlName(kLog)); }
   QString thread(const char* tid) {
     return QString::fromStdString(forum.BaseUrl()) + QStringLiteral("/forum.php?mod=viewthread&tid=") +
            QLatin1String(tid) + QStringLiteral("&extra=page%3D1");
-  }
-  std::string Session() {
-    for (const auto& c : vantrel::net::CookieStore::Instance().All())
-      if (c.name == "vt_auth") return c.value;
-    return {};
   }
   // What a script of the page in the browser gives back, once it has.
   QVariant Script(const QString& script) {
@@ -101,19 +86,11 @@ class StockForumTest : public QObject {
     forum.SetSignInTask(1);  // the forum's sign-in task is not number 5
     QVERIFY(forum.Start(0));
     QVERIFY(forum.StartMakerSite(0));
-    vantrel::ui::Settings settings;
-    settings.forumBase = QString::fromStdString(forum.BaseUrl());
-    settings.makerSite = QString::fromStdString(forum.MakerUrl());
-    app = std::make_unique<vantrel::ui::Application>(settings);
-    app->window().seams().openAddress = [](const QString&) {};
-    app->Start();
+    StartProgram();
     QTRY_VERIFY_WITH_TIMEOUT(Count(forum.Requests(), "GET /forum.php HTTP/1.1") >= 1, 20000);
   }
 
-  void cleanupTestCase() {
-    app.reset();
-    forum.Stop();
-  }
+  void cleanupTestCase() { StopAll(); }
 
   // The forum's front page is wider than the browser: its sign-in form comes
   // into view by itself, and signing in there names the account in the panel.
@@ -144,7 +121,7 @@ class StockForumTest : public QObject {
     Drive(w()).SetText(kReplyTextBox, "好帖👍支持一下楼主");
     Drive(w()).SetText(kReplyIntervalBox, "1");
     Drive(w()).SetText(kRestAfterBox, "0");
-    w().findChild<QCheckBox*>(ControlName(kNoRepeatCheck))->setChecked(true);
+    drive().SetChecked(kNoRepeatCheck, true);
     forum.ClearRequests();
     QTest::mouseClick(button(kStartButton), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(label(kWaitLabel).endsWith(QStringLiteral(",已暂停")), 30000);
@@ -170,7 +147,7 @@ class StockForumTest : public QObject {
     contents.sort();
     QCOMPARE(contents, (QStringList{QStringLiteral("好帖&#128077;支持一下楼主"), QStringLiteral("好帖👍支持一下楼主")}));
     QVERIFY(Statuses(0).contains(QStringLiteral("抱歉，指定的主题不存在或已被删除或正在被审核")));
-    w().findChild<QCheckBox*>(ControlName(kNoRepeatCheck))->setChecked(false);
+    drive().SetChecked(kNoRepeatCheck, false);
   }
 
   // GBK pages state a least length of 10 bytes: 4 Chinese characters (8
@@ -251,7 +228,7 @@ class StockForumTest : public QObject {
   void theSignInTaskIsPickedByItsName() {
     w().settingsPanel().OpenMoreSettings();
     QDialog* dialog = nullptr;
-    QTRY_VERIFY((dialog = w().findChild<QDialog*>(ControlName(kMoreSettingsDialog))) != nullptr && dialog->isVisible());
+    QTRY_VERIFY((dialog = drive().Control<QDialog>(kMoreSettingsDialog)) != nullptr && dialog->isVisible());
     auto* number = dialog->findChild<QSpinBox*>(ControlName(kSignInTaskBox));
     QCOMPARE(number->value(), 5);
     auto* tasks = dialog->findChild<QComboBox*>(ControlName(kForumTasksBox));

@@ -7,11 +7,10 @@
 #include "bot/bot.h"
 #include "net/text.h"
 #include "practice-forum/forum_server.h"
+#include "shown_window.h"
 #include "ui/control_name.h"
-#include "ui/main_window.h"
 #include "ui/more_settings_dialog.h"
 #include "window_driver.h"
-#include "x_display.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,12 +29,12 @@
 using vantrel::testing::ClickAt;
 using vantrel::testing::IconsInTray;
 using vantrel::testing::PlaceOf;
+using vantrel::testing::ProgramWindow;
 using vantrel::testing::SetWmState;
 using vantrel::testing::WindowTree;
 using vantrel::testing::WmState;
 using vantrel::testing::XWindow;
 using vantrel::ui::ControlName;
-using vantrel::ui::MainWindow;
 namespace controls = vantrel::controls;
 using namespace vantrel::controls;
 
@@ -55,24 +54,13 @@ bool CentredOnScreen(quint32 window) {
 
 }  // namespace
 
-class TrayTest : public QObject {
+class TrayTest : public QObject, vantrel::testing::ShownWindow {
   Q_OBJECT
 
  private:
-  std::unique_ptr<MainWindow> w;
   QString instance;  // the class name X shows for this process's windows
 
-  quint32 windowId() { return static_cast<quint32>(w->winId()); }
   QVector<XWindow> ourIcons() { return IconsInTray(instance); }
-
-  void minimise(const QString& how) {
-    if (how == u"showMinimized") {
-      w->showMinimized();
-    } else {
-      w->setWindowState(w->windowState() | Qt::WindowMinimized);
-    }
-    QVERIFY(SetWmState(windowId(), WmState::Iconic));  // the window manager's part
-  }
 
   // Shown again: the window manager's part of mapping it, then it must stay.
   void expectStaysShown() {
@@ -99,13 +87,8 @@ class TrayTest : public QObject {
   }
 
   void init() {
-    vantrel::ui::Settings s;
-    s.forumBase = QStringLiteral("http://127.0.0.1:9");
-    s.withBrowser = false;
-    w = std::make_unique<MainWindow>(s);
-    w->seams().trimMemory = [] {};
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    ShowWindow();
+    if (QTest::currentTestFailed()) return;
     // X names our windows by the program's name; the main window shows it.
     QTRY_VERIFY_WITH_TIMEOUT(PlaceOf(windowId()).viewable, kWaitMs);
     instance = vantrel::testing::InstanceOf(windowId());
@@ -297,8 +280,8 @@ class TrayTest : public QObject {
       ++messagesClosed;
     };
     Drive(w).SetText(kThreadListBox, "http://127.0.0.1:9/forum.php?mod=viewthread&tid=1");
-    w->findChild<QCheckBox*>(ControlName(kSignInCheck))->setChecked(false);
-    w->findChild<QCheckBox*>(ControlName(kNoRepeatCheck))->setChecked(true);
+    Drive(w).SetChecked(kSignInCheck, false);
+    Drive(w).SetChecked(kNoRepeatCheck, true);
     if (inTray) QVERIFY(!minimiseToTray().isNull());
     QCOMPARE(w->isHidden(), inTray);
 
@@ -329,31 +312,14 @@ class TrayTest : public QObject {
     QTemporaryDir cache;
     QVERIFY(cache.isValid());
 
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
     // What the program keeps goes to the same private folder.
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), cache.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), cache.filePath(QStringLiteral("data")));
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(VANTREL_PROGRAM),
-                  {QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()),
-                   QStringLiteral("--maker-site"), QString::fromStdString(forum.MakerUrl())});
-    QVERIFY(program.waitForStarted(kWaitMs));
-    auto stop = qScopeGuard([&program] {
-      if (program.state() != QProcess::NotRunning) {
-        program.kill();
-        program.waitForFinished(kWaitMs);
-      }
-    });
-
-    auto mainWindow = [] {
-      for (const XWindow& x : WindowTree()) {
-        if (x.name == u"Vantrel1.0" && x.instance == u"vantrel") return x.id;
-      }
-      return quint32{0};
-    };
+    ProgramWindow program(env, {QStringLiteral("--forum-base"), QString::fromStdString(forum.BaseUrl()),
+                                QStringLiteral("--maker-site"), QString::fromStdString(forum.MakerUrl())});
+    QVERIFY(program.Start());
     // Up and running once its browser box has asked the forum for its page.
     auto browserAsked = [&forum] {
       for (const auto& r : forum.Requests()) {
@@ -362,8 +328,8 @@ class TrayTest : public QObject {
       return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(browserAsked(), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(mainWindow() != 0 && PlaceOf(mainWindow()).viewable, kWaitMs);
-    const quint32 main = mainWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(program.FindWindow(), kWaitMs);
+    const quint32 main = program.Window();
 
     QVERIFY(SetWmState(main, WmState::Iconic));
     QTRY_VERIFY_WITH_TIMEOUT(!PlaceOf(main).viewable, kWaitMs);
@@ -387,11 +353,11 @@ class TrayTest : public QObject {
     // Three items of one height: the last holds the lowest third.
     ClickAt(QPoint(menu.screenRect.center().x(), menu.screenRect.top() + menu.screenRect.height() * 5 / 6), 1);
 
-    QVERIFY(program.waitForFinished(kWaitMs));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(program.process().waitForFinished(kWaitMs));
+    QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process().exitCode(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(IconsInTray(QStringLiteral("vantrel")).isEmpty(), kWaitMs);
-    QVERIFY(mainWindow() == 0);
+    QVERIFY(!program.HasWindow());
   }
 };
 

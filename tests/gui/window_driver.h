@@ -3,6 +3,8 @@
 // The window's controls by their layout names, as a user or a tool finds
 // them: texts in UTF-8, edit boxes with "\r\n" between lines. Each operation
 // runs on the window's thread and is done when it returns, from any thread.
+// In the test's own process it clicks and types through the widgets; the real
+// program, started as its own process, is driven from outside (ProgramWindow).
 #include "ui/bot_view.h"
 #include "ui/box_text.h"
 #include "ui/browser_pane.h"
@@ -22,6 +24,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -31,6 +37,34 @@
 class WindowDriver {
  public:
   explicit WindowDriver(vantrel::ui::MainWindow& window) : w_(window) {}
+
+  // The control named so, as its own type; null when there is none of that type.
+  template <typename T = QWidget>
+  T* Control(std::string_view name) {
+    T* out = nullptr;
+    Run([&] { out = qobject_cast<T*>(Find(name)); });
+    return out;
+  }
+  // A click with the left button on the control, through the widget.
+  void Click(std::string_view control) {
+    Run([&] {
+      if (QWidget* c = Find(control)) QTest::mouseClick(c, Qt::LeftButton);
+    });
+  }
+  // Keys typed into the focused box: what there was selected first, so the text replaces it.
+  void Type(std::string_view box, std::string_view text) {
+    Run([&] {
+      QWidget* c = Find(box);
+      if (c == nullptr) return;
+      if (auto* line = qobject_cast<QLineEdit*>(c)) line->selectAll();
+      QTest::keyClicks(c, vantrel::ui::FromUtf8(text));
+    });
+  }
+  void SetChecked(std::string_view checkBox, bool checked) {
+    Run([&] {
+      if (auto* c = qobject_cast<QCheckBox*>(Find(checkBox))) c->setChecked(checked);
+    });
+  }
 
   std::string ReadText(std::string_view box) {
     std::string out;
@@ -157,3 +191,47 @@ class WindowDriver {
 inline WindowDriver Drive(vantrel::ui::MainWindow& w) { return WindowDriver(w); }
 inline WindowDriver Drive(vantrel::ui::MainWindow* w) { return WindowDriver(*w); }
 inline WindowDriver Drive(const std::unique_ptr<vantrel::ui::MainWindow>& w) { return WindowDriver(*w); }
+
+namespace vantrel::testing {
+
+// The real program as a user starts it, a process of its own, driven through
+// the X display: real pointer clicks at a control's place in the layout's
+// table and real keys. Whatever way a test ends, the program ends with it:
+// asked first, then killed.
+class ProgramWindow {
+ public:
+  // Forwarded: what it prints goes to the test's own output. Heard: out and
+  // error gather in said(), for the test to read.
+  enum class Output { Forwarded, Heard };
+  ProgramWindow(const QProcessEnvironment& env, const QStringList& args, Output output = Output::Forwarded);
+  ~ProgramWindow();
+  ProgramWindow(const ProgramWindow&) = delete;
+  ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+  // True once the program started.
+  bool Start();
+  // True once its main window shows on the display; the window is kept for the calls below.
+  bool FindWindow();
+  quint32 Window() const { return window_; }
+  // True while any main window of the program exists on the display, shown or not.
+  static bool HasWindow();
+  // A real click on the control of the shown window: 1 left, 3 right.
+  void Click(controls::Name control, int button = 1);
+  // Keys as xdotool names them ("Escape", "ctrl+End"), and text typed key by key.
+  void Key(const QString& keys);
+  void Type(const QString& text);
+  // The window manager's close button; true once the display took it.
+  bool Close();
+
+  QProcess& process() { return program_; }
+  // What the program printed so far, when heard; the rest is taken in once it has ended.
+  QByteArray& said();
+
+ private:
+  QProcess program_;
+  QStringList args_;
+  QByteArray said_;
+  quint32 window_ = 0;
+};
+
+}  // namespace vantrel::testing
