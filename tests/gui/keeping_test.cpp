@@ -434,6 +434,24 @@ class KeepingTest : public QObject {
     QCOMPARE(Drive(w).ReadText(kThreadListBox), list);
   }
 
+  // 内存优化 kept off is off from the start: the trim follows what the
+  // window restored, not what a first start shows.
+  void memoryTrimKeptOffIsOffFromTheStart() {
+    QVERIFY(vantrel::ui::Paths::MakePrivateFolder(configFolder()));
+    QSettings(settingsFile(), QSettings::IniFormat)
+        .setValue(vantrel::ui::KeptKey(vantrel::bot::SettingId::kTrimMemory), false);
+    open();
+    QVERIFY(!find<QCheckBox>(kTrimMemoryCheck)->isChecked());
+    int trims = 0;
+    w->seams().trimMemory = [&trims] { ++trims; };
+    w->seams().anonymousBytes = [] { return std::size_t{64} << 20; };  // grown enough to be worth a trim
+    QTest::qWait(1200);                                                // more than two ticks of the trim's timer
+    QCOMPARE(trims, 0);
+    find<QCheckBox>(kTrimMemoryCheck)->setChecked(true);
+    QTRY_COMPARE_WITH_TIMEOUT(trims, 1, 2000);
+    w->seams().trimMemory = [] {};
+  }
+
   void moreSettingsComeBackInTheNextWindow() {
     open();
     QCOMPARE(w->settingsPanel().CurrentSettings().signInTask, 5);  // the forum's usual task at a first start
