@@ -4,7 +4,8 @@
 // window's values (WriteKeptSettings).
 //
 // Reading never crashes or hangs; what it gives is usable: numbers of 1 to 9
-// ASCII digits, limits within their ranges, reply texts that read as UTF-8.
+// ASCII digits, limits and the boards' pages within their ranges, boards
+// above 0 and each once, reply texts that read as UTF-8.
 // What the program keeps of what it read comes back at the next start: the
 // values written are all read back as usable and the same, the reply texts'
 // bytes unchanged. So do reply texts of any bytes the user may put in the box.
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,10 +49,19 @@ void CheckUsable(const ui::KeptValues& read) {
     for (const QChar c : *number)
       if (c < u'0' || c > u'9') Fail("a number box's value that is not digits");
   }
-  const int limits[] = {read.more.spreadPercent, read.more.dailyCap, read.more.signInTask};
-  const bot::SettingId ids[] = {bot::SettingId::kSpread, bot::SettingId::kDailyCap, bot::SettingId::kSignInTask};
-  for (std::size_t i = 0; i < std::size(ids); ++i)
-    if (limits[i] < 0 || limits[i] > bot::Setting(ids[i]).upper) Fail("a limit out of its range");
+  for (std::size_t i = 0; i < std::size(bot::kSettingTable); ++i) {
+    const bot::SettingRow& s = bot::kSettingTable[i];
+    if (read.boxes[i] && s.kind != bot::SettingKind::kBox) Fail("a number box's value for another kind");
+    if (read.checks[i] && s.kind != bot::SettingKind::kCheck) Fail("a check box's value for another kind");
+    if (!read.limits[i]) continue;
+    if (s.kind != bot::SettingKind::kLimit) Fail("a limit's value for another kind");
+    if (*read.limits[i] < 0 || *read.limits[i] > s.upper) Fail("a limit out of its range");
+  }
+  const bot::BoardSettings& b = read.boards;
+  if (b.pages < bot::BoardSettings::kFewestPages || b.pages > bot::BoardSettings::kMostPages)
+    Fail("the boards' pages out of their range");
+  for (const int fid : b.boards)
+    if (fid <= 0 || std::count(b.boards.begin(), b.boards.end(), fid) != 1) Fail("a board that is no board, or twice");
   if (read.replyBytes && !fuzzing::IsUtf8(RepliesOf(*read.replyBytes))) Fail("the kept reply texts are not UTF-8");
 }
 
@@ -72,7 +83,9 @@ void CheckKeptComesBack(ui::KeptValues held) {
   if (!again.unusable.isEmpty()) Fail("a value the program wrote reads back as unusable");
   if (again.boxes != held.boxes) Fail("a number box's value did not come back");
   if (again.checks != held.checks) Fail("a check box's value did not come back");
-  if (!(again.more == held.more)) Fail("a limit did not come back");
+  if (again.limits != held.limits) Fail("a limit did not come back");
+  if (again.boards != held.boards) Fail("the boards' settings did not come back");
+  if (again.forumAddress != held.forumAddress) Fail("the forum's address did not come back");
   if (again.replyBytes != held.replyBytes) Fail("the reply texts' bytes did not come back");
   if (net::FileBytesOf(RepliesOf(*again.replyBytes)) != held.replyBytes->toStdString())
     Fail("keeping the reply texts again changes their bytes");

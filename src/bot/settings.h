@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace vantrel::bot {
@@ -30,9 +29,10 @@ constexpr int FirstValue(SettingId id);
 // reads them again when its list is used up (off at first start).
 struct BoardSettings {
   static constexpr int kFirstPages = 2;
+  static constexpr int kFewestPages = 1;
   static constexpr int kMostPages = 10;
   std::vector<int> boards;     // board numbers (fid), in the user's order
-  int pages = kFirstPages;     // pages of each board, 1 to kMostPages
+  int pages = kFirstPages;     // pages of each board, kFewestPages to kMostPages
   bool newestThreads = false;  // newest threads first, else the board's own order (newest reply)
   bool pinned = false;         // 含置顶: pinned threads too
   bool refill = false;         // 列表用完时重新读取版块
@@ -65,22 +65,19 @@ struct Settings {
   std::shared_ptr<const std::string> replyTexts = std::make_shared<const std::string>();
 };
 
-// How the window edits a setting and how settings.ini keeps it.
+// How a setting is edited; the window's binding names the control, and the
+// settings file its key.
 enum class SettingKind {
-  kBox,    // a numeric box: its text, 1 to 9 ASCII digits when kept; its adjuster keeps to the range
-  kCheck,  // a check box: "true" or "false"
+  kBox,    // a numeric box: its text; its adjuster keeps to the range
+  kCheck,  // a check box: 0 or 1
   kLimit,  // a limit of 更多设置: a number within the range
 };
 
-// One setting, declared once: where settings.ini keeps it (keys as older
-// files have them), what a first start shows, the range its adjuster or its
-// dialog box keeps to, the field of Settings it fills, and the layout name of
-// the control that edits it (empty for a limit, which only 更多设置 shows).
+// One setting, declared once: what a first start shows, the range its
+// adjuster or its dialog box keeps to, and the field of Settings it fills.
 struct SettingRow {
   SettingId id;
   SettingKind kind;
-  std::string_view key;
-  std::string_view control;
   int first;
   int lower;
   int upper;
@@ -89,22 +86,18 @@ struct SettingRow {
 };
 
 inline constexpr SettingRow kSettingTable[] = {
-    {SettingId::kReplyInterval, SettingKind::kBox, "numbers/编辑框1", "编辑框1", 20, 20, 300,
-     &Settings::intervalSeconds, nullptr},
-    {SettingId::kAccountInterval, SettingKind::kBox, "numbers/编辑框6", "编辑框6", 60, 30, 100,
-     &Settings::accountIntervalSeconds, nullptr},
-    {SettingId::kRestAfter, SettingKind::kBox, "numbers/编辑框3", "编辑框3", 20, 0, 100, &Settings::restAfter, nullptr},
-    {SettingId::kRestLength, SettingKind::kBox, "numbers/编辑框4", "编辑框4", 120, 0, 400, &Settings::restSeconds,
-     nullptr},
-    {SettingId::kNoRepeat, SettingKind::kCheck, "checks/选择框1", "选择框1", 0, 0, 1, nullptr, &Settings::noRepeat},
-    {SettingId::kRandomText, SettingKind::kCheck, "checks/选择框2", "选择框2", 1, 0, 1, nullptr, &Settings::randomText},
-    {SettingId::kRecommend, SettingKind::kCheck, "checks/选择框3", "选择框3", 1, 0, 1, nullptr, &Settings::recommend},
-    {SettingId::kSignIn, SettingKind::kCheck, "checks/选择框4", "选择框4", 1, 0, 1, nullptr, &Settings::signIn},
-    {SettingId::kTrimMemory, SettingKind::kCheck, "checks/选择框5", "选择框5", 1, 0, 1, nullptr, &Settings::trimMemory},
-    {SettingId::kSpread, SettingKind::kLimit, "more/spread_percent", "", 0, 0, 90, &Settings::spreadPercent, nullptr},
-    {SettingId::kDailyCap, SettingKind::kLimit, "more/daily_cap", "", 0, 0, 100000, &Settings::dailyCap, nullptr},
-    {SettingId::kSignInTask, SettingKind::kLimit, "more/sign_in_task", "", 5, 1, 1000000, &Settings::signInTask,
-     nullptr},
+    {SettingId::kReplyInterval, SettingKind::kBox, 20, 20, 300, &Settings::intervalSeconds, nullptr},
+    {SettingId::kAccountInterval, SettingKind::kBox, 60, 30, 100, &Settings::accountIntervalSeconds, nullptr},
+    {SettingId::kRestAfter, SettingKind::kBox, 20, 0, 100, &Settings::restAfter, nullptr},
+    {SettingId::kRestLength, SettingKind::kBox, 120, 0, 400, &Settings::restSeconds, nullptr},
+    {SettingId::kNoRepeat, SettingKind::kCheck, 0, 0, 1, nullptr, &Settings::noRepeat},
+    {SettingId::kRandomText, SettingKind::kCheck, 1, 0, 1, nullptr, &Settings::randomText},
+    {SettingId::kRecommend, SettingKind::kCheck, 1, 0, 1, nullptr, &Settings::recommend},
+    {SettingId::kSignIn, SettingKind::kCheck, 1, 0, 1, nullptr, &Settings::signIn},
+    {SettingId::kTrimMemory, SettingKind::kCheck, 1, 0, 1, nullptr, &Settings::trimMemory},
+    {SettingId::kSpread, SettingKind::kLimit, 0, 0, 90, &Settings::spreadPercent, nullptr},
+    {SettingId::kDailyCap, SettingKind::kLimit, 0, 0, 100000, &Settings::dailyCap, nullptr},
+    {SettingId::kSignInTask, SettingKind::kLimit, 5, 1, 1000000, &Settings::signInTask, nullptr},
 };
 
 constexpr const SettingRow& Setting(SettingId id) {

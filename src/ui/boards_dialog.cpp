@@ -47,8 +47,8 @@ BoardsDialog::BoardsDialog(bot::BoardSettings chosen, Hooks hooks, QWidget* pare
   boards_->setObjectName(ControlName(kBoardsList));
   boards_->setMinimumSize(320, 200);
   pages_->setObjectName(ControlName(kBoardPagesBox));
-  pages_->setRange(1, bot::BoardSettings::kMostPages);
-  pages_->setValue(std::clamp(chosen_.pages, 1, bot::BoardSettings::kMostPages));
+  pages_->setRange(bot::BoardSettings::kFewestPages, bot::BoardSettings::kMostPages);
+  pages_->setValue(std::clamp(chosen_.pages, bot::BoardSettings::kFewestPages, bot::BoardSettings::kMostPages));
   pages_->setSuffix(QStringLiteral(" 页"));
   order_->setObjectName(ControlName(kBoardOrderBox));
   order_->addItem(QStringLiteral("最新回复"));

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "bot/settings.h"
-
 #include <string_view>
 
-// Every control and timer of the window, named once by its layout name (the
-// controls that edit a setting, in the table of settings). The window gives
-// each control this object name, for accessibility, the tests and the tools;
-// settings.ini keys the settings by it.
+// Every control and timer of the window, named once by its layout name (which
+// control edits which setting: ui/setting_controls.h). The window gives each
+// control this object name, for accessibility, the tests and the tools;
+// settings.ini keys the window's own settings by it, as older versions did.
 namespace vantrel::controls {
 
 using Name = std::string_view;
@@ -31,35 +29,26 @@ inline constexpr Name kHeldCountLabel = "标签_待审核";
 
 // Settings and run buttons (group "设置").
 inline constexpr Name kSettingsGroup = "分组框1";
-inline constexpr Name kReplyIntervalCaption = "标签1";  // "回复速度："
-// 回复速度, seconds between replies
-inline constexpr Name kReplyIntervalBox = bot::Setting(bot::SettingId::kReplyInterval).control;
+inline constexpr Name kReplyIntervalCaption = "标签1";     // "回复速度："
+inline constexpr Name kReplyIntervalBox = "编辑框1";       // 回复速度, seconds between replies
 inline constexpr Name kReplyIntervalUnit = "标签15";       // "秒"
 inline constexpr Name kAccountIntervalCaption = "标签13";  // "取信息："
-// 取信息, seconds between account-panel reads
-inline constexpr Name kAccountIntervalBox = bot::Setting(bot::SettingId::kAccountInterval).control;
-inline constexpr Name kAccountIntervalUnit = "标签14";  // "秒"
-inline constexpr Name kRestAfterCaption = "标签3";      // "操作："
-// 操作, successful replies before a rest
-inline constexpr Name kRestAfterBox = bot::Setting(bot::SettingId::kRestAfter).control;
-inline constexpr Name kRestAfterUnit = "标签16";     // "次"
-inline constexpr Name kRestLengthCaption = "标签4";  // "休息："
-// 休息, rest length in seconds
-inline constexpr Name kRestLengthBox = bot::Setting(bot::SettingId::kRestLength).control;
-inline constexpr Name kRestLengthUnit = "标签17";     // "秒"
-inline constexpr Name kSettingsRuleLabel = "标签11";  // a separator line
-// 回帖不重复: no thread twice in a run
-inline constexpr Name kNoRepeatCheck = bot::Setting(bot::SettingId::kNoRepeat).control;
-// 随机回复内容: random text, else list order
-inline constexpr Name kRandomTextCheck = bot::Setting(bot::SettingId::kRandomText).control;
-// 每帖点[支持]: recommend each replied thread
-inline constexpr Name kRecommendCheck = bot::Setting(bot::SettingId::kRecommend).control;
-// 每日签到: the daily sign-in task
-inline constexpr Name kSignInCheck = bot::Setting(bot::SettingId::kSignIn).control;
-// 内存优化: give freed memory back
-inline constexpr Name kTrimMemoryCheck = bot::Setting(bot::SettingId::kTrimMemory).control;
-inline constexpr Name kStartButton = "按钮1";  // 启动
-inline constexpr Name kPauseButton = "按钮2";  // 暂停
+inline constexpr Name kAccountIntervalBox = "编辑框6";     // 取信息, seconds between account-panel reads
+inline constexpr Name kAccountIntervalUnit = "标签14";     // "秒"
+inline constexpr Name kRestAfterCaption = "标签3";         // "操作："
+inline constexpr Name kRestAfterBox = "编辑框3";           // 操作, successful replies before a rest
+inline constexpr Name kRestAfterUnit = "标签16";           // "次"
+inline constexpr Name kRestLengthCaption = "标签4";        // "休息："
+inline constexpr Name kRestLengthBox = "编辑框4";          // 休息, rest length in seconds
+inline constexpr Name kRestLengthUnit = "标签17";          // "秒"
+inline constexpr Name kSettingsRuleLabel = "标签11";       // a separator line
+inline constexpr Name kNoRepeatCheck = "选择框1";          // 回帖不重复: no thread twice in a run
+inline constexpr Name kRandomTextCheck = "选择框2";        // 随机回复内容: random text, else list order
+inline constexpr Name kRecommendCheck = "选择框3";         // 每帖点[支持]: recommend each replied thread
+inline constexpr Name kSignInCheck = "选择框4";            // 每日签到: the daily sign-in task
+inline constexpr Name kTrimMemoryCheck = "选择框5";        // 内存优化: give freed memory back
+inline constexpr Name kStartButton = "按钮1";              // 启动
+inline constexpr Name kPauseButton = "按钮2";              // 暂停
 
 // Thread-address list (group "帖子号[n 个]").
 inline constexpr Name kThreadGroup = "分组框3";
@@ -90,7 +79,7 @@ inline constexpr Name kQuestionBox = "询问框";        // a Yes/No question
 inline constexpr Name kSettingsMenu = "菜单_设置";       // the settings group's popup menu: 更多设置...
 inline constexpr Name kMoreSettingsDialog = "更多设置";  // the dialog itself
 inline constexpr Name kForumAddressCaption = "更多设置_论坛地址标签";  // "论坛地址"
-inline constexpr Name kForumAddressBox = "更多设置_论坛地址";          // the forum's address, kept as forum/address
+inline constexpr Name kForumAddressBox = "更多设置_论坛地址";          // the forum's address, kept in settings.ini
 inline constexpr Name kForumAddressNote = "更多设置_论坛地址说明";     // this run's forum, or that one must be given
 inline constexpr Name kMoreReadBoardsButton = "更多设置_读取版块";     // 读取版块...: opens the boards dialog
 inline constexpr Name kSpreadCaption = "更多设置_间隔浮动标签";        // "每次等待随机浮动 ±"
@@ -99,7 +88,7 @@ inline constexpr Name kSpreadHint = "更多设置_间隔浮动说明";         /
 inline constexpr Name kDailyCapCaption = "更多设置_每日上限标签";    // "每天最多回帖"
 inline constexpr Name kDailyCapBox = "更多设置_每日上限";            // replies the forum takes a day, 0: 不限
 inline constexpr Name kSignInTaskCaption = "更多设置_签到任务标签";  // "每日签到任务编号"
-inline constexpr Name kSignInTaskBox = "更多设置_签到任务";    // the number of the forum's sign-in task, 5 at first
+inline constexpr Name kSignInTaskBox = "更多设置_签到任务";          // the number of the forum's sign-in task
 inline constexpr Name kReadTasksButton = "更多设置_读取任务";  // 读取论坛任务: the forum's task list, on a worker
 inline constexpr Name kForumTasksBox = "更多设置_论坛任务";    // the forum's tasks by name; a pick sets the number
 inline constexpr Name kRecordLabel = "更多设置_回帖记录";      // 回帖记录：N 个帖子
@@ -110,10 +99,10 @@ inline constexpr Name kMoreSettingsButtons = "更多设置_确定取消";  // OK
 // list's popup menu and from 更多设置.
 inline constexpr Name kBoardsDialog = "读取版块";               // the dialog itself
 inline constexpr Name kBoardsList = "读取版块_版块";            // the forum's boards by name, ticked to be read
-inline constexpr Name kBoardPagesBox = "读取版块_页数";         // pages of each board, 1 to 10, 2 at first
+inline constexpr Name kBoardPagesBox = "读取版块_页数";         // pages of each board
 inline constexpr Name kBoardOrderBox = "读取版块_排序";         // 最新回复 (the board's own order) or 最新发帖
 inline constexpr Name kBoardPinnedCheck = "读取版块_含置顶";    // 含置顶: pinned threads too
-inline constexpr Name kBoardRefillCheck = "读取版块_自动重读";  // 列表用完时重新读取版块, kept as forum/refill
+inline constexpr Name kBoardRefillCheck = "读取版块_自动重读";  // 列表用完时重新读取版块, kept in settings.ini
 inline constexpr Name kBoardsReadButton = "读取版块_读取";      // 读取: the ticked boards, on a worker
 inline constexpr Name kBoardsCancelButton = "读取版块_取消";    // 取消: ends a read under way
 inline constexpr Name kBoardsProgress = "读取版块_进度";        // pages read of the most there could be

@@ -10,11 +10,9 @@
 #include "ui/settings_panel.h"
 #include "ui/system_text_edit.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QTimer>
 
 
@@ -92,11 +90,7 @@ void KeptSettings::Restore() {
     damaged_ = true;
     return;
   }
-  for (std::size_t i = 0; i < std::size(bot::kSettingTable); ++i) {
-    const bot::SettingRow& s = bot::kSettingTable[i];
-    if (QLineEdit* box = settings_.box(s); box != nullptr && kept.boxes[i]) box->setText(*kept.boxes[i]);
-    if (QCheckBox* check = settings_.check(s); check != nullptr && kept.checks[i]) check->setChecked(*kept.checks[i]);
-  }
+  settings_.Restore(kept);
   if (kept.replyBytes) {
     // Kept as the files users hold are: code page 936 bytes.
     const QByteArray& bytes = *kept.replyBytes;
@@ -104,12 +98,10 @@ void KeptSettings::Restore() {
         net::TextOfFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
   }
   QStringList unusable = kept.unusable;
-  settings_.SetMoreSettings(kept.more);
-  settings_.SetBoardSettings(kept.boards);
   if (!kept.forumAddress.isEmpty()) {
     const QString base = NormalForumBase(kept.forumAddress);
     if (base.isEmpty()) {
-      unusable << QStringLiteral("forum/address");
+      unusable << ForumAddressKey();
     } else {
       forum_.RestoreKept(base);
     }
@@ -161,14 +153,7 @@ void KeptSettings::Save() {
       QFile::remove(aside);
       if (!QFile::rename(path, aside)) QFile::remove(path);
     }
-    KeptValues kept;
-    for (std::size_t i = 0; i < std::size(bot::kSettingTable); ++i) {
-      const bot::SettingRow& s = bot::kSettingTable[i];
-      if (const QLineEdit* box = settings_.box(s)) kept.boxes[i] = box->text();
-      if (const QCheckBox* check = settings_.check(s)) kept.checks[i] = check->isChecked();
-    }
-    kept.more = settings_.moreSettings();
-    kept.boards = settings_.boardSettings();
+    KeptValues kept = settings_.Values();
     if (!forum_.KeptBase().isEmpty()) kept.forumAddress = forum_.KeptBase() + u'/';
     const std::string replies = net::FileBytesOf(replies_.SystemText());
     kept.replyBytes = QByteArray(replies.data(), static_cast<qsizetype>(replies.size()));

@@ -21,7 +21,6 @@
 #include "ui/tray.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -73,7 +72,8 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   replies_->SetSystemText(DefaultReplyTexts());
   browser_ = new BrowserPane(this, settings_.withBrowser, settings_.keepUserData);
   logPanel_ = new LogPanel(this, seams_, settings_.keepUserData ? Paths::LogFolder() : QString());
-  trim_ = new MemoryTrim(this, settingsPanel_->check(bot::SettingId::kTrimMemory), seams_);
+  trim_ = new MemoryTrim(this, settingsPanel_->CurrentSettings().trimMemory, seams_);
+  connect(settingsPanel_, &SettingsPanel::trimMemoryChanged, trim_, &MemoryTrim::SetOn);
   settingsPanel_->SetTexts(threadList_->box(), replies_);
   botView_->SetTargets({this, settingsPanel_, logPanel_, tray_, messages_,
                         net::UrlHost(settings_.makerSite.toStdString(), false),
@@ -161,7 +161,7 @@ void MainWindow::OpenBoards() {
   BoardsDialog::Hooks hooks;
   hooks.forumBase = forum_->Base().toStdString();
   hooks.record = record_;
-  hooks.noRepeat = [this] { return settingsPanel_->check(bot::SettingId::kNoRepeat)->isChecked(); };
+  hooks.noRepeat = [this] { return settingsPanel_->CurrentSettings().noRepeat; };
   hooks.keep = [this](const bot::BoardSettings& chosen) { settingsPanel_->SetBoardSettings(chosen); };
   hooks.takeList = [this](const std::string& list) { threadList_->TakeList(list); };
   // Above 更多设置 when it opens from there.

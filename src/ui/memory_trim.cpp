@@ -5,22 +5,21 @@
 #include "ui/control_name.h"
 #include "ui/controls.h"
 
-#include <QCheckBox>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace vantrel::ui {
 
-MemoryTrim::MemoryTrim(QObject* window, const QCheckBox* check, const Seams& seams)
-    : QObject(window), check_(check), seams_(seams), timer_(new QTimer(window)) {
+MemoryTrim::MemoryTrim(QObject* window, bool on, const Seams& seams)
+    : QObject(window), on_(on), seams_(seams), timer_(new QTimer(window)) {
   timer_->setObjectName(ControlName(controls::kTrimTimer));
   connect(timer_, &QTimer::timeout, this, &MemoryTrim::Tick);
   timer_->start(500);
 }
 
 void MemoryTrim::Tick() {
-  if (!check_->isChecked() || !seams_.trimMemory) return;
+  if (!on_ || !seams_.trimMemory) return;
   // What is freed and not given back stays resident, so it counts as growth;
   // what the heap reuses does not.
   const std::size_t held = seams_.anonymousBytes ? seams_.anonymousBytes() : 0;

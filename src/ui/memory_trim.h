@@ -6,16 +6,18 @@
 
 #include <cstddef>
 
-class QCheckBox;
 class QTimer;
 
 namespace vantrel::ui {
 
-// 内存优化: every 500 ms, while its check box is checked, freed heap goes
-// back to the system when there is something worth giving.
+// 内存优化: every 500 ms, while it is on, freed heap goes back to the
+// system when there is something worth giving.
 class MemoryTrim : public QObject {
  public:
-  MemoryTrim(QObject* window, const QCheckBox* check, const Seams& seams);
+  MemoryTrim(QObject* window, bool on, const Seams& seams);
+
+  // 内存优化 checked or not.
+  void SetOn(bool on) { on_ = on; }
 
   // The tick: a trim hands pages back that the next allocations fault in
   // again, so it is done only when due (MarkDue) or when the process has
@@ -31,7 +33,7 @@ class MemoryTrim : public QObject {
   static void GiveBack();
 
  private:
-  const QCheckBox* check_;
+  bool on_;
   const Seams& seams_;
   QTimer* timer_;
   bool due_ = false;

@@ -4,6 +4,7 @@
 #include "ui/control_name.h"
 #include "ui/controls.h"
 #include "ui/forum_place.h"
+#include "ui/setting_controls.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -28,33 +29,45 @@ QLabel* NamedLabel(controls::Name name, const QString& text, QWidget* parent) {
   return label;
 }
 
+QString Utf8Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
 }  // namespace
 
-MoreSettingsDialog::MoreSettingsDialog(ForumField forum, MoreSettings values, RecordAccess record, Questions questions,
-                                       TaskListReader readTasks, std::function<void()> readBoards, QWidget* parent)
+MoreSettingsDialog::MoreSettingsDialog(ForumField forum, const KeptValues::PerSetting<int>& limits, RecordAccess record,
+                                       Questions questions, TaskListReader readTasks, std::function<void()> readBoards,
+                                       QWidget* parent)
     : QDialog(parent),
       forum_(std::move(forum)),
       record_(std::move(record)),
       questions_(std::move(questions)),
-      readTasks_(std::move(readTasks)),
-      address_(new QLineEdit(this)),
-      addressNote_(NamedLabel(kForumAddressNote, {}, this)),
-      spread_(new QSpinBox(this)),
-      dailyCap_(new QSpinBox(this)),
-      signInTask_(new QSpinBox(this)),
-      readTasksButton_(new QPushButton(QStringLiteral("读取论坛任务"), this)),
-      tasks_(new QComboBox(this)),
-      recordLine_(NamedLabel(kRecordLabel, {}, this)),
-      forget_(new QPushButton(QStringLiteral("清除回帖记录"), this)) {
+      readTasks_(std::move(readTasks)) {
   setObjectName(ControlName(kMoreSettingsDialog));
   setWindowTitle(QStringLiteral("更多设置"));
+  // Made in the keyboard's focus order; the grid's rows say where each shows.
+  auto* grid = new QGridLayout();
+  constexpr int kReadBoardsRow = 2;
+  AddForumField(grid);
+  int row = AddLimits(grid, kReadBoardsRow + 1, limits);
+  AddTaskPicker(grid, row++);
+  AddRecord(grid, row++);
+  AddReadBoards(grid, kReadBoardsRow, std::move(readBoards));
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(grid);
+  layout->addWidget(AddButtons());
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 
+  ShowRecordCount();
+  if (forum_.ask) address_->setFocus(Qt::OtherFocusReason);
+}
+
+void MoreSettingsDialog::AddForumField(QGridLayout* grid) {
+  address_ = new QLineEdit(this);
   address_->setObjectName(ControlName(kForumAddressBox));
   address_->setText(forum_.shown.isEmpty() ? QString() : forum_.shown + u'/');
   address_->setPlaceholderText(QStringLiteral("https://example.com/bbs/"));
   address_->setMinimumWidth(300);
+  addressNote_ = NamedLabel(kForumAddressNote, forum_.note, this);
   addressNote_->setWordWrap(true);
-  addressNote_->setText(forum_.note);
   addressNote_->setVisible(!forum_.note.isEmpty());
   if (forum_.ask) {
     QFont bold = addressNote_->font();
@@ -62,84 +75,85 @@ MoreSettingsDialog::MoreSettingsDialog(ForumField forum, MoreSettings values, Re
     addressNote_->setFont(bold);
   }
   LockForum(forum_.locked);
-  auto* readBoardsButton = new QPushButton(QStringLiteral("读取版块..."), this);
-  readBoardsButton->setObjectName(ControlName(kMoreReadBoardsButton));
-  readBoardsButton->setAutoDefault(false);
-  readBoardsButton->setEnabled(static_cast<bool>(readBoards));
-  connect(readBoardsButton, &QPushButton::clicked, this, [readBoards = std::move(readBoards)] {
-    if (readBoards) readBoards();
-  });
+  QLabel* caption = NamedLabel(kForumAddressCaption, QStringLiteral("论坛地址"), this);
+  caption->setBuddy(address_);
+  grid->addWidget(caption, 0, 0);
+  grid->addWidget(address_, 0, 1);
+  grid->addWidget(addressNote_, 1, 0, 1, 2);
+}
 
-  spread_->setObjectName(ControlName(kSpreadBox));
-  spread_->setRange(bot::Setting(bot::SettingId::kSpread).lower, bot::Setting(bot::SettingId::kSpread).upper);
-  spread_->setSuffix(QStringLiteral("%"));
-  spread_->setValue(values.spreadPercent);
-  dailyCap_->setObjectName(ControlName(kDailyCapBox));
-  dailyCap_->setRange(bot::Setting(bot::SettingId::kDailyCap).lower, bot::Setting(bot::SettingId::kDailyCap).upper);
-  dailyCap_->setSpecialValueText(QStringLiteral("不限"));
-  dailyCap_->setValue(values.dailyCap);
-  signInTask_->setObjectName(ControlName(kSignInTaskBox));
-  signInTask_->setRange(bot::Setting(bot::SettingId::kSignInTask).lower,
-                        bot::Setting(bot::SettingId::kSignInTask).upper);
-  signInTask_->setValue(values.signInTask);
+int MoreSettingsDialog::AddLimits(QGridLayout* grid, int row, const KeptValues::PerSetting<int>& limits) {
+  for (const bot::SettingRow& s : bot::kSettingTable) {
+    if (s.kind != bot::SettingKind::kLimit) continue;
+    const SettingControl& control = ControlOf(s.id);
+    auto* box = new QSpinBox(this);
+    box->setObjectName(ControlName(control.name));
+    box->setRange(s.lower, s.upper);
+    if (!control.suffix.empty()) box->setSuffix(Utf8Text(control.suffix));
+    if (!control.lowest.empty()) box->setSpecialValueText(Utf8Text(control.lowest));
+    const std::size_t i = static_cast<std::size_t>(s.id);
+    box->setValue(limits[i].value_or(s.first));
+    limitBoxes_[i] = box;
+    QLabel* caption = NamedLabel(control.captionName, Utf8Text(control.caption), this);
+    caption->setBuddy(box);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(box, row++, 1);
+    if (!control.hintName.empty()) {
+      QLabel* hint = NamedLabel(control.hintName, Utf8Text(control.hint), this);
+      hint->setWordWrap(true);
+      grid->addWidget(hint, row++, 0, 1, 2);
+    }
+  }
+  return row;
+}
+
+void MoreSettingsDialog::AddTaskPicker(QGridLayout* grid, int row) {
+  readTasksButton_ = new QPushButton(QStringLiteral("读取论坛任务"), this);
   readTasksButton_->setObjectName(ControlName(kReadTasksButton));
   readTasksButton_->setAutoDefault(false);
   readTasksButton_->setEnabled(static_cast<bool>(readTasks_));
   connect(readTasksButton_, &QPushButton::clicked, this, &MoreSettingsDialog::ReadTasks);
+  tasks_ = new QComboBox(this);
   tasks_->setObjectName(ControlName(kForumTasksBox));
   tasks_->setEnabled(false);
   tasks_->addItem(QStringLiteral("（点“读取论坛任务”按名称选择）"));
   connect(tasks_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
     const QVariant id = tasks_->itemData(index);
-    if (id.isValid()) signInTask_->setValue(id.toInt());
+    if (id.isValid()) signInTask()->setValue(id.toInt());
   });
+  grid->addWidget(tasks_, row, 0);
+  grid->addWidget(readTasksButton_, row, 1);
+}
+
+void MoreSettingsDialog::AddRecord(QGridLayout* grid, int row) {
+  recordLine_ = NamedLabel(kRecordLabel, {}, this);
+  forget_ = new QPushButton(QStringLiteral("清除回帖记录"), this);
   forget_->setObjectName(ControlName(kForgetRecordButton));
   forget_->setAutoDefault(false);  // Enter in a box means OK, never forgetting
   connect(forget_, &QPushButton::clicked, this, &MoreSettingsDialog::ForgetRecord);
+  grid->addWidget(recordLine_, row, 0);
+  grid->addWidget(forget_, row, 1);
+}
 
-  QLabel* spreadCaption = NamedLabel(kSpreadCaption, QStringLiteral("每次等待随机浮动 ±"), this);
-  spreadCaption->setBuddy(spread_);
-  QLabel* hint = NamedLabel(kSpreadHint, QStringLiteral("0% 为不浮动；浮动后的等待不会短于论坛要求的发帖间隔。"), this);
-  hint->setWordWrap(true);
-  QLabel* capCaption = NamedLabel(kDailyCapCaption, QStringLiteral("每天最多回帖"), this);
-  capCaption->setBuddy(dailyCap_);
-  QLabel* taskCaption = NamedLabel(kSignInTaskCaption, QStringLiteral("每日签到任务编号"), this);
-  taskCaption->setBuddy(signInTask_);
+void MoreSettingsDialog::AddReadBoards(QGridLayout* grid, int row, std::function<void()> readBoards) {
+  auto* button = new QPushButton(QStringLiteral("读取版块..."), this);
+  button->setObjectName(ControlName(kMoreReadBoardsButton));
+  button->setAutoDefault(false);
+  button->setEnabled(static_cast<bool>(readBoards));
+  connect(button, &QPushButton::clicked, this, [readBoards = std::move(readBoards)] {
+    if (readBoards) readBoards();
+  });
+  grid->addWidget(button, row, 1);
+}
 
+QDialogButtonBox* MoreSettingsDialog::AddButtons() {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->setObjectName(ControlName(kMoreSettingsButtons));
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
   buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-  QLabel* addressCaption = NamedLabel(kForumAddressCaption, QStringLiteral("论坛地址"), this);
-  addressCaption->setBuddy(address_);
-
-  auto* grid = new QGridLayout();
-  int row = 0;
-  grid->addWidget(addressCaption, row, 0);
-  grid->addWidget(address_, row++, 1);
-  grid->addWidget(addressNote_, row++, 0, 1, 2);
-  grid->addWidget(readBoardsButton, row++, 1);
-  grid->addWidget(spreadCaption, row, 0);
-  grid->addWidget(spread_, row++, 1);
-  grid->addWidget(hint, row++, 0, 1, 2);
-  grid->addWidget(capCaption, row, 0);
-  grid->addWidget(dailyCap_, row++, 1);
-  grid->addWidget(taskCaption, row, 0);
-  grid->addWidget(signInTask_, row++, 1);
-  grid->addWidget(tasks_, row, 0);
-  grid->addWidget(readTasksButton_, row++, 1);
-  grid->addWidget(recordLine_, row, 0);
-  grid->addWidget(forget_, row++, 1);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(grid);
-  layout->addWidget(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-
-  ShowRecordCount();
-  if (forum_.ask) address_->setFocus(Qt::OtherFocusReason);
+  return buttons;
 }
 
 void MoreSettingsDialog::LockForum(bool locked) {
@@ -174,12 +188,11 @@ void MoreSettingsDialog::accept() {
   QDialog::accept();
 }
 
-MoreSettings MoreSettingsDialog::Values() const {
-  MoreSettings values;
-  values.spreadPercent = spread_->value();
-  values.dailyCap = dailyCap_->value();
-  values.signInTask = signInTask_->value();
-  return values;
+KeptValues::PerSetting<int> MoreSettingsDialog::Limits() const {
+  KeptValues::PerSetting<int> limits;
+  for (std::size_t i = 0; i < limitBoxes_.size(); ++i)
+    if (limitBoxes_[i] != nullptr) limits[i] = limitBoxes_[i]->value();
+  return limits;
 }
 
 void MoreSettingsDialog::ReadTasks() {
@@ -204,11 +217,11 @@ void MoreSettingsDialog::ShowTasks(const TaskList& tasks) {
   }
   int current = -1;
   for (const forum::ForumTask& task : tasks.value()) {
-    if (task.id == signInTask_->value()) current = tasks_->count();
+    if (task.id == signInTask()->value()) current = tasks_->count();
     tasks_->addItem(QStringLiteral("%1（编号 %2）").arg(FromUtf8(task.name)).arg(task.id), task.id);
   }
   if (current < 0) {
-    tasks_->insertItem(0, QStringLiteral("编号 %1 不在论坛的任务列表中").arg(signInTask_->value()));
+    tasks_->insertItem(0, QStringLiteral("编号 %1 不在论坛的任务列表中").arg(signInTask()->value()));
     current = 0;
   }
   tasks_->setCurrentIndex(current);

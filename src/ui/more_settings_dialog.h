@@ -6,12 +6,16 @@
 #include <QDialog>
 #include <QString>
 
+#include <array>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 class QComboBox;
+class QDialogButtonBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,7 +47,7 @@ struct ForumField {
 
 // 更多设置: the forum's address, the limits, and the reply record's size
 // with a way to forget it. OK hands the values to whoever opened it
-// (accepted, then Values() and ForumBase()); an address that is no forum's
+// (accepted, then Limits() and ForumBase()); an address that is no forum's
 // is refused with a message, and the dialog stays open with the old address
 // in force. Cancel changes nothing. Forgetting happens at once, after a Yes.
 class MoreSettingsDialog : public QDialog {
@@ -55,10 +59,12 @@ class MoreSettingsDialog : public QDialog {
     std::function<void(const QString&, const QString&)> showMessage;  // title, text
   };
 
-  MoreSettingsDialog(ForumField forum, MoreSettings values, RecordAccess record, Questions questions,
-                     TaskListReader readTasks, std::function<void()> readBoards, QWidget* parent);
+  // `limits`: the values of the kLimit rows of bot::kSettingTable the boxes show.
+  MoreSettingsDialog(ForumField forum, const KeptValues::PerSetting<int>& limits, RecordAccess record,
+                     Questions questions, TaskListReader readTasks, std::function<void()> readBoards, QWidget* parent);
 
-  MoreSettings Values() const;
+  // The limits as the boxes hold them, one for each kLimit row.
+  KeptValues::PerSetting<int> Limits() const;
   // After OK: the address the user gave (normalised), or empty when it did not change.
   QString ForumBase() const { return forumBase_; }
   // A run began or ended while the dialog is open.
@@ -68,6 +74,13 @@ class MoreSettingsDialog : public QDialog {
   void accept() override;
 
  private:
+  void AddForumField(QGridLayout* grid);
+  int AddLimits(QGridLayout* grid, int row, const KeptValues::PerSetting<int>& limits);
+  void AddTaskPicker(QGridLayout* grid, int row);
+  void AddRecord(QGridLayout* grid, int row);
+  void AddReadBoards(QGridLayout* grid, int row, std::function<void()> readBoards);
+  QDialogButtonBox* AddButtons();
+  QSpinBox* signInTask() const { return limitBoxes_[static_cast<std::size_t>(bot::SettingId::kSignInTask)]; }
   void ShowRecordCount();
   void ForgetRecord();
   void ReadTasks();
@@ -78,15 +91,13 @@ class MoreSettingsDialog : public QDialog {
   RecordAccess record_;
   Questions questions_;
   TaskListReader readTasks_;
-  QLineEdit* address_;
-  QLabel* addressNote_;
-  QSpinBox* spread_;
-  QSpinBox* dailyCap_;
-  QSpinBox* signInTask_;
-  QPushButton* readTasksButton_;
-  QComboBox* tasks_;
-  QLabel* recordLine_;
-  QPushButton* forget_;
+  QLineEdit* address_ = nullptr;
+  QLabel* addressNote_ = nullptr;
+  std::array<QSpinBox*, std::size(bot::kSettingTable)> limitBoxes_{};  // kLimit rows
+  QPushButton* readTasksButton_ = nullptr;
+  QComboBox* tasks_ = nullptr;
+  QLabel* recordLine_ = nullptr;
+  QPushButton* forget_ = nullptr;
 };
 
 }  // namespace vantrel::ui

@@ -9,6 +9,7 @@
 #include "ui/handover.h"
 #include "ui/layout.h"
 #include "ui/message_boxes.h"
+#include "ui/setting_controls.h"
 #include "ui/system_text_edit.h"
 
 #include <QCheckBox>
@@ -31,6 +32,55 @@ namespace {
 
 std::size_t RowOf(const SettingRow& s) { return static_cast<std::size_t>(s.id); }
 
+void AddLabel(QWidget* parent, Name name, const QString& text, QRect place) {
+  auto* l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setObjectName(ControlName(name));
+  l->setGeometry(place);
+}
+
+struct LabelPlace {
+  Name name;
+  const char* text;
+  QRect place;
+};
+
+// Where each numeric box sits, between its caption and its unit.
+struct BoxPlace {
+  SettingId id;
+  QRect place;
+  LabelPlace caption;
+  LabelPlace unit;
+};
+const BoxPlace kBoxPlaces[] = {
+    {SettingId::kReplyInterval,
+     {64, 24, 24, 24},
+     {kReplyIntervalCaption, "回复速度：", {8, 24, 56, 24}},
+     {kReplyIntervalUnit, "秒", {112, 24, 16, 24}}},
+    {SettingId::kAccountInterval,
+     {176, 24, 32, 24},
+     {kAccountIntervalCaption, "取信息：", {128, 24, 48, 24}},
+     {kAccountIntervalUnit, "秒", {232, 24, 16, 24}}},
+    {SettingId::kRestAfter,
+     {64, 56, 24, 24},
+     {kRestAfterCaption, "操作：", {32, 56, 32, 24}},
+     {kRestAfterUnit, "次", {112, 56, 16, 24}}},
+    {SettingId::kRestLength,
+     {176, 56, 32, 24},
+     {kRestLengthCaption, "休息：", {139, 54, 32, 24}},
+     {kRestLengthUnit, "秒", {232, 56, 16, 24}}},
+};
+
+struct CheckPlace {
+  SettingId id;
+  QRect place;
+};
+const CheckPlace kCheckPlaces[] = {
+    {SettingId::kNoRepeat, {16, 104, 80, 24}},   {SettingId::kRandomText, {128, 104, 96, 24}},
+    {SettingId::kRecommend, {16, 128, 96, 24}},  {SettingId::kSignIn, {128, 128, 88, 24}},
+    {SettingId::kTrimMemory, {16, 152, 96, 24}},
+};
+
 }  // namespace
 
 SettingsPanel::SettingsPanel(QWidget* window, ForumPlace& forum, MessageBoxes& messages)
@@ -38,19 +88,34 @@ SettingsPanel::SettingsPanel(QWidget* window, ForumPlace& forum, MessageBoxes& m
   setObjectName(ControlName(kSettingsGroup));
   setAlignment(Qt::AlignHCenter);
   setGeometry(layout::Rect(kSettingsGroup));
+  for (const SettingRow& s : bot::kSettingTable)
+    if (s.kind == SettingKind::kLimit) limits_[RowOf(s)] = s.first;
+  AddMenu(window);
+  AddBoxes();
+  AddLabel(this, kSettingsRuleLabel, QString(41, u'-'), {3, 88, 240, 16});
+  AddChecks();
+  AddButtons();
+}
 
-  auto label = [this](Name name, const QString& caption, QRect place) {
-    auto* l = new QLabel(caption, this);
-    l->setTextFormat(Qt::PlainText);
-    l->setObjectName(ControlName(name));
-    l->setGeometry(place);
-  };
+void SettingsPanel::AddMenu(QWidget* window) {
+  // 更多设置 is a right-click away, so the group shows nothing more than it always did.
+  menu_ = new QMenu(ControlName(kSettingsMenu), window);
+  menu_->setObjectName(ControlName(kSettingsMenu));
+  menu_->addAction(QStringLiteral("更多设置..."), this, [this] { OpenMoreSettings(); });
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { menu_->popup(mapToGlobal(pos) + QPoint(3, 3)); });
+}
+
+void SettingsPanel::AddBoxes() {
   QFont numberFont = font();
   numberFont.setPixelSize(13);
-  auto number = [this, &numberFont](SettingId id, QRect place) {
-    const SettingRow& s = bot::Setting(id);
+  for (const BoxPlace& b : kBoxPlaces) {
+    const SettingRow& s = bot::Setting(b.id);
+    const QRect place = b.place;
+    AddLabel(this, b.caption.name, QString::fromUtf8(b.caption.text), b.caption.place);
     auto* e = new QLineEdit(QString::number(s.first), this);
-    e->setObjectName(ControlName(s.control));
+    e->setObjectName(ControlName(ControlOf(b.id).name));
     e->setGeometry(place);
     e->setFont(numberFont);
     boxes_[RowOf(s)] = e;
@@ -68,56 +133,39 @@ SettingsPanel::SettingsPanel(QWidget* window, ForumPlace& forum, MessageBoxes& m
       arrow->setGeometry(0, up ? 0 : half, 18, up ? half : place.height() - half);
       connect(arrow, &QToolButton::clicked, this, [this, &s, up] { Adjust(s, up); });
     }
-  };
-  auto check = [this](SettingId id, const char* caption, QRect place) {
-    const SettingRow& s = bot::Setting(id);
-    auto* c = new QCheckBox(QString::fromUtf8(caption), this);
-    c->setObjectName(ControlName(s.control));
-    c->setGeometry(place);
-    c->setChecked(s.first != 0);
-    checks_[RowOf(s)] = c;
-    connect(c, &QCheckBox::toggled, this, &SettingsPanel::Changed);
-  };
-  auto button = [this](Name name, const char* caption, QRect place, void (SettingsPanel::*clicked)()) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), this);
-    b->setObjectName(ControlName(name));
-    b->setGeometry(place);
-    connect(b, &QPushButton::clicked, this, [this, clicked] {
-      // What the user set just before the click goes with it.
-      if (publishDue_) Publish();
-      emit(this->*clicked)();
-    });
-    return b;
-  };
+    AddLabel(this, b.unit.name, QString::fromUtf8(b.unit.text), b.unit.place);
+  }
+}
 
-  // 更多设置 is a right-click away, so the group shows nothing more than it always did.
-  menu_ = new QMenu(ControlName(kSettingsMenu), window);
-  menu_->setObjectName(ControlName(kSettingsMenu));
-  menu_->addAction(QStringLiteral("更多设置..."), this, [this] { OpenMoreSettings(); });
-  setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(this, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { menu_->popup(mapToGlobal(pos) + QPoint(3, 3)); });
+void SettingsPanel::AddChecks() {
+  for (const CheckPlace& c : kCheckPlaces) {
+    const SettingRow& s = bot::Setting(c.id);
+    const SettingControl& control = ControlOf(c.id);
+    auto* box = new QCheckBox(QString::fromUtf8(control.caption.data(), qsizetype(control.caption.size())), this);
+    box->setObjectName(ControlName(control.name));
+    box->setGeometry(c.place);
+    box->setChecked(s.first != 0);
+    checks_[RowOf(s)] = box;
+    connect(box, &QCheckBox::toggled, this, &SettingsPanel::Changed);
+    if (c.id == SettingId::kTrimMemory) connect(box, &QCheckBox::toggled, this, &SettingsPanel::trimMemoryChanged);
+  }
+}
 
-  label(kReplyIntervalCaption, QStringLiteral("回复速度："), {8, 24, 56, 24});
-  number(SettingId::kReplyInterval, {64, 24, 24, 24});
-  label(kReplyIntervalUnit, QStringLiteral("秒"), {112, 24, 16, 24});
-  label(kAccountIntervalCaption, QStringLiteral("取信息："), {128, 24, 48, 24});
-  number(SettingId::kAccountInterval, {176, 24, 32, 24});
-  label(kAccountIntervalUnit, QStringLiteral("秒"), {232, 24, 16, 24});
-  label(kRestAfterCaption, QStringLiteral("操作："), {32, 56, 32, 24});
-  number(SettingId::kRestAfter, {64, 56, 24, 24});
-  label(kRestAfterUnit, QStringLiteral("次"), {112, 56, 16, 24});
-  label(kRestLengthCaption, QStringLiteral("休息："), {139, 54, 32, 24});
-  number(SettingId::kRestLength, {176, 56, 32, 24});
-  label(kRestLengthUnit, QStringLiteral("秒"), {232, 56, 16, 24});
-  label(kSettingsRuleLabel, QString(41, u'-'), {3, 88, 240, 16});
-  check(SettingId::kNoRepeat, "回帖不重复", {16, 104, 80, 24});
-  check(SettingId::kRandomText, "随机回复内容", {128, 104, 96, 24});
-  check(SettingId::kRecommend, "每帖点[支持]", {16, 128, 96, 24});
-  check(SettingId::kSignIn, "每日签到", {128, 128, 88, 24});
-  check(SettingId::kTrimMemory, "内存优化", {16, 152, 96, 24});
-  start_ = button(kStartButton, "启动", layout::Rect(kStartButton), &SettingsPanel::startClicked);
-  pause_ = button(kPauseButton, "暂停", layout::Rect(kPauseButton), &SettingsPanel::pauseClicked);
+QPushButton* SettingsPanel::AddButton(Name name, const char* caption, QRect place, void (SettingsPanel::*clicked)()) {
+  auto* b = new QPushButton(QString::fromUtf8(caption), this);
+  b->setObjectName(ControlName(name));
+  b->setGeometry(place);
+  connect(b, &QPushButton::clicked, this, [this, clicked] {
+    // What the user set just before the click goes with it.
+    if (publishDue_) Publish();
+    emit(this->*clicked)();
+  });
+  return b;
+}
+
+void SettingsPanel::AddButtons() {
+  start_ = AddButton(kStartButton, "启动", layout::Rect(kStartButton), &SettingsPanel::startClicked);
+  pause_ = AddButton(kPauseButton, "暂停", layout::Rect(kPauseButton), &SettingsPanel::pauseClicked);
   pause_->setEnabled(false);
   start_->setEnabled(forum_.Known());
 }
@@ -129,9 +177,6 @@ void SettingsPanel::SetTexts(SystemTextEdit* threads, SystemTextEdit* replies) {
     connect(edit, &SystemTextEdit::contentChanged, this, &SettingsPanel::SchedulePublish);
 }
 
-QLineEdit* SettingsPanel::box(const SettingRow& setting) const { return boxes_[RowOf(setting)]; }
-QCheckBox* SettingsPanel::check(const SettingRow& setting) const { return checks_[RowOf(setting)]; }
-
 void SettingsPanel::ShowRunning(bool running) {
   running_ = running;
   start_->setEnabled(!running && forum_.Known());
@@ -142,7 +187,7 @@ void SettingsPanel::ShowRunning(bool running) {
 void SettingsPanel::ForumChanged() { start_->setEnabled(!running_ && forum_.Known()); }
 
 void SettingsPanel::SetBoardSettings(bot::BoardSettings values) {
-  values.pages = std::clamp(values.pages, 1, bot::BoardSettings::kMostPages);
+  values.pages = std::clamp(values.pages, bot::BoardSettings::kFewestPages, bot::BoardSettings::kMostPages);
   if (values == boards_) return;
   boards_ = std::move(values);
   Changed();
@@ -153,13 +198,13 @@ bot::Settings SettingsPanel::CurrentSettings() const {
   for (const SettingRow& s : bot::kSettingTable) {
     switch (s.kind) {
       case SettingKind::kBox:
-        bot::SetValue(out, s, net::IntValue(ToUtf8(box(s)->text())));
+        bot::SetValue(out, s, net::IntValue(ToUtf8(boxes_[RowOf(s)]->text())));
         break;
       case SettingKind::kCheck:
-        bot::SetValue(out, s, check(s)->isChecked() ? 1 : 0);
+        bot::SetValue(out, s, checks_[RowOf(s)]->isChecked() ? 1 : 0);
         break;
       case SettingKind::kLimit:
-        bot::SetValue(out, s, more_.Limit(s.id));
+        bot::SetValue(out, s, *limits_[RowOf(s)]);
         break;
     }
   }
@@ -174,15 +219,42 @@ void SettingsPanel::SetSettingsSink(std::function<void(bot::Settings)> sink) {
   Publish();
 }
 
-void SettingsPanel::SetMoreSettings(MoreSettings values) {
-  values = values.Clamped();
-  if (values == more_) return;
-  more_ = values;
-  Changed();
+KeptValues SettingsPanel::Values() const {
+  KeptValues values;
+  for (const SettingRow& s : bot::kSettingTable) {
+    const std::size_t i = RowOf(s);
+    if (boxes_[i] != nullptr) values.boxes[i] = boxes_[i]->text();
+    if (checks_[i] != nullptr) values.checks[i] = checks_[i]->isChecked();
+  }
+  values.limits = limits_;
+  values.boards = boards_;
+  return values;
+}
+
+void SettingsPanel::Restore(const KeptValues& values) {
+  for (const SettingRow& s : bot::kSettingTable) {
+    const std::size_t i = RowOf(s);
+    if (boxes_[i] != nullptr && values.boxes[i]) boxes_[i]->setText(*values.boxes[i]);
+    if (checks_[i] != nullptr && values.checks[i]) checks_[i]->setChecked(*values.checks[i]);
+  }
+  SetLimits(values.limits);
+  SetBoardSettings(values.boards);
+}
+
+void SettingsPanel::SetLimits(const KeptValues::PerSetting<int>& limits) {
+  bool changed = false;
+  for (const SettingRow& s : bot::kSettingTable) {
+    const std::size_t i = RowOf(s);
+    if (s.kind != SettingKind::kLimit || !limits[i]) continue;
+    const int value = std::clamp(*limits[i], s.lower, s.upper);
+    changed = changed || value != limits_[i];
+    limits_[i] = value;
+  }
+  if (changed) Changed();
 }
 
 void SettingsPanel::Adjust(const SettingRow& setting, bool up) {
-  QLineEdit* edit = box(setting);
+  QLineEdit* edit = boxes_[RowOf(setting)];
   if (edit == nullptr) return;
   const long long next = static_cast<long long>(net::IntValue(ToUtf8(edit->text()))) + (up ? 1 : -1);
   const int value = next >= setting.lower && next <= setting.upper ? static_cast<int>(next)
@@ -191,6 +263,31 @@ void SettingsPanel::Adjust(const SettingRow& setting, bool up) {
   edit->setText(QString::number(value));
   edit->selectAll();
   edit->setFocus(Qt::OtherFocusReason);
+}
+
+ForumField SettingsPanel::ForumFieldToShow(bool askForum) const {
+  ForumField field;
+  field.shown = forum_.ShownBase();
+  field.locked = running_;
+  field.ask = askForum && !forum_.Known();
+  if (forum_.FromRun()) {
+    field.note = QStringLiteral("本次运行使用 --forum-base 指定的论坛 %1/；这里的地址在不带该参数运行时使用。")
+                     .arg(forum_.RunBase());
+  } else if (!forum_.Known()) {
+    field.note = QStringLiteral("请先填写论坛地址（例如 https://example.com/bbs/）。填写之前，程序不访问任何论坛。");
+  }
+  return field;
+}
+
+TaskListReader SettingsPanel::TaskReader() {
+  if (!forum_.Known()) return {};
+  // The forum's task list is read on a worker; the window's thread shows it.
+  return [this](std::function<void(TaskList)> done) {
+    platform::StartWorker([toWindow = HandoverWhile(this), base = ToUtf8(forum_.Base()), done = std::move(done)]() mutable {
+      TaskList tasks = forum::ReadTaskList(base);
+      toWindow([tasks = std::move(tasks), done = std::move(done)] { done(tasks); });
+    });
+  };
 }
 
 void SettingsPanel::OpenMoreSettings(bool askForum) {
@@ -207,30 +304,12 @@ void SettingsPanel::OpenMoreSettings(bool askForum) {
   questions.showMessage = [this](const QString& title, const QString& text) {
     messages_.Show(ToUtf8(title), ToUtf8(text));
   };
-  // The forum's task list is read on a worker; the window's thread shows it.
-  TaskListReader readTasks = [this](std::function<void(TaskList)> done) {
-    platform::StartWorker(
-        [toWindow = HandoverWhile(this), base = ToUtf8(forum_.Base()), done = std::move(done)]() mutable {
-          TaskList tasks = forum::ReadTaskList(base);
-          toWindow([tasks = std::move(tasks), done = std::move(done)] { done(tasks); });
-        });
-  };
-  ForumField field;
-  field.shown = forum_.ShownBase();
-  field.locked = running_;
-  field.ask = askForum && !forum_.Known();
-  if (forum_.FromRun()) {
-    field.note = QStringLiteral("本次运行使用 --forum-base 指定的论坛 %1/；这里的地址在不带该参数运行时使用。")
-                     .arg(forum_.RunBase());
-  } else if (!forum_.Known()) {
-    field.note = QStringLiteral("请先填写论坛地址（例如 https://example.com/bbs/）。填写之前，程序不访问任何论坛。");
-  }
   auto* dialog = new MoreSettingsDialog(
-      field, more_, record_, std::move(questions), forum_.Known() ? std::move(readTasks) : TaskListReader(),
+      ForumFieldToShow(askForum), limits_, record_, std::move(questions), TaskReader(),
       [this] { emit readBoardsRequested(); }, window());
   moreDialog_ = dialog;
   connect(dialog, &QDialog::accepted, this, [this, dialog] {
-    SetMoreSettings(dialog->Values());
+    SetLimits(dialog->Limits());
     // A run that began meanwhile keeps its forum.
     if (!dialog->ForumBase().isEmpty() && !running_) forum_.SetKept(dialog->ForumBase());
   });

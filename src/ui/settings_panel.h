@@ -1,10 +1,13 @@
 #pragma once
 
 #include "bot/settings.h"
+#include "ui/controls.h"
+#include "ui/files/settings_file.h"
 #include "ui/group_box.h"
 #include "ui/more_settings_dialog.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -23,7 +26,7 @@ class SystemTextEdit;
 
 // The settings (group "设置"): the numeric boxes with their adjusters, the
 // check boxes, 启动 and 暂停, and the limits of 更多设置 (its dialog opens from
-// the group's popup menu). Whenever the user changes any of them, or the
+// the group's popup menu; no control of the window shows them). Whenever the user changes any of them, or the
 // thread list or the reply texts, it publishes a plain bot::Settings: at once
 // after a burst of changes, and before a click of 启动 or 暂停.
 class SettingsPanel : public GroupBox {
@@ -40,23 +43,19 @@ class SettingsPanel : public GroupBox {
   bot::Settings CurrentSettings() const;
   void SetSettingsSink(std::function<void(bot::Settings)> sink);
 
-  // The controls of the settings that have one: the row's box or check box, or null.
-  QLineEdit* box(const bot::SettingRow& setting) const;
-  QCheckBox* check(const bot::SettingRow& setting) const;
-  QCheckBox* check(bot::SettingId id) const { return check(bot::Setting(id)); }
-  QPushButton* startButton() const { return start_; }
-  QPushButton* pauseButton() const { return pause_; }
+  // What the user set, as settings.ini keeps it: the boxes' texts, the
+  // checks, the limits and the boards' settings (the reply texts and the forum are kept elsewhere).
+  KeptValues Values() const;
+  // Puts kept values back: what a value does not hold stays as it is; limits
+  // and the boards' pages beyond their ranges are brought into them.
+  void Restore(const KeptValues& values);
+
   // While the bot runs 启动 is off and 暂停 on; without a forum 启动 is off too.
   void ShowRunning(bool running);
   bool running() const { return running_; }
   // The forum in use changed, or became known.
   void ForumChanged();
 
-  // The limits of 更多设置: no control of the window shows them; they go out
-  // with the other settings and are kept with them. Values beyond their
-  // ranges are brought into them.
-  MoreSettings moreSettings() const { return more_; }
-  void SetMoreSettings(MoreSettings values);
   // How the boards are read (读取版块), published and kept with the rest.
   bot::BoardSettings boardSettings() const { return boards_; }
   void SetBoardSettings(bot::BoardSettings values);
@@ -69,18 +68,26 @@ class SettingsPanel : public GroupBox {
   MoreSettingsDialog* moreSettingsDialog() const { return moreDialog_; }
   QMenu* menu() const { return menu_; }
 
-  // An adjuster's arrow: the box's number one up or down within its range;
-  // beyond it, the other end.
-  void Adjust(const bot::SettingRow& setting, bool up);
-
  signals:
   // A box, a check box or a limit changed (not the list nor the texts).
   void changed();
   void startClicked();  // after what the user set went out
   void pauseClicked();
-  void readBoardsRequested();  // 读取版块... in 更多设置
+  void readBoardsRequested();       // 读取版块... in 更多设置
+  void trimMemoryChanged(bool on);  // 内存优化 checked or not
 
  private:
+  void AddMenu(QWidget* window);
+  void AddBoxes();
+  void AddChecks();
+  void AddButtons();
+  QPushButton* AddButton(controls::Name name, const char* caption, QRect place, void (SettingsPanel::*clicked)());
+  // An adjuster's arrow: the box's number one up or down within its range;
+  // beyond it, the other end.
+  void Adjust(const bot::SettingRow& setting, bool up);
+  void SetLimits(const KeptValues::PerSetting<int>& limits);
+  ForumField ForumFieldToShow(bool askForum) const;
+  TaskListReader TaskReader();
   void Changed();
   void SchedulePublish();
   void Publish();
@@ -98,7 +105,7 @@ class SettingsPanel : public GroupBox {
   QMenu* menu_ = nullptr;
   std::function<void(bot::Settings)> sink_;
   bool publishDue_ = false;
-  MoreSettings more_;
+  KeptValues::PerSetting<int> limits_;  // kLimit rows
   RecordAccess record_;
   QPointer<MoreSettingsDialog> moreDialog_;
 };

@@ -2,6 +2,7 @@
 // inside the embedded browser, presses "启动", and the bot works the forum by
 // itself; the forum's request record shows exactly what it sent.
 #include "browser_sign_in.h"
+#include "first_limits.h"
 #include "forum_window.h"
 #include "log_rows.h"
 #include "net/text.h"
@@ -310,7 +311,7 @@ class EndToEndTest : public QObject, ForumWindow {
     QCOMPARE(app->bot().record().RepliesOn(today), before + 2);
     QVERIFY(button(kPauseButton)->isEnabled());  // still running: it goes on by itself tomorrow
     QTest::mouseClick(button(kPauseButton), Qt::LeftButton);
-    w().settingsPanel().SetMoreSettings({});
+    RestoreFirstLimits(w().settingsPanel());
   }
 
  private:

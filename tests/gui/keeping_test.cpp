@@ -2,18 +2,21 @@
 // files in private XDG folders: the boxes, check boxes, reply texts and an
 // edited thread list, the limits of 更多设置; unusable kept files; --reset-settings of the real
 // program; the log's daily files and the window's row limit.
+#include "first_limits.h"
 #include "log_rows.h"
 #include "net/text.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
 #include "ui/files/activity_log.h"
 #include "ui/files/default_replies.h"
+#include "ui/files/settings_file.h"
 #include "ui/files/thread_list.h"
 #include "ui/forum_place.h"
 #include "ui/kept_settings.h"
 #include "ui/main_window.h"
 #include "ui/more_settings_dialog.h"
 #include "ui/paths.h"
+#include "ui/setting_controls.h"
 #include "ui/single_instance.h"
 #include "window_driver.h"
 
@@ -66,13 +69,14 @@ struct CheckDefault {
 const std::vector<TextDefault> kNumberDefaults = [] {
   std::vector<TextDefault> out;
   for (const vantrel::bot::SettingRow& s : vantrel::bot::kSettingTable)
-    if (s.kind == vantrel::bot::SettingKind::kBox) out.push_back({s.control, std::to_string(s.first)});
+    if (s.kind == vantrel::bot::SettingKind::kBox)
+      out.push_back({vantrel::ui::ControlOf(s.id).name, std::to_string(s.first)});
   return out;
 }();
 const std::vector<CheckDefault> kCheckDefaults = [] {
   std::vector<CheckDefault> out;
   for (const vantrel::bot::SettingRow& s : vantrel::bot::kSettingTable)
-    if (s.kind == vantrel::bot::SettingKind::kCheck) out.push_back({s.control, s.first != 0});
+    if (s.kind == vantrel::bot::SettingKind::kCheck) out.push_back({vantrel::ui::ControlOf(s.id).name, s.first != 0});
   return out;
 }();
 
@@ -161,8 +165,8 @@ class KeepingTest : public QObject {
       QCOMPARE(find<QLineEdit>(d.box)->text(), QString::fromUtf8(d.text.data(), qsizetype(d.text.size())));
     for (const CheckDefault& d : kCheckDefaults) QCOMPARE(find<QCheckBox>(d.box)->isChecked(), d.checked);
     QCOMPARE(Drive(w).ReadText(kReplyTextBox), vantrel::ui::DefaultReplyTexts());
-    QCOMPARE(w->settingsPanel().moreSettings().spreadPercent, 0);
-    QCOMPARE(w->settingsPanel().moreSettings().dailyCap, 0);
+    QCOMPARE(w->settingsPanel().CurrentSettings().spreadPercent, 0);
+    QCOMPARE(w->settingsPanel().CurrentSettings().dailyCap, 0);
   }
 
   // Every value a settings file of the version before 更多设置 held, none of
@@ -281,8 +285,7 @@ class KeepingTest : public QObject {
   // a change made just before is on disk by then.
   void theSessionsEndKeepsTheLastChangeAtOnce() {
     open();
-    const std::string_view name = vantrel::bot::Setting(vantrel::bot::SettingId::kRestLength).key;
-    const QString key = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    const QString key = vantrel::ui::KeptKey(vantrel::bot::SettingId::kRestLength);
     auto kept = [&] { return QSettings(settingsFile(), QSettings::IniFormat).value(key).toString(); };
     find<QLineEdit>(kRestLengthBox)->setText(QStringLiteral("8"));
     QTRY_COMPARE_WITH_TIMEOUT(kept(), QStringLiteral("8"), 3000);
@@ -431,9 +434,27 @@ class KeepingTest : public QObject {
     QCOMPARE(Drive(w).ReadText(kThreadListBox), list);
   }
 
+  // 内存优化 kept off is off from the start: the trim follows what the
+  // window restored, not what a first start shows.
+  void memoryTrimKeptOffIsOffFromTheStart() {
+    QVERIFY(vantrel::ui::Paths::MakePrivateFolder(configFolder()));
+    QSettings(settingsFile(), QSettings::IniFormat)
+        .setValue(vantrel::ui::KeptKey(vantrel::bot::SettingId::kTrimMemory), false);
+    open();
+    QVERIFY(!find<QCheckBox>(kTrimMemoryCheck)->isChecked());
+    int trims = 0;
+    w->seams().trimMemory = [&trims] { ++trims; };
+    w->seams().anonymousBytes = [] { return std::size_t{64} << 20; };  // grown enough to be worth a trim
+    QTest::qWait(1200);                                                // more than two ticks of the trim's timer
+    QCOMPARE(trims, 0);
+    find<QCheckBox>(kTrimMemoryCheck)->setChecked(true);
+    QTRY_COMPARE_WITH_TIMEOUT(trims, 1, 2000);
+    w->seams().trimMemory = [] {};
+  }
+
   void moreSettingsComeBackInTheNextWindow() {
     open();
-    QCOMPARE(w->settingsPanel().moreSettings().signInTask, 5);  // the forum's usual task at a first start
+    QCOMPARE(w->settingsPanel().CurrentSettings().signInTask, 5);  // the forum's usual task at a first start
     w->settingsPanel().OpenMoreSettings();
     vantrel::ui::MoreSettingsDialog* dialog = w->settingsPanel().moreSettingsDialog();
     QVERIFY(dialog != nullptr);
@@ -449,22 +470,20 @@ class KeepingTest : public QObject {
 
     StderrLines err(home.filePath(QStringLiteral("more.err")));
     open();
-    QCOMPARE(w->settingsPanel().moreSettings().spreadPercent, 15);
-    QCOMPARE(w->settingsPanel().moreSettings().dailyCap, 250);
-    QCOMPARE(w->settingsPanel().CurrentSettings().signInTask, 12);
     QCOMPARE(w->settingsPanel().CurrentSettings().spreadPercent, 15);
     QCOMPARE(w->settingsPanel().CurrentSettings().dailyCap, 250);
+    QCOMPARE(w->settingsPanel().CurrentSettings().signInTask, 12);
     QCOMPARE(err.Lines(), QStringList());
     for (const TextDefault& d : kNumberDefaults)  // the rest is as a first start left it
       QCOMPARE(find<QLineEdit>(d.box)->text(), QString::fromUtf8(d.text.data(), qsizetype(d.text.size())));
 
     // Turned off again, off is what is kept.
-    w->settingsPanel().SetMoreSettings({});
+    RestoreFirstLimits(w->settingsPanel());
     w.reset();
     open();
-    QCOMPARE(w->settingsPanel().moreSettings().spreadPercent, 0);
-    QCOMPARE(w->settingsPanel().moreSettings().dailyCap, 0);
-    QCOMPARE(w->settingsPanel().moreSettings().signInTask, 5);
+    QCOMPARE(w->settingsPanel().CurrentSettings().spreadPercent, 0);
+    QCOMPARE(w->settingsPanel().CurrentSettings().dailyCap, 0);
+    QCOMPARE(w->settingsPanel().CurrentSettings().signInTask, 5);
   }
 
   // The forum's address and how its boards are read come back in the next
@@ -587,8 +606,6 @@ class KeepingTest : public QObject {
     StderrLines err(home.filePath(QStringLiteral("limits.err")));
     open();
     expectOldSettings();
-    QCOMPARE(w->settingsPanel().moreSettings().spreadPercent, spreadRead);
-    QCOMPARE(w->settingsPanel().moreSettings().dailyCap, capRead);
     QCOMPARE(w->settingsPanel().CurrentSettings().spreadPercent, spreadRead);
     QCOMPARE(w->settingsPanel().CurrentSettings().dailyCap, capRead);
     const QStringList lines = err.Lines();
@@ -603,8 +620,8 @@ class KeepingTest : public QObject {
     QCOMPARE(find<QLineEdit>(kRestLengthBox)->text(), QStringLiteral("67"));
     QCOMPARE(find<QLineEdit>(kReplyIntervalBox)->text(), QStringLiteral("33"));
     QCOMPARE(Drive(w).ReadText(kReplyTextBox), OldReplies());
-    QCOMPARE(w->settingsPanel().moreSettings().spreadPercent, spreadRead);
-    QCOMPARE(w->settingsPanel().moreSettings().dailyCap, capRead);
+    QCOMPARE(w->settingsPanel().CurrentSettings().spreadPercent, spreadRead);
+    QCOMPARE(w->settingsPanel().CurrentSettings().dailyCap, capRead);
   }
 
   void resetSettingsForgetsWhatWasKeptButNotTheLog() {

@@ -241,7 +241,7 @@ class StockForumTest : public QObject, ForumWindow {
     QCOMPARE(number->value(), 1);
     dialog->findChild<QDialogButtonBox*>(ControlName(kMoreSettingsButtons))->button(QDialogButtonBox::Ok)->click();
     QTRY_VERIFY(!dialog->isVisible());
-    QCOMPARE(w().settingsPanel().moreSettings().signInTask, 1);
+    QCOMPARE(w().settingsPanel().CurrentSettings().signInTask, 1);
 
     forum.ClearRequests();
     const int firstRow = LogRowCount(log());

@@ -12,19 +12,6 @@
 
 namespace vantrel::ui {
 
-// The user's own limits, off by default; published with the other settings.
-struct MoreSettings {
-  int spreadPercent = bot::FirstValue(bot::SettingId::kSpread);  // each wait drawn from the interval ± this percentage
-  int dailyCap = bot::FirstValue(bot::SettingId::kDailyCap);     // replies the forum takes a day; 0: no cap
-  int signInTask = bot::FirstValue(bot::SettingId::kSignInTask);  // the number of the forum's daily sign-in task
-  bool operator==(const MoreSettings&) const = default;
-  // Each value brought into its range.
-  MoreSettings Clamped() const;
-  // The field of a kLimit row.
-  int& Limit(bot::SettingId id);
-  int Limit(bot::SettingId id) const { return const_cast<MoreSettings*>(this)->Limit(id); }
-};
-
 // What settings.ini holds, by the rows of bot::kSettingTable, each value as
 // the window may take it: a numeric box's text (1 to 9 ASCII digits), a check
 // box's state, a limit's number within its range; and the reply texts' bytes
@@ -33,16 +20,24 @@ struct MoreSettings {
 // and its key is in `unusable` (a missing limit is not: files kept before the
 // limits existed lack them).
 struct KeptValues {
-  std::array<std::optional<QString>, std::size(bot::kSettingTable)> boxes;  // kBox rows
-  std::array<std::optional<bool>, std::size(bot::kSettingTable)> checks;    // kCheck rows
-  MoreSettings more;
+  template <typename T>
+  using PerSetting = std::array<std::optional<T>, std::size(bot::kSettingTable)>;
+  PerSetting<QString> boxes;  // kBox rows
+  PerSetting<bool> checks;    // kCheck rows
+  PerSetting<int> limits;     // kLimit rows
   std::optional<QByteArray> replyBytes;
-  // The forum: its address as the user set it (forum/address; empty when
-  // none is kept), and how its boards are read.
+  // The forum: its address as the user set it (empty when none is kept),
+  // and how its boards are read (first-start values where none is kept or
+  // usable).
   QString forumAddress;
   bot::BoardSettings boards;
   QStringList unusable;
 };
+
+// The key settings.ini keeps a setting of bot::kSettingTable under.
+QString KeptKey(bot::SettingId id);
+// The key of the forum's address (KeptValues::forumAddress).
+QString ForumAddressKey();
 
 // Reads the file; false when QSettings finds it damaged (then `values` holds nothing).
 bool ReadKeptSettings(const QString& path, KeptValues* values);
