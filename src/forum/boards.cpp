@@ -5,6 +5,7 @@
 #include "forum/thread_address.h"
 #include "forum/trouble.h"
 #include "net/http.h"
+#include "net/page_text.h"
 #include "net/url.h"
 
 #include <algorithm>
@@ -84,10 +85,10 @@ std::string CleanText(std::string_view raw) {
   decoded.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size();) {
     const char c = raw[i];
-    if (c == '<' && i + 1 < raw.size() && (IsLetter(raw[i + 1]) || raw[i + 1] == '/' || raw[i + 1] == '!')) {
-      const std::size_t end = raw.find('>', i);
+    if (net::OpensTag(raw, i)) {
+      const std::size_t end = net::TagEnd(raw, i);
       if (end == kNpos) break;
-      i = end + 1;
+      i = end;
       continue;
     }
     if (c == '&') {
@@ -160,11 +161,10 @@ void ForEachTag(std::string_view t, Visit&& visit) {
     }
     const std::size_t nameBegin = n;
     while (n < t.size() && !IsSpace(t[n]) && t[n] != '>' && t[n] != '/') ++n;
-    const std::size_t close = t.find('>', n);
-    if (close == kNpos) return;
+    tag.end = net::TagEnd(t, i);
+    if (tag.end == kNpos) return;
     tag.name = t.substr(nameBegin, n - nameBegin);
-    tag.attributes = t.substr(n, close - n);
-    tag.end = close + 1;
+    tag.attributes = t.substr(n, tag.end - 1 - n);
     visit(tag);
     i = tag.end;
     if (!tag.closing && (tag.Is("script") || tag.Is("style"))) {

@@ -2,7 +2,8 @@
 
 #include "forum/trouble.h"
 #include "net/http.h"
-#include "net/text.h"
+#include "net/code_pages.h"
+#include "net/page_text.h"
 #include "net/url.h"
 
 #include <algorithm>

@@ -5,7 +5,6 @@
 #include "forum_server.h"
 #include "log_rows.h"
 #include "net/cookie_store.h"
-#include "net/text.h"
 #include "run_record.h"
 #include "ui/application.h"
 #include "ui/control_name.h"

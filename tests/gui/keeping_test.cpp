@@ -3,7 +3,7 @@
 // edited thread list, the limits of 更多设置; unusable kept files; --reset-settings of the real
 // program; the log's daily files and the window's row limit.
 #include "log_rows.h"
-#include "net/text.h"
+#include "net/code_pages.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
 #include "ui/files/activity_log.h"
