@@ -1,8 +1,8 @@
 #include "forum/reply.h"
 
 #include "forum/trouble.h"
-#include "net/http.h"
 #include "net/code_pages.h"
+#include "net/http.h"
 #include "net/page_text.h"
 #include "net/url.h"
 
