@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (between.size() > text.size()) std::abort();
   if (!between.empty() && text.find(between) == std::string::npos) std::abort();
 
-  const std::string decoded = PercentDecode(in);
-  if (decoded.find('\0') != std::string::npos) std::abort();
-  if (Utf8ToCp936(decoded).find('\0') != std::string::npos) std::abort();
+  // A decoded zero adds nothing; the code page text ends at a zero of the input's own.
+  if (PercentDecode(TextFromBytes(in)).find('\0') != std::string::npos) std::abort();
+  if (Utf8ToCp936(PercentDecode(in)).find('\0') != std::string::npos) std::abort();
 
   const std::string gbk = FormEncodeGbk(in);
   if (gbk.size() < in.size() || gbk.size() > 3 * in.size()) std::abort();
