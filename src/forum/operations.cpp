@@ -213,10 +213,10 @@ std::vector<ForumTask> TasksOfPage(std::string_view page) {
   std::vector<ForumTask> tasks;
   // The link's text after its tag, up to the next tag, trimmed; "" when there is none.
   auto linkText = [&page](std::size_t from) {
-    const std::size_t open = page.find('>', from);
-    if (open == std::string_view::npos) return std::string();
-    const std::size_t close = page.find('<', open);
-    return Trimmed(page.substr(open + 1, close == std::string_view::npos ? 0 : close - open - 1));
+    const std::size_t begin = net::TagEnd(page, from);
+    if (begin == std::string_view::npos) return std::string();
+    const std::size_t close = page.find('<', begin);
+    return Trimmed(page.substr(begin, close == std::string_view::npos ? 0 : close - begin));
   };
   for (const std::string_view marker : {"do=apply&amp;id=", "do=apply&id="}) {
     for (std::size_t at = page.find(marker); at != std::string_view::npos; at = page.find(marker, at + 1)) {
