@@ -1,6 +1,7 @@
 // Throughput of the text routines on a forum-sized page and a reply-sized text,
 // next to memcpy of the same bytes (the limit they can approach).
-#include "net/text.h"
+#include "net/code_pages.h"
+#include "net/page_text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,8 +59,9 @@ void BM_Memcpy(benchmark::State& state, const std::string& in) {
   Bytes(state, in.size());
 }
 
+// An answer to a UTF-8 page as it is read: its escapes undone, its UTF-8 made well formed.
 void BM_PercentDecodeUtf8(benchmark::State& state, const std::string& in) {
-  for (auto _ : state) benchmark::DoNotOptimize(PercentDecodeUtf8(in));
+  for (auto _ : state) benchmark::DoNotOptimize(WellFormedUtf8(PercentDecode(in)));
   Bytes(state, in.size());
 }
 
@@ -76,8 +78,9 @@ void BM_FormEncodeGbk(benchmark::State& state, const std::string& in) {
   Bytes(state, in.size());
 }
 
+// A code page 936 text as a UTF-8 page's form carries it.
 void BM_FormEncodeUtf8(benchmark::State& state, const std::string& in) {
-  for (auto _ : state) benchmark::DoNotOptimize(FormEncodeUtf8(in));
+  for (auto _ : state) benchmark::DoNotOptimize(FormEncodeGbk(Cp936ToUtf8(in)));
   Bytes(state, in.size());
 }
 

@@ -4,7 +4,7 @@
 // alone, the line count on bytes and on the box's document, beside a plain
 // memchr/std::count scan of the same bytes. Also what a worker pays to read
 // the whole box and what it costs to set the whole list.
-#include "net/text.h"
+#include "net/lines.h"
 #include "ui/control_name.h"
 #include "ui/files/thread_list.h"
 #include "ui/main_window.h"

@@ -4,7 +4,6 @@
 #include "forum/answer.h"
 #include "forum/reply.h"
 #include "fuzz_support.h"
-#include "net/text.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,7 +5,8 @@
 // kept again, do not change. An input whose first byte is zero also names a
 // forum base (the rest, up to 64 bytes) for the built-in list.
 #include "fuzz_support.h"
-#include "net/text.h"
+#include "net/file_text.h"
+#include "net/lines.h"
 #include "ui/files/list_file.h"
 #include "ui/files/thread_list.h"
 

@@ -17,7 +17,7 @@
 #include "fuzz_support.h"
 #include "loopback_server.h"
 #include "net/http.h"
-#include "net/text.h"
+#include "net/page_text.h"
 
 #include <cctype>
 #include <chrono>

@@ -10,7 +10,7 @@
 // values written are all read back as usable and the same, the reply texts'
 // bytes unchanged. So do reply texts of any bytes the user may put in the box.
 #include "fuzz_support.h"
-#include "net/text.h"
+#include "net/file_text.h"
 #include "ui/files/settings_file.h"
 
 #include <QByteArray>

@@ -450,7 +450,11 @@ std::string MaskFormHashes(std::string_view form) {
   return out;
 }
 
-std::string RecordedRequest::Method() const { return requestLine.substr(0, requestLine.find(' ')); }
+// A line without a blank names no method: "HEAD" alone is refused with a body like any malformed line.
+std::string RecordedRequest::Method() const {
+  const std::size_t blank = requestLine.find(' ');
+  return blank == std::string::npos ? std::string() : requestLine.substr(0, blank);
+}
 
 // An HTTP/1.1 client that did not ask for the close may send its next request on the same connection.
 bool RecordedRequest::KeepsConnection() const {

@@ -1,7 +1,7 @@
+#include "app/screenshot.h"
 #include "platform/diagnostics.h"
 #include "platform/end_signals.h"
 #include "ui/application.h"
-#include "ui/browser_pane.h"
 #include "ui/forum_place.h"
 #include "ui/kept_settings.h"
 #include "ui/paths.h"
@@ -11,14 +11,12 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QSaveFile>
-#include <QTimer>
-#include <QWebEngineView>
 
 #include <chrono>
 #include <thread>
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -60,33 +58,34 @@ int ResetSettings() {
 
 constexpr int kEndLimitSeconds = 5;
 
-}  // namespace
+struct Options {
+  QCommandLineOption forumBase{
+      QStringLiteral("forum-base"),
+      QStringLiteral("The forum's address for this run only (scheme, host, port and folder, such as "
+                     "https://example.com/bbs/); not kept. Else the address set in 更多设置, else the build's."),
+      QStringLiteral("URL")};
+  QCommandLineOption makerSite{QStringLiteral("maker-site"), QStringLiteral("Maker site address (scheme and host)."),
+                               QStringLiteral("URL"), QStringLiteral(VANTREL_DEFAULT_MAKER_SITE)};
+  QCommandLineOption screenshot{QStringLiteral("screenshot"),
+                                QStringLiteral("Save a picture of the window to FILE once the list is loaded and "
+                                               "the forum page shown, then go on."),
+                                QStringLiteral("FILE")};
+  QCommandLineOption resetSettings{QStringLiteral("reset-settings"),
+                                   QStringLiteral("Forget the kept boxes, check boxes, reply texts and thread list, "
+                                                  "so that the next start shows the first-start values; the log "
+                                                  "files stay. Then end.")};
+};
 
-int main(int argc, char* argv[]) {
-  QCoreApplication::setApplicationName(QStringLiteral("vantrel"));
-  QCoreApplication::setOrganizationName(QStringLiteral("vantrel"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
-
-  QCommandLineParser parser;
+void SetUpParser(QCommandLineParser& parser, const Options& options) {
   parser.setApplicationDescription(QStringLiteral("Works a community forum for the signed-in user."));
   parser.addHelpOption();
   parser.addVersionOption();
-  QCommandLineOption forumBase(QStringLiteral("forum-base"),
-                               QStringLiteral("The forum's address for this run only (scheme, host, port and folder, "
-                                              "such as https://example.com/bbs/); not kept. Else the address set in "
-                                              "更多设置, else the build's."),
-                               QStringLiteral("URL"));
-  QCommandLineOption makerSite(QStringLiteral("maker-site"), QStringLiteral("Maker site address (scheme and host)."),
-                               QStringLiteral("URL"), QStringLiteral(VANTREL_DEFAULT_MAKER_SITE));
-  QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                QStringLiteral("Save a picture of the window to FILE once the list is loaded and "
-                                               "the forum page shown, then go on."),
-                                QStringLiteral("FILE"));
-  QCommandLineOption resetSettings(QStringLiteral("reset-settings"),
-                                   QStringLiteral("Forget the kept boxes, check boxes, reply texts and thread list, "
-                                                  "so that the next start shows the first-start values; the log "
-                                                  "files stay. Then end."));
-  parser.addOptions({forumBase, makerSite, screenshot, resetSettings});
+  parser.addOptions({options.forumBase, options.makerSite, options.screenshot, options.resetSettings});
+}
+
+// The answer to a command line that needs no display (help, version, the
+// reset of the settings); nothing when the program is to start.
+std::optional<int> AnswerWithoutDisplay(int argc, char* argv[], QCommandLineParser& parser) {
   if (AsksForTextOnly(argc, argv)) {
     QCoreApplication text(argc, argv);
     parser.process(text);  // prints and ends the program
@@ -97,77 +96,44 @@ int main(int argc, char* argv[]) {
     parser.process(text);
     return ResetSettings();
   }
+  return std::nullopt;
+}
 
-  // From the start: a signal that comes before the event loop waits for it.
-  if (!vantrel::platform::CatchEndSignals()) vantrel::platform::Diagnose("the end signals cannot be caught");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  parser.process(app);
-
-  vantrel::ui::Settings settings;
+// The run's settings from the command line; false, once said why, for a
+// forum address that is none.
+bool ReadRunSettings(const QCommandLineParser& parser, const Options& options, vantrel::ui::Settings& settings) {
   settings.keepUserData = true;
   settings.forumBase = vantrel::ui::NormalForumBase(QStringLiteral(VANTREL_DEFAULT_FORUM_BASE));
-  if (parser.isSet(forumBase)) {
+  if (parser.isSet(options.forumBase)) {
     QString why;
-    settings.runForumBase = vantrel::ui::NormalForumBase(parser.value(forumBase), &why);
+    settings.runForumBase = vantrel::ui::NormalForumBase(parser.value(options.forumBase), &why);
     if (settings.runForumBase.isEmpty()) {
-      vantrel::platform::Diagnose("--forum-base " + parser.value(forumBase).toStdString() + ": " + why.toStdString());
-      return 2;
+      vantrel::platform::Diagnose("--forum-base " + parser.value(options.forumBase).toStdString() + ": " +
+                                  why.toStdString());
+      return false;
     }
   }
-  settings.makerSite = parser.value(makerSite);
+  settings.makerSite = parser.value(options.makerSite);
   while (settings.makerSite.endsWith(u'/')) settings.makerSite.chop(1);
+  return true;
+}
 
-  // One program per user: a second start brings the first one's window forward and ends.
-  vantrel::ui::SingleInstance instance(vantrel::ui::Paths::RuntimeFolder());
-  if (!instance.Claim()) {
-    if (!instance.WakeFirst()) vantrel::platform::Diagnose("already running; its window did not answer");
-    return 0;
-  }
-
-  vantrel::ui::ChooseSceneRendering();
-  vantrel::ui::Application application(settings);
-  QObject::connect(&instance, &vantrel::ui::SingleInstance::wakeRequested, &application.window(),
-                   [&application] { application.window().tray()->RestoreWindow(); });
+// A second start brings the first one's window forward; an end signal ends
+// the program as closing the window does, on the window's thread.
+void ConnectWakeAndEnd(vantrel::ui::SingleInstance& instance, vantrel::ui::Application& application) {
   vantrel::ui::MainWindow& window = application.window();
-  // An end signal ends the program as closing the window does, on the window's thread.
+  QObject::connect(&instance, &vantrel::ui::SingleInstance::wakeRequested, &window,
+                   [&window] { window.tray()->RestoreWindow(); });
   vantrel::platform::OnEndSignal([&window] {
     QMetaObject::invokeMethod(
         &window, [&window] { window.EndProgram(0); }, Qt::QueuedConnection);
   });
-  application.Start();
+}
 
-  if (parser.isSet(screenshot)) {
-    const QString file = parser.value(screenshot);
-    auto pageReady = std::make_shared<bool>(false);
-    auto listReady = std::make_shared<bool>(false);
-    auto taken = std::make_shared<bool>(false);
-    // Once, when both are shown; the file appears whole (written aside, then renamed).
-    auto take = [&window, file, pageReady, listReady, taken] {
-      if (!*pageReady || !*listReady || *taken) return;
-      *taken = true;
-      QSaveFile out(file);
-      if (out.open(QIODevice::WriteOnly) && window.grab().save(&out, "PNG")) out.commit();
-    };
-    QObject::connect(
-        &window, &vantrel::ui::MainWindow::threadListLoaded, &window,
-        [listReady, take] {
-          *listReady = true;
-          QTimer::singleShot(300, take);
-        },
-        Qt::QueuedConnection);
-    if (window.browserPane().view() != nullptr) {
-      QObject::connect(window.browserPane().view(), &QWebEngineView::loadFinished, &window, [pageReady, take](bool) {
-        *pageReady = true;
-        QTimer::singleShot(300, take);
-      });
-    }
-  }
-
-  const int code = QApplication::exec();
+// Ends the workers after the event loop. The end never hangs: whatever is
+// left after a few seconds ends with the process.
+void EndWorkers(vantrel::ui::Application& application, int code) {
   vantrel::platform::OnEndSignal({});  // the program is ending already
-  // The end never hangs: whatever is left after a few seconds ends with the process.
   std::thread([code] {
     std::this_thread::sleep_for(std::chrono::seconds(kEndLimitSeconds));
     vantrel::platform::Diagnose("the end took more than " + std::to_string(kEndLimitSeconds) + " s; ending now");
@@ -179,6 +145,46 @@ int main(int argc, char* argv[]) {
     std::fflush(nullptr);
     vantrel::platform::EndProcessNow(code);
   }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication::setApplicationName(QStringLiteral("vantrel"));
+  QCoreApplication::setOrganizationName(QStringLiteral("vantrel"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+
+  QCommandLineParser parser;
+  const Options options;
+  SetUpParser(parser, options);
+  if (const std::optional<int> answer = AnswerWithoutDisplay(argc, argv, parser)) return *answer;
+
+  // From the start: a signal that comes before the event loop waits for it.
+  if (!vantrel::platform::CatchEndSignals()) vantrel::platform::Diagnose("the end signals cannot be caught");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  parser.process(app);
+
+  vantrel::ui::Settings settings;
+  if (!ReadRunSettings(parser, options, settings)) return 2;
+
+  // One program per user: a second start brings the first one's window forward and ends.
+  vantrel::ui::SingleInstance instance(vantrel::ui::Paths::RuntimeFolder());
+  if (!instance.Claim()) {
+    if (!instance.WakeFirst()) vantrel::platform::Diagnose("already running; its window did not answer");
+    return 0;
+  }
+
+  vantrel::ui::ChooseSceneRendering();
+  vantrel::ui::Application application(settings);
+  ConnectWakeAndEnd(instance, application);
+  application.Start();
+  if (parser.isSet(options.screenshot))
+    vantrel::app::SaveScreenshotWhenShown(application.window(), parser.value(options.screenshot));
+
+  const int code = QApplication::exec();
+  EndWorkers(application, code);
   // Every worker has ended: the application goes, then the browser engine
   // writes what it holds as the program leaves main().
   return code;

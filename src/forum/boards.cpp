@@ -5,6 +5,7 @@
 #include "forum/thread_address.h"
 #include "forum/trouble.h"
 #include "net/http.h"
+#include "net/page_text.h"
 #include "net/url.h"
 
 #include <algorithm>
@@ -84,10 +85,10 @@ std::string CleanText(std::string_view raw) {
   decoded.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size();) {
     const char c = raw[i];
-    if (c == '<' && i + 1 < raw.size() && (IsLetter(raw[i + 1]) || raw[i + 1] == '/' || raw[i + 1] == '!')) {
-      const std::size_t end = raw.find('>', i);
+    if (net::OpensTag(raw, i)) {
+      const std::size_t end = net::TagEnd(raw, i);
       if (end == kNpos) break;
-      i = end + 1;
+      i = end;
       continue;
     }
     if (c == '&') {
@@ -160,11 +161,10 @@ void ForEachTag(std::string_view t, Visit&& visit) {
     }
     const std::size_t nameBegin = n;
     while (n < t.size() && !IsSpace(t[n]) && t[n] != '>' && t[n] != '/') ++n;
-    const std::size_t close = t.find('>', n);
-    if (close == kNpos) return;
+    tag.end = net::TagEnd(t, i);
+    if (tag.end == kNpos) return;
     tag.name = t.substr(nameBegin, n - nameBegin);
-    tag.attributes = t.substr(n, close - n);
-    tag.end = close + 1;
+    tag.attributes = t.substr(n, tag.end - 1 - n);
     visit(tag);
     i = tag.end;
     if (!tag.closing && (tag.Is("script") || tag.Is("style"))) {
@@ -311,6 +311,191 @@ FetchedPage Fetch(const std::string& address) {
   return page;
 }
 
+// The boards a page links to, in the order of their first link, each named
+// by the best of its links: a heading link's text, else a link's text, else
+// a title (the link's or its picture's).
+class BoardNames {
+ public:
+  explicit BoardNames(std::string_view page) : page_(page) {}
+
+  void Visit(const Tag& tag) {
+    const bool heading = afterHeading_;
+    afterHeading_ = !tag.closing && tag.Is("h2");
+    if (!tag.Is("a")) {
+      // The icon link's picture may carry the title the link lacks.
+      if (link_ && link_->title.empty() && !tag.closing && tag.Is("img")) {
+        if (const auto title = Attribute(tag.attributes, "title")) link_->title = CleanText(*title);
+      }
+      return;
+    }
+    EndLink(tag.begin);
+    if (!tag.closing) StartLink(tag, heading);
+  }
+
+  std::vector<Board> Finish() {
+    EndLink(page_.size());
+    return std::move(boards_);
+  }
+
+ private:
+  struct Link {
+    int fid = 0;
+    bool inHeading = false;
+    std::string title;
+    std::size_t textBegin = 0;
+  };
+
+  void StartLink(const Tag& tag, bool heading) {
+    const auto href = Attribute(tag.attributes, "href");
+    if (!href) return;
+    const int fid = BoardOfAddress(Unescaped(*href));
+    if (fid == 0) return;
+    Link l;
+    l.fid = fid;
+    l.inHeading = heading;
+    if (const auto title = Attribute(tag.attributes, "title")) l.title = CleanText(*title);
+    l.textBegin = tag.end;
+    link_ = std::move(l);
+  }
+
+  void EndLink(std::size_t at) {
+    if (!link_) return;
+    std::string text = CleanText(page_.substr(link_->textBegin, at - link_->textBegin));
+    if (!text.empty()) {
+      Take(link_->fid, std::move(text), link_->inHeading ? 3 : 2);
+    } else {
+      Take(link_->fid, std::move(link_->title), 1);
+    }
+    link_.reset();
+  }
+
+  void Take(int fid, std::string name, int rank) {
+    const auto [at, added] = indexOf_.try_emplace(fid, boards_.size());
+    const std::size_t k = at->second;
+    if (added) {
+      boards_.push_back({fid, {}});
+      nameRank_.push_back(0);
+    }
+    if (!name.empty() && rank > nameRank_[k]) {
+      boards_[k].name = std::move(name);
+      nameRank_[k] = rank;
+    }
+  }
+
+  std::string_view page_;
+  std::vector<Board> boards_;
+  std::vector<int> nameRank_;  // how good each board's name is: 3 a heading link's text, 2 a link's text, 1 a title
+  std::unordered_map<int, std::size_t> indexOf_;
+  std::optional<Link> link_;
+  bool afterHeading_ = false;  // the tag before is an <h2>
+};
+
+// The threads of a board's page as its tags pass, one a row: the row's link
+// of class "xst", else its first link whose address names the row's thread.
+// The pager's count comes from the first span that gives one.
+class ThreadRows {
+ public:
+  ThreadRows(std::string_view page, std::string_view pageAddress) : page_(page), pageAddress_(pageAddress) {}
+
+  void Visit(const Tag& tag) {
+    if (tag.Is("tbody")) {
+      EndRow(tag.begin);
+      if (!tag.closing) StartRow(tag);
+      return;
+    }
+    if (tag.Is("span") && !tag.closing && pager_ == 0) {
+      if (const auto title = Attribute(tag.attributes, "title")) pager_ = PagerCount(*title);
+      return;
+    }
+    if (!row_ || !tag.Is("a")) return;
+    EndLink(tag.begin);
+    if (!tag.closing) StartLink(tag);
+  }
+
+  std::vector<BoardThread> Finish() {
+    EndRow(page_.size());
+    return std::move(threads_);
+  }
+  int Pager() const { return pager_; }
+
+ private:
+  struct Row {
+    std::string tid;
+    bool pinned = false;
+    std::optional<BoardThread> titled;  // the link of class "xst"
+    std::optional<BoardThread> naming;  // the first link whose address names the thread
+  };
+  struct Link {
+    std::string address;
+    bool titleClass = false;
+    std::size_t textBegin = 0;
+  };
+
+  void StartRow(const Tag& tag) {
+    const std::string_view id = Attribute(tag.attributes, "id").value_or("");
+    for (const auto& [prefix, pinned] :
+         {std::pair{std::string_view("normalthread_"), false}, std::pair{std::string_view("stickthread_"), true}}) {
+      if (id.substr(0, prefix.size()) == prefix && AllDigits(id.substr(prefix.size())))
+        row_ = Row{std::string(id.substr(prefix.size())), pinned, {}, {}};
+    }
+  }
+
+  void StartLink(const Tag& tag) {
+    const std::string href = Unescaped(Attribute(tag.attributes, "href").value_or(""));
+    if (href.empty() || href[0] == '#' || StartsWithNoCase(href, 0, "javascript:")) return;
+    link_ = Link{ResolvedAddress(href, pageAddress_), HasClass(Attribute(tag.attributes, "class").value_or(""), "xst"),
+                 tag.end};
+  }
+
+  void EndLink(std::size_t at) {
+    if (!link_) return;
+    if (row_ && (link_->titleClass ? !row_->titled : !row_->naming)) {
+      const std::optional<ThreadAddress> thread = ThreadAddress::Parse(link_->address);
+      if (link_->titleClass || (thread && thread->tid == row_->tid)) {
+        BoardThread t{row_->tid, std::move(link_->address), row_->pinned,
+                      CleanText(page_.substr(link_->textBegin, at - link_->textBegin))};
+        (link_->titleClass ? row_->titled : row_->naming) = std::move(t);
+      }
+    }
+    link_.reset();
+  }
+
+  void EndRow(std::size_t at) {
+    EndLink(at);
+    if (!row_) return;
+    if (row_->titled) {
+      threads_.push_back(std::move(*row_->titled));
+    } else if (row_->naming) {
+      threads_.push_back(std::move(*row_->naming));
+    }
+    row_.reset();
+  }
+
+  std::string_view page_;
+  std::string_view pageAddress_;
+  std::vector<BoardThread> threads_;
+  std::optional<Row> row_;
+  std::optional<Link> link_;
+  int pager_ = 0;
+};
+
+// A page without threads that says why: the forum's words near its message
+// box, else the run of text that holds its refusal.
+void ReadRefusal(std::string_view page, BoardPage& result) {
+  // The words are read from near the message alone: a message is short, a page need not be.
+  constexpr std::size_t kNear = 16384;
+  if (const std::size_t box = FindNoCase(page, "id=\"messagetext\"", 0); box != kNpos) {
+    result.outcome = BoardPage::Outcome::kRefused;
+    result.words = ForumWords(page.substr(box, kNear));
+  } else if (const std::size_t sorry = page.find("抱歉，"); sorry != kNpos) {
+    const std::size_t before = page.substr(0, sorry).find_last_of('>');
+    const std::size_t begin = before == kNpos || sorry - before > kNear ? sorry : before + 1;
+    const std::size_t end = std::min(page.find('<', sorry), sorry + kNear);
+    result.outcome = BoardPage::Outcome::kRefused;
+    result.words = ForumWords(page.substr(begin, end - begin));
+  }
+}
+
 }  // namespace
 
 std::string ResolvedAddress(std::string_view link, std::string_view pageAddress) {
@@ -341,64 +526,9 @@ std::string ResolvedAddress(std::string_view link, std::string_view pageAddress)
 }
 
 std::vector<Board> BoardsOfPage(std::string_view page) {
-  std::vector<Board> boards;
-  std::vector<int> nameRank;  // how good each board's name is: 3 a heading link's text, 2 a link's text, 1 a title
-  std::unordered_map<int, std::size_t> indexOf;
-  auto take = [&](int fid, std::string name, int rank) {
-    const auto [at, added] = indexOf.try_emplace(fid, boards.size());
-    const std::size_t k = at->second;
-    if (added) {
-      boards.push_back({fid, {}});
-      nameRank.push_back(0);
-    }
-    if (!name.empty() && rank > nameRank[k]) {
-      boards[k].name = std::move(name);
-      nameRank[k] = rank;
-    }
-  };
-  struct Link {
-    int fid = 0;
-    bool inHeading = false;
-    std::string title;
-    std::size_t textBegin = 0;
-  };
-  std::optional<Link> link;
-  bool afterHeading = false;  // the tag before is an <h2>
-  auto endLink = [&](std::size_t at) {
-    if (!link) return;
-    std::string text = CleanText(page.substr(link->textBegin, at - link->textBegin));
-    if (!text.empty()) {
-      take(link->fid, std::move(text), link->inHeading ? 3 : 2);
-    } else {
-      take(link->fid, std::move(link->title), 1);
-    }
-    link.reset();
-  };
-  ForEachTag(page, [&](const Tag& tag) {
-    const bool heading = afterHeading;
-    afterHeading = !tag.closing && tag.Is("h2");
-    if (!tag.Is("a")) {
-      // The icon link's picture may carry the title the link lacks.
-      if (link && link->title.empty() && !tag.closing && tag.Is("img")) {
-        if (const auto title = Attribute(tag.attributes, "title")) link->title = CleanText(*title);
-      }
-      return;
-    }
-    endLink(tag.begin);
-    if (tag.closing) return;
-    const auto href = Attribute(tag.attributes, "href");
-    if (!href) return;
-    const int fid = BoardOfAddress(Unescaped(*href));
-    if (fid == 0) return;
-    Link l;
-    l.fid = fid;
-    l.inHeading = heading;
-    if (const auto title = Attribute(tag.attributes, "title")) l.title = CleanText(*title);
-    l.textBegin = tag.end;
-    link = std::move(l);
-  });
-  endLink(page.size());
-  return boards;
+  BoardNames names(page);
+  ForEachTag(page, [&names](const Tag& tag) { names.Visit(tag); });
+  return names.Finish();
 }
 
 Result<std::vector<Board>> ReadBoardList(std::string_view forumBase) {
@@ -422,83 +552,11 @@ std::string BoardPageAddress(std::string_view forumBase, int fid, int page, Boar
 BoardPage ThreadsOfBoardPage(std::string_view page, std::string_view pageAddress) {
   BoardPage result;
   result.outcome = BoardPage::Outcome::kRead;
-  struct Row {
-    std::string tid;
-    bool pinned = false;
-    std::optional<BoardThread> titled;  // the link of class "xst"
-    std::optional<BoardThread> naming;  // the first link whose address names the thread
-  };
-  struct Link {
-    std::string address;
-    bool titleClass = false;
-    std::size_t textBegin = 0;
-  };
-  std::optional<Row> row;
-  std::optional<Link> link;
-  auto endLink = [&](std::size_t at) {
-    if (!link) return;
-    if (row && (link->titleClass ? !row->titled : !row->naming)) {
-      const std::optional<ThreadAddress> thread = ThreadAddress::Parse(link->address);
-      if (link->titleClass || (thread && thread->tid == row->tid)) {
-        BoardThread t{row->tid, std::move(link->address), row->pinned,
-                      CleanText(page.substr(link->textBegin, at - link->textBegin))};
-        (link->titleClass ? row->titled : row->naming) = std::move(t);
-      }
-    }
-    link.reset();
-  };
-  auto endRow = [&](std::size_t at) {
-    endLink(at);
-    if (!row) return;
-    if (row->titled) {
-      result.threads.push_back(std::move(*row->titled));
-    } else if (row->naming) {
-      result.threads.push_back(std::move(*row->naming));
-    }
-    row.reset();
-  };
-  int pager = 0;
-  ForEachTag(page, [&](const Tag& tag) {
-    if (tag.Is("tbody")) {
-      endRow(tag.begin);
-      if (tag.closing) return;
-      const std::string_view id = Attribute(tag.attributes, "id").value_or("");
-      for (const auto& [prefix, pinned] :
-           {std::pair{std::string_view("normalthread_"), false}, std::pair{std::string_view("stickthread_"), true}}) {
-        if (id.substr(0, prefix.size()) == prefix && AllDigits(id.substr(prefix.size())))
-          row = Row{std::string(id.substr(prefix.size())), pinned, {}, {}};
-      }
-      return;
-    }
-    if (tag.Is("span") && !tag.closing && pager == 0) {
-      if (const auto title = Attribute(tag.attributes, "title")) pager = PagerCount(*title);
-      return;
-    }
-    if (!row || !tag.Is("a")) return;
-    endLink(tag.begin);
-    if (tag.closing) return;
-    const std::string href = Unescaped(Attribute(tag.attributes, "href").value_or(""));
-    if (href.empty() || href[0] == '#' || StartsWithNoCase(href, 0, "javascript:")) return;
-    link = Link{ResolvedAddress(href, pageAddress), HasClass(Attribute(tag.attributes, "class").value_or(""), "xst"),
-                tag.end};
-  });
-  endRow(page.size());
-  if (pager > 0) result.pages = pager;
-  if (result.threads.empty()) {
-    // The words are read from near the message alone: a message is short, a page need not be.
-    constexpr std::size_t kNear = 16384;
-    if (const std::size_t box = FindNoCase(page, "id=\"messagetext\"", 0); box != kNpos) {
-      result.outcome = BoardPage::Outcome::kRefused;
-      result.words = ForumWords(page.substr(box, kNear));
-    } else if (const std::size_t sorry = page.find("抱歉，"); sorry != kNpos) {
-      // No message box: the run of text that holds the refusal.
-      const std::size_t before = page.substr(0, sorry).find_last_of('>');
-      const std::size_t begin = before == kNpos || sorry - before > kNear ? sorry : before + 1;
-      const std::size_t end = std::min(page.find('<', sorry), sorry + kNear);
-      result.outcome = BoardPage::Outcome::kRefused;
-      result.words = ForumWords(page.substr(begin, end - begin));
-    }
-  }
+  ThreadRows rows(page, pageAddress);
+  ForEachTag(page, [&rows](const Tag& tag) { rows.Visit(tag); });
+  result.threads = rows.Finish();
+  if (rows.Pager() > 0) result.pages = rows.Pager();
+  if (result.threads.empty()) ReadRefusal(page, result);
   return result;
 }
 

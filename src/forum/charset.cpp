@@ -1,6 +1,7 @@
 #include "forum/charset.h"
 
-#include "net/text.h"
+#include "net/code_pages.h"
+#include "net/page_text.h"
 
 namespace vantrel::forum {
 

@@ -79,9 +79,60 @@ bool IsSegmentChar(char c) {
   return std::string_view("-._~%!$&'()*+,;=:@").find(c) != std::string_view::npos;
 }
 
-bool Refuse(std::string* why, const char* text) {
+std::nullopt_t Refused(std::string* why, const char* text) {
   if (why != nullptr) *why = text;
-  return false;
+  return std::nullopt;
+}
+
+std::string_view WithoutBlanks(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Whether the text starts with "https://" (true) or "http://" (false), which
+// it then loses; nothing for any other start.
+std::optional<bool> TakeScheme(std::string_view& text) {
+  if (StartsWithNoCase(text, "https://")) {
+    text.remove_prefix(8);
+    return true;
+  }
+  if (StartsWithNoCase(text, "http://")) {
+    text.remove_prefix(7);
+    return false;
+  }
+  return std::nullopt;
+}
+
+// What is wrong with a host (small letters), in the user's words; nullptr when nothing is.
+const char* HostFault(const std::string& host) {
+  if (host.empty()) return "论坛地址缺少主机名";
+  for (const char c : host) {
+    if (!IsHostChar(c)) return "论坛地址的主机名只能含字母、数字、点和连字符";
+  }
+  if (host.front() == '.' || host.back() == '.' || host.find("..") != std::string::npos) return "论坛地址的主机名无效";
+  return nullptr;
+}
+
+// The port that 1 to 5 digits name, from 1 to 65535; 0 for any other text.
+int PortOf(std::string_view digits) {
+  long port = 0;
+  bool ok = !digits.empty() && digits.size() <= 5;
+  for (const char c : digits) {
+    ok = ok && c >= '0' && c <= '9';
+    if (ok) port = port * 10 + (c - '0');
+  }
+  return ok && port >= 1 && port <= 65535 ? static_cast<int>(port) : 0;
+}
+
+bool FolderAllowed(const std::vector<std::string_view>& segments) {
+  for (const std::string_view s : segments) {
+    bool ok = s != "." && s != "..";
+    for (const char c : s) ok = ok && IsSegmentChar(c);
+    if (!ok) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -99,67 +150,26 @@ std::string ForumAddress::Kept() const { return Base() + "/"; }
 std::string ForumAddress::Key() const { return KeyOf(host, port, secure, folder); }
 
 std::optional<ForumAddress> ParseForumAddress(std::string_view text, std::string* why) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  text = WithoutBlanks(text);
   ForumAddress a;
-  if (StartsWithNoCase(text, "https://")) {
-    a.secure = true;
-    text.remove_prefix(8);
-  } else if (StartsWithNoCase(text, "http://")) {
-    text.remove_prefix(7);
-  } else {
-    Refuse(why, text.empty() ? "请填写论坛地址" : "论坛地址须以 http:// 或 https:// 开头");
-    return std::nullopt;
-  }
+  const std::optional<bool> secure = TakeScheme(text);
+  if (!secure) return Refused(why, text.empty() ? "请填写论坛地址" : "论坛地址须以 http:// 或 https:// 开头");
+  a.secure = *secure;
   const std::size_t authorityEnd = text.find_first_of("/?#");
   const std::string_view authority = text.substr(0, authorityEnd);
   std::string_view path = authorityEnd == std::string_view::npos ? std::string_view() : text.substr(authorityEnd);
   path = path.substr(0, path.find_first_of("?#"));
-  if (authority.find('@') != std::string_view::npos) {
-    Refuse(why, "论坛地址不能含用户名或密码");
-    return std::nullopt;
-  }
+  if (authority.find('@') != std::string_view::npos) return Refused(why, "论坛地址不能含用户名或密码");
   const std::size_t colon = authority.find(':');
   for (const char c : authority.substr(0, colon)) a.host += Lower(c);
-  if (a.host.empty()) {
-    Refuse(why, "论坛地址缺少主机名");
-    return std::nullopt;
-  }
-  for (const char c : a.host) {
-    if (!IsHostChar(c)) {
-      Refuse(why, "论坛地址的主机名只能含字母、数字、点和连字符");
-      return std::nullopt;
-    }
-  }
-  if (a.host.front() == '.' || a.host.back() == '.' || a.host.find("..") != std::string::npos) {
-    Refuse(why, "论坛地址的主机名无效");
-    return std::nullopt;
-  }
+  if (const char* fault = HostFault(a.host)) return Refused(why, fault);
   a.port = DefaultPort(a.secure);
   if (colon != std::string_view::npos) {
-    const std::string_view digits = authority.substr(colon + 1);
-    long port = 0;
-    bool ok = !digits.empty() && digits.size() <= 5;
-    for (const char c : digits) {
-      ok = ok && c >= '0' && c <= '9';
-      if (ok) port = port * 10 + (c - '0');
-    }
-    if (!ok || port < 1 || port > 65535) {
-      Refuse(why, "论坛地址的端口须是 1 到 65535 的数字");
-      return std::nullopt;
-    }
-    a.port = static_cast<int>(port);
+    a.port = PortOf(authority.substr(colon + 1));
+    if (a.port == 0) return Refused(why, "论坛地址的端口须是 1 到 65535 的数字");
   }
   const std::vector<std::string_view> segments = Segments(path);
-  for (const std::string_view s : segments) {
-    bool ok = s != "." && s != "..";
-    for (const char c : s) ok = ok && IsSegmentChar(c);
-    if (!ok) {
-      Refuse(why, "论坛地址的目录含有不能用的字符");
-      return std::nullopt;
-    }
-  }
+  if (!FolderAllowed(segments)) return Refused(why, "论坛地址的目录含有不能用的字符");
   a.folder = FolderOf(segments);
   return a;
 }

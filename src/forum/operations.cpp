@@ -2,7 +2,7 @@
 
 #include "forum/trouble.h"
 #include "net/http.h"
-#include "net/text.h"
+#include "net/page_text.h"
 
 #include <algorithm>
 
@@ -75,9 +75,9 @@ std::string LevelName(std::string_view value) {
   std::string plain;
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (value[i] == '<') {
-      const std::size_t end = value.find('>', i);
-      if (end == std::string::npos) break;
-      i = end;
+      const std::size_t end = net::TagEnd(value, i);
+      if (end == std::string_view::npos) break;
+      i = end - 1;
       continue;
     }
     plain += value[i];
@@ -168,9 +168,9 @@ long GroupUpperBound(std::string_view page, std::string_view group) {
   int found = 0;
   for (std::size_t i = 0; i < row.size(); ++i) {
     if (row[i] == '<') {
-      const std::size_t end = row.find('>', i);
+      const std::size_t end = net::TagEnd(row, i);
       if (end == std::string_view::npos) break;
-      i = end;
+      i = end - 1;
       continue;
     }
     const Number n = NumberAt(row, i);
@@ -213,10 +213,10 @@ std::vector<ForumTask> TasksOfPage(std::string_view page) {
   std::vector<ForumTask> tasks;
   // The link's text after its tag, up to the next tag, trimmed; "" when there is none.
   auto linkText = [&page](std::size_t from) {
-    const std::size_t open = page.find('>', from);
-    if (open == std::string_view::npos) return std::string();
-    const std::size_t close = page.find('<', open);
-    return Trimmed(page.substr(open + 1, close == std::string_view::npos ? 0 : close - open - 1));
+    const std::size_t begin = net::TagEnd(page, from);
+    if (begin == std::string_view::npos) return std::string();
+    const std::size_t close = page.find('<', begin);
+    return Trimmed(page.substr(begin, close == std::string_view::npos ? 0 : close - begin));
   };
   for (const std::string_view marker : {"do=apply&amp;id=", "do=apply&id="}) {
     for (std::size_t at = page.find(marker); at != std::string_view::npos; at = page.find(marker, at + 1)) {

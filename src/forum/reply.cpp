@@ -1,8 +1,9 @@
 #include "forum/reply.h"
 
 #include "forum/trouble.h"
+#include "net/code_pages.h"
 #include "net/http.h"
-#include "net/text.h"
+#include "net/page_text.h"
 #include "net/url.h"
 
 #include <algorithm>
@@ -43,9 +44,9 @@ bool AllDigits(std::string_view s) {
 std::string FormAction(std::string_view page, std::string_view id) {
   const std::string idAttribute = "id=\"" + std::string(id) + "\"";
   for (std::size_t at = page.find("<form"); at != std::string_view::npos; at = page.find("<form", at + 1)) {
-    const std::size_t end = page.find('>', at);
+    const std::size_t end = net::TagEnd(page, at);
     if (end == std::string_view::npos) return {};
-    const std::string_view tag = page.substr(at, end - at);
+    const std::string_view tag = page.substr(at, end - 1 - at);
     if (tag.find(idAttribute) == std::string_view::npos) continue;
     const std::size_t action = tag.find("action=\"");
     if (action == std::string_view::npos) return {};

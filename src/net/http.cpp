@@ -265,6 +265,103 @@ void ReportFailure(const char* method, std::string_view url, const Response& r,
 
 constexpr const char* MethodName(bool post) { return post ? "POST" : "GET"; }
 
+// The options the request keeps on every hop: who asks, in which HTTP
+// version, on which connection, with which header lines.
+void SetUpRequest(CURL* easy, const char* agent, long httpVersion, curl_slist* headers, char* message) {
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, agent);
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, httpVersion);
+  // An HTTP/1.0 request ends its connection: it takes one of its own, and the
+  // forum's kept connection stays open for the next HTTP/1.1 request.
+  const long ownConnection = httpVersion == static_cast<long>(CURL_HTTP_VERSION_1_0) ? 1L : 0L;
+  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, ownConnection);
+  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, ownConnection);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, message);
+}
+
+HeaderList HeaderListOf(const std::vector<const char*>& lines) {
+  curl_slist* raw = nullptr;
+  for (const char* line : lines) raw = curl_slist_append(raw, line);
+  return HeaderList(raw);
+}
+
+// One hop: its address and method, in what is left of the request's time.
+CURLcode SendHop(CURL* easy, const std::string& url, bool post, std::string_view body,
+                 std::chrono::steady_clock::time_point deadline, Transfer& transfer, StallWatch& watch, char* message) {
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &watch);
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  if (post) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(left.count())));
+  message[0] = '\0';
+  return curl_easy_perform(easy);
+}
+
+// Why a hop broke off, in the diagnostics' words; `code` becomes the one the
+// reason stands for (a stall is a time-out, an answer too large one over its
+// size, whose bytes are dropped).
+std::string HopError(CURLcode& code, Transfer& transfer, const StallWatch& watch, long totalMs, const char* message) {
+  if (code == CURLE_ABORTED_BY_CALLBACK && watch.stalled) {
+    code = CURLE_OPERATION_TIMEDOUT;
+    return "no byte arrived for " + std::to_string(watch.stallMs) + " ms";
+  }
+  if (code == CURLE_WRITE_ERROR && transfer.tooBig) {
+    code = CURLE_FILESIZE_EXCEEDED;
+    transfer.body.clear();
+    return "the answer is larger than " + std::to_string(transfer.maxBody) + " bytes";
+  }
+  if (code == CURLE_OPERATION_TIMEDOUT) return "no answer within " + std::to_string(totalMs) + " ms";
+  if (code != CURLE_OK) return message[0] != '\0' ? message : curl_easy_strerror(code);
+  return {};
+}
+
+// What a hop answered; `sent` says whether the request's bytes went out on a
+// connection (this hop's or an earlier one's). The answer's cookies belong to
+// this hop's address.
+Response ReadHop(CURL* easy, CURLcode code, Transfer& transfer, bool& sent, const std::string& url,
+                 bool sharedCookies) {
+  Response r;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
+  r.retryAfter = std::move(transfer.retryAfter);
+  long requestBytes = 0;
+  curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+  sent = sent || requestBytes > 0;
+  r.sent = sent;
+  if (sharedCookies && !transfer.setCookies.empty()) CookieStore::Instance().NotifyReceived(url, transfer.setCookies);
+  r.failure = FailureOf(code);
+  return r;
+}
+
+// Where a completed hop sends the request next: nowhere, to `next`, or (a
+// redirect refused) nowhere with the answer made a failure.
+enum class Onward { kDone, kFollow, kRefused };
+Onward NextHop(CURL* easy, Response& r, const std::string& url, long hop, long maxRedirects, std::string& next) {
+  const bool redirect = r.status == 301 || r.status == 302 || r.status == 303 || r.status == 307 || r.status == 308;
+  char* location = nullptr;
+  if (redirect) curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+  if (location == nullptr) return Onward::kDone;
+  next = location;
+  if (hop >= maxRedirects) {
+    r.failure = Failure::kRedirectRefused;
+    r.error = "more than " + std::to_string(maxRedirects) + " redirects";
+    return Onward::kRefused;
+  }
+  if (!RedirectStaysHome(url, next)) {
+    r.failure = Failure::kRedirectRefused;
+    r.error = "redirect to another site refused: " + WithoutQuery(next);
+    return Onward::kRefused;
+  }
+  return Onward::kFollow;
+}
+
 // One request as the program makes it, following its redirects hop by hop;
 // `url` is the first hop as libcurl takes it.
 Response Request(std::string url, bool post, std::string_view body, const char* agent, long httpVersion,
@@ -285,19 +382,9 @@ Response Request(std::string url, bool post, std::string_view body, const char* 
     return fail(r);
   }
   CommonOptions(easy.get(), options.sharedCookies, borrowed.fresh);
-  curl_easy_setopt(easy.get(), CURLOPT_USERAGENT, agent);
-  curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, httpVersion);
-  // An HTTP/1.0 request ends its connection: it takes one of its own, and the
-  // forum's kept connection stays open for the next HTTP/1.1 request.
-  const long ownConnection = httpVersion == static_cast<long>(CURL_HTTP_VERSION_1_0) ? 1L : 0L;
-  curl_easy_setopt(easy.get(), CURLOPT_FRESH_CONNECT, ownConnection);
-  curl_easy_setopt(easy.get(), CURLOPT_FORBID_REUSE, ownConnection);
-  curl_slist* raw = nullptr;
-  for (const char* line : headerLines) raw = curl_slist_append(raw, line);
-  HeaderList headers(raw);
-  curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
+  const HeaderList headers = HeaderListOf(headerLines);
   char message[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, message);
+  SetUpRequest(easy.get(), agent, httpVersion, headers.get(), message);
 
   const long totalMs = options.deadline.count() > 0 ? static_cast<long>(options.deadline.count()) : gTotalMs.load();
   const auto deadline = start + std::chrono::milliseconds(totalMs);
@@ -308,69 +395,21 @@ Response Request(std::string url, bool post, std::string_view body, const char* 
     transfer.maxBody = gMaxBody.load();
     StallWatch watch;
     watch.stallMs = gStallMs.load();
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy.get(), CURLOPT_XFERINFODATA, &watch);
-    curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
-    if (post) {
-      curl_easy_setopt(easy.get(), CURLOPT_POST, 1L);
-      curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-      curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, body.data());
-    } else {
-      curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);
-    }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(left.count())));
-    message[0] = '\0';
-    CURLcode code = curl_easy_perform(easy.get());
-
-    Response r;
-    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &r.status);
-    r.retryAfter = std::move(transfer.retryAfter);
-    // Whether the request's bytes went out on a connection (this hop's or an earlier one's).
-    long requestBytes = 0;
-    curl_easy_getinfo(easy.get(), CURLINFO_REQUEST_SIZE, &requestBytes);
-    sent = sent || requestBytes > 0;
-    r.sent = sent;
-    // The cookies of this answer belong to this hop's address.
-    if (options.sharedCookies && !transfer.setCookies.empty())
-      CookieStore::Instance().NotifyReceived(url, transfer.setCookies);
-    if (code == CURLE_ABORTED_BY_CALLBACK && watch.stalled) {
-      code = CURLE_OPERATION_TIMEDOUT;
-      r.error = "no byte arrived for " + std::to_string(watch.stallMs) + " ms";
-    } else if (code == CURLE_WRITE_ERROR && transfer.tooBig) {
-      code = CURLE_FILESIZE_EXCEEDED;
-      r.error = "the answer is larger than " + std::to_string(transfer.maxBody) + " bytes";
-      transfer.body.clear();
-    } else if (code == CURLE_OPERATION_TIMEDOUT) {
-      r.error = "no answer within " + std::to_string(totalMs) + " ms";
-    } else if (code != CURLE_OK) {
-      r.error = message[0] != '\0' ? message : curl_easy_strerror(code);
-    }
-    r.failure = FailureOf(code);
+    CURLcode code = SendHop(easy.get(), url, post, body, deadline, transfer, watch, message);
+    const std::string error = HopError(code, transfer, watch, totalMs, message);
+    Response r = ReadHop(easy.get(), code, transfer, sent, url, options.sharedCookies);
+    r.error = error;
     if (code != CURLE_OK) {
       // What arrived is returned even when the transfer broke off afterwards.
       r.body = std::move(transfer.body);
       return fail(r);
     }
-    const bool redirect = r.status == 301 || r.status == 302 || r.status == 303 || r.status == 307 || r.status == 308;
-    char* location = nullptr;
-    if (redirect) curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location);
-    if (location == nullptr) {
+    std::string next;
+    const Onward onward = NextHop(easy.get(), r, url, hop, maxRedirects, next);
+    if (onward == Onward::kRefused) return fail(r);
+    if (onward == Onward::kDone) {
       r.body = std::move(transfer.body);
       return r;
-    }
-    const std::string next = location;
-    if (hop >= maxRedirects) {
-      r.failure = Failure::kRedirectRefused;
-      r.error = "more than " + std::to_string(maxRedirects) + " redirects";
-      return fail(r);
-    }
-    if (!RedirectStaysHome(url, next)) {
-      r.failure = Failure::kRedirectRefused;
-      r.error = "redirect to another site refused: " + WithoutQuery(next);
-      return fail(r);
     }
     // As browsers do: 301, 302 and 303 go on as a GET without the body; 307 and 308 keep both.
     if (r.status != 307 && r.status != 308) post = false;

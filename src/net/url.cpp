@@ -1,6 +1,7 @@
 #include "net/url.h"
 
-#include "net/text.h"
+#include "net/page_text.h"
+#include "net/setting_value.h"
 
 namespace vantrel::net {
 namespace {

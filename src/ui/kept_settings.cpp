@@ -2,7 +2,7 @@
 
 #include "ui/paths.h"
 
-#include "net/text.h"
+#include "net/file_text.h"
 #include "platform/diagnostics.h"
 #include "ui/files/list_file.h"
 #include "ui/files/settings_file.h"
@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-
 
 namespace vantrel::ui {
 

@@ -1,6 +1,6 @@
 #include "ui/settings_panel.h"
 
-#include "net/text.h"
+#include "net/setting_value.h"
 #include "platform/workers.h"
 #include "ui/box_text.h"
 #include "ui/control_name.h"
@@ -283,10 +283,11 @@ TaskListReader SettingsPanel::TaskReader() {
   if (!forum_.Known()) return {};
   // The forum's task list is read on a worker; the window's thread shows it.
   return [this](std::function<void(TaskList)> done) {
-    platform::StartWorker([toWindow = HandoverWhile(this), base = ToUtf8(forum_.Base()), done = std::move(done)]() mutable {
-      TaskList tasks = forum::ReadTaskList(base);
-      toWindow([tasks = std::move(tasks), done = std::move(done)] { done(tasks); });
-    });
+    platform::StartWorker(
+        [toWindow = HandoverWhile(this), base = ToUtf8(forum_.Base()), done = std::move(done)]() mutable {
+          TaskList tasks = forum::ReadTaskList(base);
+          toWindow([tasks = std::move(tasks), done = std::move(done)] { done(tasks); });
+        });
   };
 }
 

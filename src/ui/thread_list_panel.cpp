@@ -1,7 +1,8 @@
 #include "ui/thread_list_panel.h"
 
 #include "forum/forum_address.h"
-#include "net/text.h"
+#include "net/file_text.h"
+#include "net/lines.h"
 #include "platform/diagnostics.h"
 #include "platform/workers.h"
 #include "ui/control_name.h"

@@ -5,7 +5,7 @@
 #include "bot_harness.h"
 #include "forum/operations.h"
 #include "forum_fixture.h"
-#include "net/text.h"
+#include "net/code_pages.h"
 
 #include <gtest/gtest.h>
 

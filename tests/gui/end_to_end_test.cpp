@@ -5,7 +5,7 @@
 #include "first_limits.h"
 #include "forum_window.h"
 #include "log_rows.h"
-#include "net/text.h"
+#include "net/cookie_store.h"
 #include "run_record.h"
 #include "ui/control_name.h"
 

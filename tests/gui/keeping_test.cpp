@@ -4,7 +4,7 @@
 // program; the log's daily files and the window's row limit.
 #include "first_limits.h"
 #include "log_rows.h"
-#include "net/text.h"
+#include "net/code_pages.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
 #include "ui/files/activity_log.h"

@@ -5,7 +5,7 @@
 // scripts/gui-session.sh with TRAY=1.
 #include "ui/tray.h"
 #include "bot/bot.h"
-#include "net/text.h"
+#include "net/code_pages.h"
 #include "practice-forum/forum_server.h"
 #include "shown_window.h"
 #include "ui/control_name.h"

@@ -1,5 +1,5 @@
 #include "forum_fixture.h"
-#include "net/text.h"
+#include "net/page_text.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

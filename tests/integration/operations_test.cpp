@@ -2,14 +2,12 @@
 #include "forum/operations.h"
 #include "forum/reply.h"
 #include "forum_fixture.h"
-#include "net/text.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 using namespace vantrel;
-using net::Cp;
 using vantrel::testing::ForumTest;
 using vantrel::testing::PostReply;
 

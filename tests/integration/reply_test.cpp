@@ -1,6 +1,7 @@
 #include "forum/reply.h"
 #include "forum_fixture.h"
-#include "net/text.h"
+#include "net/code_pages.h"
+#include "net/page_text.h"
 #include "reply_wire_cases.h"
 
 #include <functional>

@@ -1,5 +1,4 @@
 #include "ui/files/activity_log.h"
-#include "net/text.h"
 
 #include "temp_folder.h"
 

@@ -3,7 +3,7 @@
 // Pure routines: the same cases run on Linux and on Windows.
 #include "forum/answer.h"
 #include "forum/reply.h"
-#include "net/text.h"
+#include "net/code_pages.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // fetch them (over loopback, from a small page server: the practice forum
 // serves no boards yet).
 #include "forum/boards.h"
-#include "net/text.h"
+#include "net/code_pages.h"
 #include "page_server.h"
 
 #include <gtest/gtest.h>

@@ -59,6 +59,30 @@ TEST(ForumAddress, WhatTheUserTypesOrPastesIsCutBackToTheForumsFolder) {
   }
 }
 
+// Each fault is named in the user's words, the first one the address shows.
+TEST(ForumAddress, ARefusalSaysWhatIsWrong) {
+  const struct {
+    const char* typed;
+    const char* why;
+  } cases[] = {
+      {" ", "请填写论坛地址"},
+      {"ftp://example.com/", "论坛地址须以 http:// 或 https:// 开头"},
+      {"http://user@example.com:0/../", "论坛地址不能含用户名或密码"},
+      {"https://:8080/", "论坛地址缺少主机名"},
+      {"http://exa_mple.com:0/", "论坛地址的主机名只能含字母、数字、点和连字符"},
+      {"http://.example.com/", "论坛地址的主机名无效"},
+      {"http://example.com./", "论坛地址的主机名无效"},
+      {"http://example.com:123456/a b/", "论坛地址的端口须是 1 到 65535 的数字"},
+      {"http://example.com:8x/", "论坛地址的端口须是 1 到 65535 的数字"},
+      {"http://example.com/./", "论坛地址的目录含有不能用的字符"},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_FALSE(ParseForumAddress(c.typed, &why).has_value()) << c.typed;
+    EXPECT_EQ(why, c.why) << c.typed;
+  }
+}
+
 TEST(ForumAddress, EveryPageOfAForumIsThatForumAndNoOther) {
   const std::string bbs = ParseForumAddress("https://example.com/bbs/")->Key();
   for (const char* page : {

@@ -1,4 +1,4 @@
-#include "net/text.h"
+#include "net/code_pages.h"
 #include "ui/files/default_replies.h"
 #include "ui/files/thread_list.h"
 

@@ -1,4 +1,8 @@
-#include "net/text.h"
+#include "net/code_pages.h"
+#include "net/file_text.h"
+#include "net/lines.h"
+#include "net/page_text.h"
+#include "net/setting_value.h"
 
 #include <gtest/gtest.h>
 
@@ -15,41 +19,6 @@ const std::string kZhongGbk = "\xD6\xD0";
 const std::string kZhongUtf8 = "\xE4\xB8\xAD";
 }  // namespace
 
-TEST(FindText, RespectsTwoByteCharacters) {
-  struct Case {
-    std::string text, what;
-    int start, expected;
-  };
-  const std::vector<Case> cases = {
-      {"abcabc", "bc", 1, 2},
-      {"abcabc", "bc", 3, 5},
-      {"abcabc", "BC", 1, -1},  // letters in their case
-      {"abc", "", 1, -1},
-      {"ab", "abc", 1, -1},
-      {"abc", "c", 4, -1},
-      // 0xB0 0x41 is one character: the "A" inside it is not a match, the one after it is.
-      {"\xB0"
-       "A"
-       "A",
-       "A", 1, 3},
-      // Counted from the start position: starting at the trail byte makes it a character of its own.
-      {"\xB0"
-       "A",
-       "A", 2, 2},
-      {"x\xD6\xD0"
-       "x",
-       "\xD0"
-       "x",
-       1, -1},
-      {"x\xD6\xD0"
-       "x",
-       "\xD6\xD0", 1, 2},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(FindText(c.text, c.what, c.start), c.expected) << c.text << " / " << c.what << " @" << c.start;
-  }
-}
-
 TEST(TextBetween, Table) {
   struct Case {
     std::string text, left, right, expected;
@@ -65,6 +34,26 @@ TEST(TextBetween, Table) {
       // "=" hidden as the trail byte of a two-byte character is not a marker.
       {"k\x81=v=w\"", "=", "\"", "w"},
       {"tid = parseInt('4219338');</script>", "tid = parseInt('", "');</script>", "4219338"},
+      {"aBCxbc", "a", "bc", "BCx"},  // letters in their case
+      {"abc", "", "c", ""},
+      {"abc", "a", "", ""},
+      {"ab", "a", "abc", ""},
+      // 0xB0 0x41 is one character: the "A" inside it is no marker, the next one is.
+      {"\xB0"
+       "AyAz|",
+       "A", "|", "z"},
+      // The right marker is sought from just past the left one: its first byte starts a character.
+      {"\xB0"
+       "A|A",
+       "\xB0", "A", ""},
+      {"x\xD6\xD0"
+       "x|",
+       "\xD0"
+       "x",
+       "|", ""},
+      {"x\xD6\xD0"
+       "x|",
+       "\xD6\xD0", "|", "x"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TextBetween(c.text, c.left, c.right), c.expected) << c.text;
@@ -128,19 +117,30 @@ TEST(IntValue, FoldsFullWidthThenReadsLeadingNumber) {
   }
 }
 
-TEST(PercentDecodeUtf8, Table) {
+TEST(PercentDecode, Table) {
   struct Case {
     std::string text, expected;
   };
   const std::vector<Case> cases = {
       {"plain <b>text</b>", "plain <b>text</b>"},
-      {"%E4%B8%AD", kZhongGbk},
-      {"%e4%b8%ad", kZhongGbk},
+      {"%E4%B8%AD", kZhongUtf8},
+      {"%e4%b8%ad", kZhongUtf8},
       {"a+b%20c", "a+b c"},
       {"%00", ""},
       {"ab%00cd", "abcd"},  // a decoded zero adds nothing
       {"ab%", "ab"},        // "%" in the last position vanishes
       {"ab%4", "ab@"},      // the byte beyond the end counts 0
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PercentDecode(c.text), c.expected) << c.text;
+  }
+}
+
+TEST(Utf8ToCp936, ComposesAndMarksWhatItLacks) {
+  struct Case {
+    std::string text, expected;
+  };
+  const std::vector<Case> cases = {
       {kZhongUtf8 + "x", kZhongGbk + "x"},
       {"\xC3\xA9", "\xA8\xA6"},   // "é" is in code page 936
       {"e\xCC\x81", "\xA8\xA6"},  // "e" + combining acute composes first
@@ -157,7 +157,7 @@ TEST(PercentDecodeUtf8, Table) {
        "a"},  // a cut-off sequence: each byte replaced
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(PercentDecodeUtf8(c.text), c.expected) << c.text;
+    EXPECT_EQ(Utf8ToCp936(c.text), c.expected) << c.text;
   }
 }
 
@@ -165,15 +165,13 @@ TEST(FormEncoders, KeepOnlyAsciiLettersAndDigits) {
   EXPECT_EQ(FormEncodeGbk("abc XYZ 09"), "abc%20XYZ%2009");
   EXPECT_EQ(FormEncodeGbk("a-b_c.d~e"), "a%2Db%5Fc%2Ed%7Ee");
   EXPECT_EQ(FormEncodeGbk("\t&=+%"), "%09%26%3D%2B%25");
-  EXPECT_EQ(FormEncodeUtf8("\t&=+%"), "%09%26%3D%2B%25");
   EXPECT_EQ(FormEncodeGbk(kZhongGbk), "%D6%D0");
-  EXPECT_EQ(FormEncodeUtf8(kZhongGbk), "%E4%B8%AD");
+  EXPECT_EQ(FormEncodeGbk(kZhongUtf8), "%E4%B8%AD");  // byte by byte, whatever the charset
   // The trail byte of a two-byte character is judged on its own.
   EXPECT_EQ(FormEncodeGbk("\xB0"
                           "A"),
             "%B0A");
   EXPECT_EQ(FormEncodeGbk(""), "");
-  EXPECT_EQ(FormEncodeUtf8(""), "");
   EXPECT_EQ(FormEncodeGbk("\x01"), "%01");
 }
 
@@ -191,20 +189,18 @@ TEST(Conversions, FormsForAGbkPageKeepEveryCharacter) {
   const struct {
     const char* utf8;
     std::string cp936Form;
-    bool fits;
   } cases[] = {
-      {"好帖支持", "\xBA\xC3\xCC\xFB\xD6\xA7\xB3\xD6", true},
-      {"好帖👍支持", "\xBA\xC3\xCC\xFB&#128077;\xD6\xA7\xB3\xD6", false},
-      {"𠮷野家", "&#134071;\xD2\xB0\xBC\xD2", false},  // a character beyond the basic plane, as one reference
-      {"a?b", "a?b", true},                            // a question mark of the user's stays one
-      {"e\xCC\x81", "\xA8\xA6", true},                 // e and a combining acute: GBK's é
-      {"\xFF", "&#65533;", false},                     // a byte that is no UTF-8
-      {"", "", true},
+      {"好帖支持", "\xBA\xC3\xCC\xFB\xD6\xA7\xB3\xD6"},
+      {"好帖👍支持", "\xBA\xC3\xCC\xFB&#128077;\xD6\xA7\xB3\xD6"},
+      {"𠮷野家", "&#134071;\xD2\xB0\xBC\xD2"},  // a character beyond the basic plane, as one reference
+      {"a?b", "a?b"},                           // a question mark of the user's stays one
+      {"e\xCC\x81", "\xA8\xA6"},                // e and a combining acute: GBK's é
+      {"\xFF", "&#65533;"},                     // a byte that is no UTF-8
+      {"", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8);
     EXPECT_EQ(Utf8ToCp936Form(c.utf8), c.cp936Form);
-    EXPECT_EQ(FitsCp936(c.utf8), c.fits);
   }
   EXPECT_EQ(ComposedUtf8("e\xCC\x81👍"), "\xC3\xA9👍");
 }
@@ -212,9 +208,11 @@ TEST(Conversions, FormsForAGbkPageKeepEveryCharacter) {
 // The files users hold stay code page 936 while it holds their text, and
 // become UTF-8 behind a byte-order mark when it does not; both read back.
 TEST(Conversions, FilesKeepWhatTheUserTyped) {
-  const std::string gbkOnly = "好帖支持\r\n第二行";
-  EXPECT_EQ(FileBytesOf(gbkOnly), Utf8ToCp936(gbkOnly));
-  EXPECT_EQ(TextOfFile(FileBytesOf(gbkOnly)), gbkOnly);
+  // A question mark of the user's is no character code page 936 lacks.
+  for (const std::string gbkOnly : {"好帖支持\r\n第二行", "a?b"}) {
+    EXPECT_EQ(FileBytesOf(gbkOnly), Utf8ToCp936(gbkOnly));
+    EXPECT_EQ(TextOfFile(FileBytesOf(gbkOnly)), gbkOnly);
+  }
   const std::string wide = "好帖👍支持\r\n𠮷";
   EXPECT_EQ(FileBytesOf(wide), "\xEF\xBB\xBF" + wide);
   EXPECT_EQ(TextOfFile(FileBytesOf(wide)), wide);
@@ -228,25 +226,60 @@ TEST(Conversions, FilesKeepWhatTheUserTyped) {
   EXPECT_EQ(TextOfFile("\xEF\xBB\xBF\xE4\xBD\xA0\xFF"), "你\xEF\xBF\xBD");
 }
 
-TEST(CutText, KeepsWholeCharactersOnly) {
-  const std::string zhong = Utf8ToCp936("中");  // two bytes
+// A UTF-8 page keeps every well-formed character as its bytes; what is no
+// UTF-8 reads as U+FFFD, one for each byte that starts no character.
+TEST(WellFormedUtf8, KeepsCharactersAndMarksEachStrayByte) {
+  const std::string fffd = "\xEF\xBF\xBD";
   struct Case {
-    std::string text;
-    std::size_t max;
-    std::string expected;
+    std::string bytes, expected;
   };
-  const Case cases[] = {
-      {"abcdef", 4, "abcd"},
-      {"ab", 10, "ab"},
-      {"a" + zhong + "b", 2, "a"},  // the character would be cut in two
-      {"a" + zhong + "b", 3, "a" + zhong},
-      {zhong + zhong, 3, zhong},
-      {"", 5, ""},
-      {"abc", 0, ""},
-      {"a\xFF", 5, "a\xFF"},  // a lead byte at the end stands alone
+  const std::vector<Case> cases = {
+      {"plain", "plain"},
+      {"中\xF0\x9F\x91\x8D", "中\xF0\x9F\x91\x8D"},
+      {"a\0b"s, "a"},                                   // up to the first zero byte
+      {"\xC0\xAF", fffd + fffd},                        // an overlong form
+      {"\xED\xA0\x80", fffd + fffd + fffd},             // a surrogate
+      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // beyond U+10FFFF
+      {"\xE4\xB8"
+       "a",
+       fffd + fffd + "a"},        // a sequence cut short
+      {"\xD6\xD0", fffd + fffd},  // code page 936 bytes
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(CutText(c.text, c.max), c.expected);
+  for (const auto& c : cases) {
+    EXPECT_EQ(WellFormedUtf8(c.bytes), c.expected) << c.bytes;
+  }
+}
+
+// Every code point at the edges of the encoding's lengths is written as the
+// reader reads it back; what is no character is written as U+FFFD.
+TEST(AppendUtf8, WritesWhatUtf8AtReads) {
+  for (const char32_t code : {0x1U, 0x7FU, 0x80U, 0x7FFU, 0x800U, 0xD7FFU, 0xE000U, 0xFFFFU, 0x10000U, 0x10FFFFU}) {
+    std::string out = "x";
+    AppendUtf8(out, code);
+    const Utf8Char c = Utf8At(out, 1);
+    EXPECT_EQ(c.code, code);
+    EXPECT_EQ(c.length, out.size() - 1);
+  }
+  for (const char32_t none : {0xD800U, 0xDFFFU, 0x110000U}) {
+    std::string out;
+    AppendUtf8(out, none);
+    EXPECT_EQ(out, "\xEF\xBF\xBD") << static_cast<unsigned long>(none);
+  }
+}
+
+TEST(Tags, OpenOnALetterASlashOrABangAndEndAtTheirAngle) {
+  struct Case {
+    std::string page;
+    bool opens;
+    std::size_t end;
+  };
+  const std::size_t none = std::string_view::npos;
+  const std::vector<Case> cases = {
+      {"<b>x", true, 3},  {"</a>", true, 4},  {"<!-- c -->", true, 10}, {"<a href=x", true, none},
+      {"< b>", false, 4}, {"<3 >", false, 4}, {"<", false, none},       {"x<b>", false, 4},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OpensTag(c.page, 0), c.opens) << c.page;
+    EXPECT_EQ(TagEnd(c.page, 0), c.end) << c.page;
   }
 }

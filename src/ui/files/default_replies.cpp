@@ -1,6 +1,6 @@
 #include "ui/files/default_replies.h"
 
-#include "net/text.h"
+#include "net/file_text.h"
 
 #include <cstddef>
 #include <string>
