@@ -44,6 +44,14 @@ BoardsDialog::BoardsDialog(bot::BoardSettings chosen, Hooks hooks, QWidget* pare
       cancelled_(std::make_shared<std::atomic<bool>>(false)) {
   setObjectName(ControlName(kBoardsDialog));
   setWindowTitle(QStringLiteral("读取版块"));
+  ShowChoice();
+  ConnectControls();
+  LayOut();
+  ListBoards();
+}
+
+// Each control named, and showing what the user chose last.
+void BoardsDialog::ShowChoice() {
   boards_->setObjectName(ControlName(kBoardsList));
   boards_->setMinimumSize(320, 200);
   pages_->setObjectName(ControlName(kBoardPagesBox));
@@ -70,7 +78,9 @@ BoardsDialog::BoardsDialog(bot::BoardSettings chosen, Hooks hooks, QWidget* pare
   status_->setObjectName(ControlName(kBoardsStatus));
   status_->setTextFormat(Qt::PlainText);
   status_->setWordWrap(true);
+}
 
+void BoardsDialog::ConnectControls() {
   connect(boards_, &QListWidget::itemChanged, this, &BoardsDialog::Keep);
   connect(pages_, QOverload<int>::of(&QSpinBox::valueChanged), this, &BoardsDialog::Keep);
   connect(order_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &BoardsDialog::Keep);
@@ -80,7 +90,9 @@ BoardsDialog::BoardsDialog(bot::BoardSettings chosen, Hooks hooks, QWidget* pare
   connect(cancel_, &QPushButton::clicked, this, &BoardsDialog::Cancel);
   // The program ends: a read under way stops at its next wait, so that no worker holds the end up.
   connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &BoardsDialog::Cancel);
+}
 
+void BoardsDialog::LayOut() {
   auto* form = new QFormLayout();
   form->addRow(QStringLiteral("每个版块读取"), pages_);
   form->addRow(QStringLiteral("排序"), order_);
@@ -97,8 +109,6 @@ BoardsDialog::BoardsDialog(bot::BoardSettings chosen, Hooks hooks, QWidget* pare
   layout->addWidget(progress_);
   layout->addWidget(status_);
   layout->addWidget(buttons);
-
-  ListBoards();
 }
 
 BoardsDialog::~BoardsDialog() { cancelled_->store(true); }

@@ -57,6 +57,9 @@ class BoardsDialog : public QDialog {
   void readDone();      // a read ended, its outcome shown
 
  private:
+  void ShowChoice();
+  void ConnectControls();
+  void LayOut();
   void ListBoards();
   void ShowBoards(bool answered, const std::string& failure, const std::vector<std::pair<int, std::string>>& boards);
   void ShowHarvest(const bot::Harvest& harvest);

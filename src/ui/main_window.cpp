@@ -39,6 +39,14 @@ namespace vantrel::ui {
 using namespace controls;
 
 MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), settings_(std::move(settings)) {
+  DressWindow();
+  MakeParts();
+  if (settings_.keepUserData) KeepAcrossRuns();
+  ConnectParts();
+}
+
+// The window itself: its name, frame, size and icon, and the ways it reaches the desktop.
+void MainWindow::DressWindow() {
   setObjectName(ControlName(kWindow));
   setWindowTitle(QStringLiteral("Vantrel1.0"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -54,8 +62,10 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   seams_.anonymousBytes = MemoryTrim::AnonymousResidentBytes;
   seams_.quit = [] { QApplication::quit(); };
   alive_ = new QObject(this);
+}
 
-  // The parts, in the order the keyboard's focus goes through them.
+// The parts, in the order the keyboard's focus goes through them.
+void MainWindow::MakeParts() {
   tray_ = new Tray(this);
   messages_ = new MessageBoxes(this, seams_);
   botView_ = new BotView(this);
@@ -78,14 +88,19 @@ MainWindow::MainWindow(Settings settings, QWidget* parent) : QWidget(parent), se
   botView_->SetTargets({this, settingsPanel_, logPanel_, tray_, messages_,
                         net::UrlHost(settings_.makerSite.toStdString(), false),
                         [this](const std::string& list) { threadList_->TakeList(list); }});
-  if (settings_.keepUserData) {
-    kept_ = new KeptSettings(*settingsPanel_, *forum_, *replies_, *threadList_->box(), Paths::ConfigFolder(),
-                             Paths::DataFolder());
-    threadList_->SetKept(kept_);
-    // The session's end (signing out, shutting down) asks first, then may end
-    // the process without an exit: what changed is kept as it asks.
-    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &MainWindow::SaveKept);
-  }
+}
+
+// What the user set, kept in the files across runs.
+void MainWindow::KeepAcrossRuns() {
+  kept_ = new KeptSettings(*settingsPanel_, *forum_, *replies_, *threadList_->box(), Paths::ConfigFolder(),
+                           Paths::DataFolder());
+  threadList_->SetKept(kept_);
+  // The session's end (signing out, shutting down) asks first, then may end
+  // the process without an exit: what changed is kept as it asks.
+  connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &MainWindow::SaveKept);
+}
+
+void MainWindow::ConnectParts() {
   connect(threadList_, &ThreadListPanel::loaded, this, &MainWindow::threadListLoaded);
   connect(threadList_, &ThreadListPanel::loaded, this, &MainWindow::ShowListHint);
   connect(threadList_->box(), &SystemTextEdit::contentChanged, this, [this] {

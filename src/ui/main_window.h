@@ -102,6 +102,10 @@ class MainWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void DressWindow();
+  void MakeParts();
+  void KeepAcrossRuns();
+  void ConnectParts();
   void CenterOnScreen();
   void ShowListHint();
 
