@@ -57,9 +57,9 @@ class OwnForumTest : public QObject {
   std::unique_ptr<vantrel::ui::Application> app;
 
   vantrel::ui::MainWindow& w() { return app->window(); }
-  QString label(controls::Name name) { return w().findChild<QLabel*>(ControlName(name))->text(); }
-  QPushButton* button(controls::Name name) { return w().findChild<QPushButton*>(ControlName(name)); }
-  QString listTitle() { return w().findChild<QGroupBox*>(ControlName(kThreadGroup))->title(); }
+  QString label(controls::Name name) { return Drive(w()).Control<QLabel>(name)->text(); }
+  QPushButton* button(controls::Name name) { return Drive(w()).Control<QPushButton>(name); }
+  QString listTitle() { return Drive(w()).Control<QGroupBox>(kThreadGroup)->title(); }
   QString settingsFile() const {
     return vantrel::ui::KeptSettings::SettingsFile(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
   }
