@@ -1,5 +1,6 @@
 #include "bot/bot.h"
 
+#include "bot/answer_table.h"
 #include "bot/outage.h"
 #include "forum/forum_address.h"
 #include "forum/reply.h"
@@ -979,161 +980,75 @@ void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avo
 
 // The forum's answer ---------------------------------------------------------
 
-namespace {
-
-// One thing the forum's answer says, as the run takes it up: each fixed
-// phrase the answer holds, in the phrases' order; an answer without them,
-// the situation its words name.
-enum class Said {
-  kSuccess,
-  kUnknown,
-  kTooShort,
-  kNotSignedIn,
-  kTooSoon,
-  kClosed,
-  kSignedOut,
-  kBanned,
-  kFormHashRefused,
-  kChallenge,
-  kNewAccount,
-  kHourlyCap,
-  kNoRight,
-  kThreadGone,
-  kHeldForModeration,
-  kTextRefused,
-  kOther,  // words the program knows nothing of
-};
-
-using forum::ReplyPhrase;
-using forum::ReplySituation;
-constexpr std::pair<ReplyPhrase, Said> kPhrasesSaid[] = {
-    {ReplyPhrase::kSuccess, Said::kSuccess},   {ReplyPhrase::kUnknown, Said::kUnknown},
-    {ReplyPhrase::kTooShort, Said::kTooShort}, {ReplyPhrase::kNotSignedIn, Said::kNotSignedIn},
-    {ReplyPhrase::kTooSoon, Said::kTooSoon},   {ReplyPhrase::kClosed, Said::kClosed},
-};
-static_assert(std::size(kPhrasesSaid) == std::size(forum::kReplyPhrases));
-constexpr std::pair<ReplySituation, Said> kSituationsSaid[] = {
-    {ReplySituation::kNone, Said::kOther},
-    {ReplySituation::kSignedOut, Said::kSignedOut},
-    {ReplySituation::kBanned, Said::kBanned},
-    {ReplySituation::kFormHashRefused, Said::kFormHashRefused},
-    {ReplySituation::kChallenge, Said::kChallenge},
-    {ReplySituation::kNewAccount, Said::kNewAccount},
-    {ReplySituation::kHourlyCap, Said::kHourlyCap},
-    {ReplySituation::kNoRight, Said::kNoRight},
-    {ReplySituation::kThreadGone, Said::kThreadGone},
-    {ReplySituation::kThreadClosed, Said::kClosed},
-    {ReplySituation::kHeldForModeration, Said::kHeldForModeration},
-    {ReplySituation::kTextRefused, Said::kTextRefused},
-};
-
-// What an answer says, in the order the run takes it up.
-std::vector<Said> Sayings(const forum::ReplyOutcome& answer) {
-  std::vector<Said> said;
-  for (const ReplyPhrase p : forum::kReplyPhrases) {
-    for (const auto& [phrase, what] : kPhrasesSaid) {
-      if (phrase == p && answer.Has(p)) said.push_back(what);
-    }
-  }
-  if (!said.empty()) return said;
-  said.push_back(Said::kOther);
-  for (const auto& [situation, what] : kSituationsSaid) {
-    if (situation == answer.situation.situation) said.back() = what;
-  }
-  return said;
-}
-
-}  // namespace
-
 Bot::Reaction Bot::React(const forum::ReplyOutcome& answer, const Posted& posted,
                          const std::function<void(std::string)>& retry, int& current) {
-  using Kind = Reaction::Kind;
-  const std::string& thread = posted.thread;
-  const std::string& text = posted.text;
-  const std::string& words = answer.words;
   Reaction reaction;
-  for (const Said said : Sayings(answer)) {
+  for (const AnswerRule* rule : RulesFor(answer)) {
     // Only the forum's refusal of a form hash counts on towards a stop; anything else it answers ends the run of them.
-    if (said != Said::kFormHashRefused) formHashRefusals_ = 0;
-    switch (said) {
-      case Said::kSuccess:
-        current = Succeeded(posted);
-        break;
-      case Said::kUnknown:
-        ErrorRow(thread, text, RowOutcome::kUnknownError);
-        break;
-      case Said::kTooShort:
-        ErrorRow(thread, text, RowOutcome::kTooShort);
-        retry({});
-        break;
-      case Said::kNotSignedIn:
-        Halt(Notice::kNotSignedIn, thread, text, posted.run, {});
-        return {Kind::kStopped};
-      case Said::kTooSoon:
-        ErrorRow(thread, text, RowOutcome::kTooSoon, {}, answer.minGapSeconds);
-        if (answer.minGapSeconds > 0) KeepForumGap(answer.minGapSeconds);
-        break;
-      case Said::kClosed:
-        Record(RecordKind::kClosed, posted.key);  // before the retry picks among the others
-        ErrorRow(thread, text, RowOutcome::kClosed);
-        retry({});
-        break;
-      case Said::kSignedOut:
-        Halt(Notice::kNotSignedIn, thread, text, posted.run, words);
-        return {Kind::kStopped};
-      case Said::kBanned:
-        Halt(Notice::kBanned, thread, text, posted.run, words);
-        return {Kind::kStopped};
-      case Said::kChallenge:
-        Halt(Notice::kChallenge, thread, text, posted.run, words);
-        return {Kind::kStopped};
-      case Said::kNewAccount: {
-        const int minutes = answer.situation.number;
-        if (minutes <= 0 || minutes > kMaxNewAccountWaitMinutes) {
-          Halt(Notice::kNewAccount, thread, text, posted.run, words);
-          return {Kind::kStopped};
-        }
-        // The forum counts from the registration: waiting the whole time from now is enough.
-        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-        reaction = {Kind::kHoldBack, minutes * 60 + 1};
-        break;
-      }
-      case Said::kFormHashRefused:
-        // Once may be a stale page; the retry reads a fresh one. Twice in a row, the forum means it.
-        if (++formHashRefusals_ >= 2) {
-          Halt(Notice::kFormHashRefused, thread, text, posted.run, words);
-          return {Kind::kStopped};
-        }
-        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-        retry({});
-        break;
-      case Said::kHourlyCap:
-        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-        reaction = {Kind::kHoldBack, HourlyCapWait(answer.situation.number)};
-        break;
-      case Said::kNoRight:
-      case Said::kThreadGone:
-        Record(said == Said::kNoRight ? RecordKind::kNoRight : RecordKind::kGone, posted.key);
-        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-        retry({});
-        break;
-      case Said::kTextRefused:
-        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-        retry(posted.picked);
-        break;
-      case Said::kHeldForModeration: {
-        Step step(*this);
-        RecordAccepted();
-        obs_.HeldCountChanged(++state_.heldCount);
-        AddRow(thread, text, RowOutcome::kHeldForModeration, words);
-        break;
-      }
-      case Said::kOther:
-        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-        break;
-    }
+    if (!Has(*rule, AnswerStep::kRetryOnce)) formHashRefusals_ = 0;
+    if (!Follow(*rule, answer, posted, retry, current, reaction)) return {Reaction::Kind::kStopped};
   }
   return reaction;
+}
+
+bool Bot::Applies(AnswerStep step, const forum::ReplyOutcome& answer) {
+  switch (step) {
+    case AnswerStep::kRetryOnce:
+      // Once may be a stale page; the retry reads a fresh one. Twice in a row, the forum means it.
+      return ++formHashRefusals_ < 2;
+    case AnswerStep::kWaitMinutes: {
+      // The forum counts from the registration: waiting the whole time from now is enough.
+      const int minutes = answer.situation.number;
+      return minutes > 0 && minutes <= kMaxNewAccountWaitMinutes;
+    }
+    default:
+      return true;
+  }
+}
+
+bool Bot::Follow(const AnswerRule& rule, const forum::ReplyOutcome& answer, const Posted& posted,
+                 const std::function<void(std::string)>& retry, int& current, Reaction& reaction) {
+  const std::string words = rule.words ? answer.words : std::string();
+  bool rowDone = false;
+  auto row = [&] {
+    if (rowDone) return;
+    rowDone = true;
+    ErrorRow(posted.thread, posted.text, rule.status, words,
+             Has(rule, AnswerStep::kKeepGap) ? answer.minGapSeconds : 0);
+  };
+  for (const AnswerStep step : rule.steps) {
+    const bool conditional = step == AnswerStep::kRetryOnce || step == AnswerStep::kWaitMinutes;
+    if (step == AnswerStep::kNone || (conditional && !Applies(step, answer))) continue;
+    switch (step) {
+      case AnswerStep::kRecordThread:
+        Record(rule.record, posted.key);
+        continue;
+      case AnswerStep::kCountSuccess:
+        current = Succeeded(posted);
+        return true;
+      case AnswerStep::kCountHeld: {
+        Step held(*this);
+        RecordAccepted();
+        obs_.HeldCountChanged(++state_.heldCount);
+        AddRow(posted.thread, posted.text, rule.status, words);
+        return true;
+      }
+      case AnswerStep::kPause:
+        Halt(rule.notice, posted.thread, posted.text, posted.run, words);
+        return false;
+      default:
+        break;
+    }
+    row();
+    if (step == AnswerStep::kKeepGap && answer.minGapSeconds > 0) KeepForumGap(answer.minGapSeconds);
+    if (step == AnswerStep::kRetry || step == AnswerStep::kRetryOnce) retry({});
+    if (step == AnswerStep::kRetryOtherText) retry(posted.picked);
+    if (step == AnswerStep::kWaitMinutes) reaction = {Reaction::Kind::kHoldBack, answer.situation.number * 60 + 1};
+    if (step == AnswerStep::kWaitHourly) reaction = {Reaction::Kind::kHoldBack, HourlyCapWait(answer.situation.number)};
+    return true;
+  }
+  row();
+  return true;
 }
 
 int Bot::Succeeded(const Posted& posted) {

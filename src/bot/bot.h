@@ -23,6 +23,9 @@
 
 namespace vantrel::bot {
 
+struct AnswerRule;
+enum class AnswerStep;
+
 // Where the daily sign-in task stands; once per program run.
 enum class SignInState {
   kNotApplied,  // not applied for yet
@@ -208,6 +211,11 @@ class Bot {
   // calls for. `current`: the current count a success made.
   Reaction React(const forum::ReplyOutcome& answer, const Posted& posted, const std::function<void(std::string)>& retry,
                  int& current);
+  // One rule of the answer table taken up; false when the run stopped.
+  bool Follow(const AnswerRule& rule, const forum::ReplyOutcome& answer, const Posted& posted,
+              const std::function<void(std::string)>& retry, int& current, Reaction& reaction);
+  // Whether a step that may not apply does, for this answer (a refusal counted on, a wait short enough).
+  bool Applies(AnswerStep step, const forum::ReplyOutcome& answer);
   // A success: its counts and row, the sign-in reward, the recommendation. The current count it made.
   int Succeeded(const Posted& posted);
   // The run stops for what the forum said: paused, the row of the posted
