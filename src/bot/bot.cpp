@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -232,7 +231,7 @@ void Bot::StartBot() {
       // Under the lock, so that a cycle of the run before cannot touch this run's threads.
       run = ++run_;
     }
-    nextText_ = 0;
+    chooser_.Restart();
     resting_ = false;
     readingBoards_ = false;
     refilledSincePick_ = false;
@@ -302,7 +301,7 @@ void Bot::ArmReply(const Settings& settings, int atLeastSeconds) {
   if (interval > 0) {
     if (settings.spreadPercent > 0) {
       const int64_t span = waitMs * std::min(settings.spreadPercent, 90) / 100;
-      waitMs += static_cast<int64_t>(Pick(static_cast<std::size_t>(2 * span + 1))) - span;
+      waitMs += static_cast<int64_t>(random_(static_cast<std::size_t>(2 * span + 1))) - span;
     }
     const Hold hold = HoldNow(settings);
     const int64_t heldMs = std::max<int64_t>(hold.ms, 1000LL * atLeastSeconds);
@@ -502,14 +501,6 @@ void Bot::DrawSignInReward() {
 
 // The reply cycle -----------------------------------------------------------
 
-std::size_t Bot::Pick(std::size_t count) {
-  // Seeded afresh from the clock for every pick; the running offset keeps two
-  // picks within one clock tick apart.
-  const uint64_t seed = cfg_.clockSeed() + 0x9E3779B97F4A7C15ULL * ++seedOffset_;
-  std::mt19937_64 generator(seed);
-  return static_cast<std::size_t>(generator() % count);
-}
-
 Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, bool noRepeat, std::string& picked,
                             ThreadKey& key) {
   picked.clear();
@@ -554,7 +545,7 @@ Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, b
     return index;
   };
   if (!record.RulesOut(noRepeat) && (!noRepeat || reserved_.empty())) {
-    const std::size_t target = Pick(pickableCount_);
+    const std::size_t target = random_(pickableCount_);
     return take(pickableCount_ == lines_.size() ? target : nth(pickable_, target));
   }
   // Each pick looks the keys up in the record: a thread is open unless the
@@ -576,7 +567,7 @@ Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, b
   }
   if (openCount == 0) return anyNeverAgain ? Picked::kNoneLeft : Picked::kAllReplied;
   if (freeCount == 0) return Picked::kThread;
-  return take(nth(free_, Pick(freeCount)));
+  return take(nth(free_, random_(freeCount)));
 }
 
 void Bot::ForumAnswered(const forum::Why* trouble) {
@@ -713,274 +704,265 @@ void Bot::ReadBoards(uint64_t run) {
 }
 
 void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avoidText) {
+  Cycle c;
+  c.run = run;
+  c.cycle = cycle;
+  c.chain = chain;
+  c.avoidText = std::move(avoidText);
+  if (!ClaimCycle(c)) return;
+  ApplyForSignIn(c);
+  if (!PickFor(c)) return;
+  c.text = chooser_.Choose(c.texts, c.settings->randomText, c.avoidText);
+  c.picked = c.text;
+  // Nothing goes on the wire unless this cycle still owns a running bot.
+  if (!IsLive(run, cycle)) return Release(c);
+  const std::optional<forum::ReplyForm> form = ReadPage(c);
+  if (!form) return;
+  const std::optional<forum::Result<forum::ReplyOutcome>> answer = Answer(c, *form);
+  if (answer) ActOn(c, *answer);
+}
+
+bool Bot::ClaimCycle(Cycle& c) {
   // A cycle whose run was paused (a retry started just before the pause, say),
   // one that a newer cycle has replaced, and a retry that finds the bot
   // resting send nothing.
-  if (!IsCurrent(run) || resting_.load()) return;
-  if (chain == 0 ? !Claim(cycle) : owner_.load() != cycle) return;
-  BotState& s = state_;
-  {
-    Step step(*this);
-    if (!IsCurrent(run)) return;  // paused since the check above
-    if (const Hold hold = HoldNow(*Latest(), chain > 0); hold.ms > 0) {
-      // Too soon after the last reply the forum took, or the day's cap is reached: nothing goes out now.
-      // A retry waits out the forum's gap; anything else waits for its interval as always.
-      SetPeriod(BotTimer::kReply, 0);
-      ReArm(0, chain > 0 && !hold.dailyCap ? (hold.ms + 999) / 1000 : 0);
-      return;
-    }
-    SetPeriod(BotTimer::kCountdown, 0);
+  if (!IsCurrent(c.run) || resting_.load()) return false;
+  if (c.chain == 0 ? !Claim(c.cycle) : owner_.load() != c.cycle) return false;
+  Step step(*this);
+  if (!IsCurrent(c.run)) return false;  // paused since the check above
+  if (const Hold hold = HoldNow(*Latest(), c.chain > 0); hold.ms > 0) {
+    // Too soon after the last reply the forum took, or the day's cap is reached: nothing goes out now.
+    // A retry waits out the forum's gap; anything else waits for its interval as always.
     SetPeriod(BotTimer::kReply, 0);
-    SetPeriod(BotTimer::kGuard, kGuardMs);
-    obs_.WaitChanged({WaitStatus::kPosting});
+    ReArm(0, c.chain > 0 && !hold.dailyCap ? (hold.ms + 999) / 1000 : 0);
+    return false;
   }
+  SetPeriod(BotTimer::kCountdown, 0);
+  SetPeriod(BotTimer::kReply, 0);
+  SetPeriod(BotTimer::kGuard, kGuardMs);
+  obs_.WaitChanged({WaitStatus::kPosting});
+  return true;
+}
 
-  const bool signIn = Latest()->signIn;
+void Bot::ApplyForSignIn(Cycle& c) {
+  c.signIn = Latest()->signIn;
   bool forumDown = false;
   {
     std::lock_guard lock(mu_);
     forumDown = outage_.On();
   }
   // While the forum is down the task waits: it is applied for once the forum answers.
-  if (signIn && !forumDown) {
-    SignInState expected = SignInState::kNotApplied;
-    if (s.signInState.compare_exchange_strong(expected, SignInState::kApplied)) {
-      if (IsLive(run, cycle)) {
-        ApplySignInTask();
-      } else {
-        s.signInState = SignInState::kNotApplied;  // not sent: the next run applies
-      }
-    }
+  if (!c.signIn || forumDown) return;
+  SignInState expected = SignInState::kNotApplied;
+  if (!state_.signInState.compare_exchange_strong(expected, SignInState::kApplied)) return;
+  if (IsLive(c.run, c.cycle)) {
+    ApplySignInTask();
+  } else {
+    state_.signInState = SignInState::kNotApplied;  // not sent: the next run applies
   }
+}
 
+bool Bot::PickFor(Cycle& c) {
   // What the user set now: the lists, and how to pick from them.
-  const std::shared_ptr<const Settings> now = Latest();
-  const std::string_view threadText = *now->threads;
-  const std::vector<std::string> texts = net::LineList(*now->replyTexts);
-  const bool noRepeat = now->noRepeat;
-  if (!IsLive(run, cycle)) return;
-  std::string thread;
-  ThreadKey key;  // the thread's, read once from its line
-  const bool refill = now->boards.refill && !now->boards.boards.empty();
-  const Picked pick = PickThread(now->threads, noRepeat, thread, key);
+  c.settings = Latest();
+  const std::string_view threadText = *c.settings->threads;
+  c.texts = net::LineList(*c.settings->replyTexts);
+  c.noRepeat = c.settings->noRepeat;
+  if (!IsLive(c.run, c.cycle)) return false;
+  const bool refill = c.settings->boards.refill && !c.settings->boards.boards.empty();
+  const Picked pick = PickThread(c.settings->threads, c.noRepeat, c.thread, c.key);
   // The list is used up, or empty: with boards to read, they give the next list; else the run pauses or waits.
-  const bool usedUp = pick != Picked::kThread || (thread.empty() && net::LineCount(threadText) == 0);
+  const bool usedUp = pick != Picked::kThread || (c.thread.empty() && net::LineCount(threadText) == 0);
   if (usedUp && refill) {
     std::function<void()> read;
     {
       Step step(*this);
-      if (IsLive(run, cycle)) read = RefillFrom(run);
+      if (IsLive(c.run, c.cycle)) read = RefillFrom(c.run);
     }
     if (read) platform::StartWorker(std::move(read));
-    return;
+    return false;
   }
+  Step step(*this);
   if (pick != Picked::kThread) {
-    Step step(*this);
-    if (IsCurrent(run)) {
+    if (IsCurrent(c.run)) {
       const bool all = pick == Picked::kAllReplied;
       Pause();
       obs_.WaitChanged({all ? WaitStatus::kAllReplied : WaitStatus::kNoThreadLeft});
       obs_.Notify({all ? Notice::kAllReplied : Notice::kNoThreadLeft, {}});
     }
-    return;
+    return false;
   }
-  auto release = [&] {
-    if (noRepeat && !thread.empty()) ReleaseThread(key, run);
-  };
-  if (thread.empty() || texts.empty()) {
-    release();
+  if (c.thread.empty() || c.texts.empty()) {
     // Nothing to post (an empty list, or every thread left is being answered
     // by another cycle): try again after the interval; an empty box is named on the wait label.
-    Step step(*this);
-    if (IsLive(run, cycle)) {
+    Release(c);
+    if (IsLive(c.run, c.cycle)) {
       ReArm(0);
       const bool noList = net::LineCount(threadText) == 0;
-      if (noList || texts.empty()) {
+      if (noList || c.texts.empty()) {
         SetPeriod(BotTimer::kCountdown, 0);
         obs_.WaitChanged({noList ? WaitStatus::kNoThreads : WaitStatus::kNoTexts});
       }
     }
-    return;
+    return false;
   }
-  {
-    Step step(*this);
-    refilledSincePick_ = false;  // the list read last gave a thread
-  }
-  std::string text;
-  // After a refused text, another one, when the list has another.
-  const std::size_t others =
-      avoidText.empty() ? texts.size() : texts.size() - std::count(texts.begin(), texts.end(), avoidText);
-  if (others == texts.size() || others == 0) {
-    text = now->randomText ? texts[Pick(texts.size())] : texts[nextText_++ % texts.size()];
-  } else if (now->randomText) {
-    std::size_t index = Pick(others);
-    for (const std::string& t : texts) {
-      if (t != avoidText && index-- == 0) {
-        text = t;
-        break;
-      }
-    }
-  } else {
-    do text = texts[nextText_++ % texts.size()];
-    while (text == avoidText);
-  }
+  refilledSincePick_ = false;  // the list read last gave a thread
+  return true;
+}
 
-  std::string picked;  // the text as picked from the list, once the rows show it as sent
-  // Nothing goes on the wire unless this cycle still owns a running bot.
-  if (!IsLive(run, cycle)) return release();
-  const forum::Result<forum::ReplyForm> read = cfg_.readReplyForm(thread);
-  auto givenUp = [&] {
-    // A newer cycle took over while this one waited: what it learns now changes no count.
-    Step step(*this);
-    AddRow(thread, text, RowOutcome::kGivenUp);
-  };
-  // The page is the forum's word on whether it is in trouble, for whichever cycle read it.
-  const forum::Why* pageTrouble = TroubleIn(read);
-  ForumAnswered(pageTrouble);
-  if (owner_.load() != cycle) {
-    release();
-    return givenUp();
-  }
-  if (!IsCurrent(run)) return release();
-  if (pageTrouble != nullptr) {
-    // No page, but the forum's trouble: one row, one error, and the next attempt waits it out.
-    release();
-    Step step(*this);
-    CountTroubleRow(thread, text, *pageTrouble);
-    if (IsLive(run, cycle)) ReArm(0);
-    return;
-  }
+void Bot::Release(const Cycle& c) {
+  if (c.noRepeat && !c.thread.empty()) ReleaseThread(c.key, c.run);
+}
+
+void Bot::GiveUp(const Cycle& c) {
+  // A newer cycle took over while this one waited: what it learns now changes no count.
+  Step step(*this);
+  AddRow(c.thread, c.text, RowOutcome::kGivenUp);
+}
+
+namespace {
+
+// A page that says why it cannot be answered: that is the forum's answer, and nothing is posted.
+bool SaysWhyNot(const forum::ReplyForm& form) {
   using S = forum::ReplySituation;
-  // What the forum made of the reply: its answer, or the page's own words for why it takes none.
-  forum::Result<forum::ReplyOutcome> answer = forum::ReplyOutcome();
-  const forum::ReplyForm form = read.ok() ? read.value() : forum::ReplyForm();
   const S notice = form.notice.situation;
-  // A page without the reply form may say why it has none (ReadReplyForm reads why only then).
-  if (read.ok() && notice == S::kSignedOut) {
-    // A guest's page: nothing was posted, so no row; the run pauses as for a refused reply.
-    release();
-    return Halt(Notice::kNotSignedIn, thread, text, run, {}, false);
+  return notice == S::kBanned || notice == S::kThreadGone || notice == S::kNoRight || notice == S::kThreadClosed;
+}
+
+}  // namespace
+
+std::optional<forum::ReplyForm> Bot::ReadPage(Cycle& c) {
+  const forum::Result<forum::ReplyForm> read = cfg_.readReplyForm(c.thread);
+  // The page is the forum's word on whether it is in trouble, for whichever cycle read it.
+  const forum::Why* trouble = TroubleIn(read);
+  ForumAnswered(trouble);
+  const bool owner = owner_.load() == c.cycle;
+  if (!owner || !IsCurrent(c.run)) {
+    Release(c);
+    if (!owner) GiveUp(c);
+    return std::nullopt;
   }
-  if (read.ok() &&
-      (notice == S::kBanned || notice == S::kThreadGone || notice == S::kNoRight || notice == S::kThreadClosed)) {
-    // The page says why it cannot be answered: that is the forum's answer, and nothing is posted.
-    answer->situation = form.notice;
-    answer->words = form.noticeWords;
-  } else if (!read.ok() || !form.Sendable()) {
-    // No page, or no form on it: a post could only be refused. Say so and wait for the interval.
-    release();
-    Step step(*this);
-    CountErrorRow(thread, text, read.ok() ? RowOutcome::kNoReplyForm : RowOutcome::kNoThreadPage);
-    if (IsLive(run, cycle)) ReArm(0);
-    return;
+  // A guest's page: nothing was posted, so no row; the run pauses as for a refused reply.
+  if (read.ok() && read->notice.situation == forum::ReplySituation::kSignedOut) {
+    Release(c);
+    Halt(Notice::kNotSignedIn, c.thread, c.text, c.run, {}, false);
+    return std::nullopt;
+  }
+  if (read.ok() && (SaysWhyNot(read.value()) || read->Sendable())) return read.value();
+  // No page, or no form on it: a post could only be refused. Say so and wait for the interval;
+  // of the forum's trouble, one row and one error, and the next attempt waits it out.
+  Release(c);
+  Step step(*this);
+  if (trouble != nullptr) {
+    CountTroubleRow(c.thread, c.text, *trouble);
   } else {
-    // The forum's message limits, as its page states them or a refusal named them: a text
-    // outside them would only be refused. Another text goes instead; none left, the run pauses.
-    const int minChars = form.minChars > 0 ? form.minChars : namedMinChars_.load();
-    const int maxChars = form.maxChars > 0 ? form.maxChars : namedMaxChars_.load();
-    auto fits = [&](const std::string& t) { return forum::FitsMessageLimits(t, form.gbk, minChars, maxChars); };
-    if ((minChars > 0 || maxChars > 0) && !fits(text)) {
-      std::vector<std::size_t> fitting;
-      for (int pass = 0; pass < 2 && fitting.empty(); ++pass) {
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-          if (fits(texts[i]) && (pass == 1 || texts[i] != avoidText)) fitting.push_back(i);
-        }
-      }
-      if (fitting.empty()) {
-        release();
-        Step step(*this);
-        if (IsCurrent(run)) {
-          Pause();
-          obs_.WaitChanged({WaitStatus::kNoTextFits});
-          obs_.Notify({Notice::kNoTextFits, {}});
-        }
-        return;
-      }
-      if (now->randomText) {
-        text = texts[fitting[Pick(fitting.size())]];
-      } else {
-        // The next text in order that fits.
-        const std::size_t from = static_cast<std::size_t>(nextText_.load() % texts.size());
-        std::size_t next = fitting.front();
-        for (const std::size_t i : fitting) {
-          if (i >= from) {
-            next = i;
-            break;
-          }
-        }
-        text = texts[next];
-        nextText_ = next + 1;
-      }
-    }
-    answer = cfg_.submitReply(ForumBase(), form, text);
-    ForumAnswered(TroubleIn(answer));
-    // The rows show the text as it went out; a retry avoids the text as picked.
-    const std::string sent = answer.ok() ? answer->sent : forum::SentText(text, form.gbk);
-    if (answer.ok()) {
-      if (answer->minChars > 0) namedMinChars_ = answer->minChars;
-      if (answer->maxChars > 0) namedMaxChars_ = answer->maxChars;
-      Step step(*this);
-      lastSentMs_ = cfg_.clock->NowMs();
+    CountErrorRow(c.thread, c.text, read.ok() ? RowOutcome::kNoReplyForm : RowOutcome::kNoThreadPage);
+  }
+  if (IsLive(c.run, c.cycle)) ReArm(0);
+  return std::nullopt;
+}
+
+std::optional<forum::Result<forum::ReplyOutcome>> Bot::Answer(Cycle& c, const forum::ReplyForm& form) {
+  if (SaysWhyNot(form)) {
+    forum::ReplyOutcome said;
+    said.situation = form.notice;
+    said.words = form.noticeWords;
+    return said;
+  }
+  if (!FitText(c, form)) return std::nullopt;
+  forum::Result<forum::ReplyOutcome> answer = cfg_.submitReply(ForumBase(), form, c.text);
+  ForumAnswered(TroubleIn(answer));
+  // The rows show the text as it went out; a retry avoids the text as picked.
+  const std::string sent = answer.ok() ? answer->sent : forum::SentText(c.text, form.gbk);
+  if (answer.ok()) {
+    if (answer->minChars > 0) namedMinChars_ = answer->minChars;
+    if (answer->maxChars > 0) namedMaxChars_ = answer->maxChars;
+    Step step(*this);
+    lastSentMs_ = cfg_.clock->NowMs();
+  } else {
+    platform::Diagnose("the reply to " + c.thread + " got no answer (" + answer.why().words + ")");
+  }
+  if (!sent.empty()) c.text = sent;
+  return answer;
+}
+
+bool Bot::FitText(Cycle& c, const forum::ReplyForm& form) {
+  // The forum's message limits, as its page states them or a refusal named them: a text
+  // outside them would only be refused. Another text goes instead; none left, the run pauses.
+  const int minChars = form.minChars > 0 ? form.minChars : namedMinChars_.load();
+  const int maxChars = form.maxChars > 0 ? form.maxChars : namedMaxChars_.load();
+  if (minChars <= 0 && maxChars <= 0) return true;
+  const std::optional<std::string> fitting =
+      chooser_.Fit(c.texts, c.settings->randomText, c.avoidText, c.text,
+                   [&](const std::string& t) { return forum::FitsMessageLimits(t, form.gbk, minChars, maxChars); });
+  if (fitting) {
+    c.text = c.picked = *fitting;
+    return true;
+  }
+  Release(c);
+  Step step(*this);
+  if (IsCurrent(c.run)) {
+    Pause();
+    obs_.WaitChanged({WaitStatus::kNoTextFits});
+    obs_.Notify({Notice::kNoTextFits, {}});
+  }
+  return false;
+}
+
+void Bot::ActOn(const Cycle& c, const forum::Result<forum::ReplyOutcome>& answer) {
+  Keep(c, answer);
+  if (owner_.load() != c.cycle) return GiveUp(c);
+  if (!answer.ok()) {
+    Step step(*this);
+    if (MaybeTaken(answer)) {
+      AddRow(c.thread, c.text, RowOutcome::kMaybeSent);
+    } else if (answer.why().ForumInTrouble()) {
+      CountTroubleRow(c.thread, c.text, answer.why());
     } else {
-      platform::Diagnose("the reply to " + thread + " got no answer (" + answer.why().words + ")");
+      // Refused before it went out, or an answer that says nothing to the form: the row says no answer came.
+      CountErrorRow(c.thread, c.text, RowOutcome::kNoAnswer, answer.why().words);
     }
-    if (!sent.empty()) {
-      picked = text;
-      text = sent;
-    }
+    if (IsLive(c.run, c.cycle)) ReArm(0);
+    return;
   }
-
-  using forum::ReplyPhrase;
-  // The reply went out and no whole answer came: the forum may have taken it. It is never sent again.
-  const bool maybeTaken =
-      !answer.ok() && answer.why().afterSending &&
-      (answer.why().kind == forum::Why::Kind::kUnreachable || answer.why().kind == forum::Why::Kind::kFailed);
-  if (maybeTaken && noRepeat) Record(RecordKind::kReplied, key);
-  const bool success = answer.ok() && answer->Has(ReplyPhrase::kSuccess);
-  const bool held = answer.ok() && answer->phrases == 0 && answer->situation.situation == S::kHeldForModeration;
-  // Kept the moment the answer is in, before the thread is free for another pick. A reply
-  // held for moderation is a reply to the thread all the same.
-  if (success || held) Record(success ? RecordKind::kReplied : RecordKind::kHeld, key);
-  if (noRepeat) {
-    // A cycle of a run that has ended leaves the new run's threads alone.
-    std::lock_guard lock(reservedMutex_);
-    if (run_.load() == run) reserved_.erase(key);
-  }
-  if (owner_.load() != cycle) return givenUp();
-
-  auto retry = [this, run, cycle, chain](std::string avoid = {}) {
+  auto retry = [this, run = c.run, cycle = c.cycle, chain = c.chain](std::string avoid = {}) {
     // At most a few immediate retries in a chain; after that the chain waits for the interval.
     if (chain < kMaxRetryChain && IsLive(run, cycle))
       platform::StartWorker(
           [this, run, cycle, chain, avoid = std::move(avoid)] { RunReplyCycle(run, cycle, chain + 1, avoid); });
   };
-  if (!answer.ok()) {
-    Step step(*this);
-    if (maybeTaken) {
-      AddRow(thread, text, RowOutcome::kMaybeSent);
-    } else if (answer.why().ForumInTrouble()) {
-      CountTroubleRow(thread, text, answer.why());
-    } else {
-      // Refused before it went out, or an answer that says nothing to the form: the row says no answer came.
-      CountErrorRow(thread, text, RowOutcome::kNoAnswer, answer.why().words);
-    }
-    if (IsLive(run, cycle)) ReArm(0);
-    return;
-  }
   int current = 0;
-  const Reaction reaction =
-      React(answer.value(), {thread, key, text, picked.empty() ? text : picked, run, cycle, signIn}, retry, current);
+  const Reaction reaction = React(answer.value(), c, retry, current);
   if (reaction.kind == Reaction::Kind::kStopped) return;
-
   // A cycle that outlived a pause logs its result but does not start the bot again.
   Step step(*this);
-  if (!IsLive(run, cycle)) return;
+  if (!IsLive(c.run, c.cycle)) return;
   ReArm(current, reaction.kind == Reaction::Kind::kHoldBack ? reaction.seconds : 0);
+}
+
+bool Bot::MaybeTaken(const forum::Result<forum::ReplyOutcome>& answer) {
+  // The reply went out and no whole answer came: the forum may have taken it.
+  using K = forum::Why::Kind;
+  return !answer.ok() && answer.why().afterSending &&
+         (answer.why().kind == K::kUnreachable || answer.why().kind == K::kFailed);
+}
+
+void Bot::Keep(const Cycle& c, const forum::Result<forum::ReplyOutcome>& answer) {
+  // A reply that may have been taken is never sent again.
+  if (MaybeTaken(answer) && c.noRepeat) Record(RecordKind::kReplied, c.key);
+  const bool success = answer.ok() && answer->Has(forum::ReplyPhrase::kSuccess);
+  const bool held =
+      answer.ok() && answer->phrases == 0 && answer->situation.situation == forum::ReplySituation::kHeldForModeration;
+  // Kept the moment the answer is in, before the thread is free for another pick. A reply
+  // held for moderation is a reply to the thread all the same.
+  if (success || held) Record(success ? RecordKind::kReplied : RecordKind::kHeld, c.key);
+  // A cycle of a run that has ended leaves the new run's threads alone.
+  if (c.noRepeat) ReleaseThread(c.key, c.run);
 }
 
 // The forum's answer ---------------------------------------------------------
 
-Bot::Reaction Bot::React(const forum::ReplyOutcome& answer, const Posted& posted,
+Bot::Reaction Bot::React(const forum::ReplyOutcome& answer, const Cycle& posted,
                          const std::function<void(std::string)>& retry, int& current) {
   Reaction reaction;
   for (const AnswerRule* rule : RulesFor(answer)) {
@@ -1006,7 +988,7 @@ bool Bot::Applies(AnswerStep step, const forum::ReplyOutcome& answer) {
   }
 }
 
-bool Bot::Follow(const AnswerRule& rule, const forum::ReplyOutcome& answer, const Posted& posted,
+bool Bot::Follow(const AnswerRule& rule, const forum::ReplyOutcome& answer, const Cycle& posted,
                  const std::function<void(std::string)>& retry, int& current, Reaction& reaction) {
   const std::string words = rule.words ? answer.words : std::string();
   bool rowDone = false;
@@ -1051,7 +1033,7 @@ bool Bot::Follow(const AnswerRule& rule, const forum::ReplyOutcome& answer, cons
   return true;
 }
 
-int Bot::Succeeded(const Posted& posted) {
+int Bot::Succeeded(const Cycle& posted) {
   const BotState& s = state_;
   if (posted.signIn && s.signInState.load() == SignInState::kApplied && s.drawAttempts.load() < 5 &&
       IsLive(posted.run, posted.cycle))

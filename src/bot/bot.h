@@ -6,6 +6,7 @@
 #include "bot/outage.h"
 #include "bot/reply_record.h"
 #include "bot/settings.h"
+#include "bot/text_chooser.h"
 #include "forum/operations.h"
 #include "forum/reply.h"
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -195,29 +197,49 @@ class Bot {
   void ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome, std::string words = {},
                 int seconds = 0);  // a step of its own
 
-  // A reply that went out: where, which text (as it went out, and as picked
-  // from the list), for which run and cycle, and whether the sign-in task is on.
-  struct Posted {
+  // One reply cycle, from its claim to what follows the forum's answer:
+  // which run and tick it belongs to, what the user set when it picked, and
+  // the thread and text (as it goes out, and as picked from the list).
+  struct Cycle {
+    uint64_t run = 0;
+    uint64_t cycle = 0;
+    int chain = 0;
+    std::string avoidText;
+    bool signIn = false;
+    std::shared_ptr<const Settings> settings;
+    std::vector<std::string> texts;
+    bool noRepeat = false;
     std::string thread;
     ThreadKey key;
     std::string text;
     std::string picked;
-    uint64_t run = 0;
-    uint64_t cycle = 0;
-    bool signIn = false;
   };
+  // The cycle's steps, in order; each false (or nothing) when the cycle ends there, its rows written.
+  bool ClaimCycle(Cycle& c);      // the cycle owns the bot, and nothing holds the reply back
+  void ApplyForSignIn(Cycle& c);  // the daily sign-in task, once a program run
+  bool PickFor(Cycle& c);         // a thread, or the refill, the pause or the wait when there is none
+  std::optional<forum::ReplyForm> ReadPage(Cycle& c);  // the thread's page, with a form or a notice
+  // The forum's answer: to the reply sent with a text that fits, or the page's notice.
+  std::optional<forum::Result<forum::ReplyOutcome>> Answer(Cycle& c, const forum::ReplyForm& form);
+  bool FitText(Cycle& c, const forum::ReplyForm& form);
+  void ActOn(const Cycle& c, const forum::Result<forum::ReplyOutcome>& answer);
+  // The record keeps what the answer says of the thread, and the thread is free again.
+  void Keep(const Cycle& c, const forum::Result<forum::ReplyOutcome>& answer);
+  static bool MaybeTaken(const forum::Result<forum::ReplyOutcome>& answer);
+  void Release(const Cycle& c);
+  void GiveUp(const Cycle& c);
   // Takes up what the forum's answer says, in order (each fixed phrase it
   // holds, else its situation): the rows, counts, records and retries each
   // calls for. `current`: the current count a success made.
-  Reaction React(const forum::ReplyOutcome& answer, const Posted& posted, const std::function<void(std::string)>& retry,
+  Reaction React(const forum::ReplyOutcome& answer, const Cycle& posted, const std::function<void(std::string)>& retry,
                  int& current);
   // One rule of the answer table taken up; false when the run stopped.
-  bool Follow(const AnswerRule& rule, const forum::ReplyOutcome& answer, const Posted& posted,
+  bool Follow(const AnswerRule& rule, const forum::ReplyOutcome& answer, const Cycle& posted,
               const std::function<void(std::string)>& retry, int& current, Reaction& reaction);
   // Whether a step that may not apply does, for this answer (a refusal counted on, a wait short enough).
   bool Applies(AnswerStep step, const forum::ReplyOutcome& answer);
   // A success: its counts and row, the sign-in reward, the recommendation. The current count it made.
-  int Succeeded(const Posted& posted);
+  int Succeeded(const Cycle& posted);
   // The run stops for what the forum said: paused, the row of the posted
   // reply, the tray's notice, then the message. `posted` false: a page (a
   // thread's, the credit page) showed it and nothing was posted, so there is
@@ -271,7 +293,6 @@ class Bot {
   // where they name it: the thread page is read again and the
   // recommendation sent, each only while the run is current and running.
   RowOutcome Recommend(const std::string& thread, uint64_t run, std::string& words);
-  std::size_t Pick(std::size_t count);
 
   Observer& obs_;
   BotConfig cfg_;
@@ -294,8 +315,8 @@ class Bot {
   std::atomic<uint64_t> cycles_{0};  // reply ticks so far
   std::atomic<uint64_t> owner_{0};   // the cycle that owns the bot
   std::atomic<bool> resting_{false};
-  std::atomic<uint64_t> seedOffset_{0};
-  std::atomic<uint64_t> nextText_{0};
+  RandomPick random_{[this] { return cfg_.clockSeed(); }};
+  TextChooser chooser_{random_};
   std::mutex reservedMutex_;
   std::set<ThreadKey> reserved_;  // threads a cycle is posting to now
   // The lines of the thread list last picked from, views into that list,
