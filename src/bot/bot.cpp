@@ -235,7 +235,7 @@ void Bot::StartBot() {
     resting_ = false;
     readingBoards_ = false;
     refilledSincePick_ = false;
-    outage_.Ended();  // 启动 starts afresh
+    pacer_.Restart();  // 启动 starts afresh
     running_ = true;
     obs_.RunningChanged(true);
     const std::shared_ptr<const Settings> settings = Latest();
@@ -295,45 +295,44 @@ void Bot::ReArm(int successes, int atLeastSeconds) {
 }
 
 void Bot::ArmReply(const Settings& settings, int atLeastSeconds) {
-  const int interval = settings.intervalSeconds;
-  int64_t waitMs = SecondsToMs(interval);
-  // A stopped reply timer stays stopped: an interval of 0 means no more replies until it is set.
-  if (interval > 0) {
-    if (settings.spreadPercent > 0) {
-      const int64_t span = waitMs * std::min(settings.spreadPercent, 90) / 100;
-      waitMs += static_cast<int64_t>(random_(static_cast<std::size_t>(2 * span + 1))) - span;
-    }
-    const Hold hold = HoldNow(settings);
-    const int64_t heldMs = std::max<int64_t>(hold.ms, 1000LL * atLeastSeconds);
-    if (hold.dailyCap) {
-      // Nothing more today: the next reply comes after midnight, and the label says why instead of counting.
-      const int seconds = static_cast<int>(std::min<int64_t>((heldMs + 999) / 1000, INT_MAX / 1000));
-      state_.countdownSeconds = seconds;
-      SetPeriod(BotTimer::kReply, SecondsToMs(seconds));
-      SetPeriod(BotTimer::kCountdown, 0);
-      obs_.WaitChanged({WaitStatus::kDailyCap});
-      obs_.CaptionChanged(RunCaption::kDailyCap);
-      return;
-    }
-    waitMs = std::max(waitMs, heldMs);
-    const int seconds = static_cast<int>(std::min<int64_t>((waitMs + 999) / 1000, INT_MAX / 1000));
-    state_.countdownSeconds = seconds;
-    SetPeriod(BotTimer::kReply, SecondsToMs(seconds));
+  const std::optional<Pacer::Wait> wait = pacer_.Next(PolicyOf(settings), History(settings), atLeastSeconds);
+  if (!wait) {
+    // A stopped reply timer stays stopped: an interval of 0 means no more replies until it is set.
+    state_.countdownSeconds = settings.intervalSeconds;
+    SetPeriod(BotTimer::kReply, 0);
     SetPeriod(BotTimer::kCountdown, 1000);
-    if (hold.outage) {
-      // The forum is down: the countdown shows the whole wait, and the caption says why.
-      obs_.WaitChanged({WaitStatus::kCountdown, seconds});
-      obs_.CaptionChanged(RunCaption::kForumDown);
-    } else if (atLeastSeconds > 0) {
-      // The forum lets no reply through for a while: the countdown shows the whole wait.
-      obs_.WaitChanged({WaitStatus::kCountdown, seconds});
-      obs_.CaptionChanged(RunCaption::kHeldBack);
-    }
     return;
   }
-  state_.countdownSeconds = interval;
-  SetPeriod(BotTimer::kReply, 0);
+  state_.countdownSeconds = wait->seconds;
+  SetPeriod(BotTimer::kReply, SecondsToMs(wait->seconds));
+  if (wait->dailyCap) {
+    // Nothing more today: the next reply comes after midnight, and the label says why instead of counting.
+    SetPeriod(BotTimer::kCountdown, 0);
+    obs_.WaitChanged({WaitStatus::kDailyCap});
+    obs_.CaptionChanged(RunCaption::kDailyCap);
+    return;
+  }
   SetPeriod(BotTimer::kCountdown, 1000);
+  // The forum is down, or lets no reply through for a while: the countdown shows the whole wait, the caption why.
+  if (wait->outage || atLeastSeconds > 0) {
+    obs_.WaitChanged({WaitStatus::kCountdown, wait->seconds});
+    obs_.CaptionChanged(wait->outage ? RunCaption::kForumDown : RunCaption::kHeldBack);
+  }
+}
+
+PacePolicy Bot::PolicyOf(const Settings& settings) {
+  return {settings.intervalSeconds, settings.spreadPercent, settings.dailyCap};
+}
+
+PaceHistory Bot::History(const Settings& settings) const {
+  const std::string host = ForumHost();
+  PaceHistory history{cfg_.record->ForumGap(host), cfg_.record->LastReplyAt(host), 0};
+  if (settings.dailyCap > 0) history.repliesToday = cfg_.record->RepliesOn(LocalNow());
+  return history;
+}
+
+Pacer::Hold Bot::HoldNow(const Settings& settings, bool retry) const {
+  return pacer_.HoldNow(PolicyOf(settings), History(settings), retry);
 }
 
 std::string Bot::ForumHost() const { return forum::ForumKeyOfBase(ForumBase()); }
@@ -348,51 +347,11 @@ std::string Bot::ForumBase() const {
   return forumBase_;
 }
 
-Bot::Hold Bot::HoldNow(const Settings& settings, bool retry) {
-  Hold hold;
-  // The gap the forum named in this run, else the one it named in an earlier run.
-  int gap = minGapMs_.load();
-  if (gap <= 0) gap = 1000 * cfg_.record->ForumGap(ForumHost());
-  if (gap > 0) {
-    const int64_t now = cfg_.clock->NowMs();
-    int64_t due = -1;
-    if (lastAcceptedMs_ >= 0) {
-      due = lastAcceptedMs_ + gap + kGapMarginMs;
-    } else if (const long long last = cfg_.record->LastReplyAt(ForumHost()); last >= 0) {
-      // No reply yet in this program run: the record tells when the forum took the last one.
-      due = now + (last - cfg_.wallSeconds()) * 1000 + gap + kGapMarginMs;
-    }
-    // A retry follows a reply the forum has just answered: it keeps the gap after that one too.
-    if (retry && lastSentMs_ >= 0) due = std::max(due, lastSentMs_ + gap + kGapMarginMs);
-    if (due > now) hold.ms = static_cast<int>(std::min<int64_t>(due - now, 2 * 86400 * 1000LL));
-  }
-  if (outage_.On()) {
-    // The forum keeps failing: nothing goes before its doubled wait is out.
-    const int64_t release = outage_.ReleaseAtMs(SecondsToMs(settings.intervalSeconds));
-    const int64_t now = cfg_.clock->NowMs();
-    if (release > now) hold.ms = std::max(hold.ms, static_cast<int>(std::min<int64_t>(release - now, INT_MAX)));
-    hold.outage = true;
-  }
-  if (settings.dailyCap > 0 && cfg_.record->RepliesOn(LocalNow()) >= settings.dailyCap) {
-    // Until a second past the next local midnight.
-    std::tm next = LocalNow();
-    next.tm_mday += 1;
-    next.tm_hour = 0;
-    next.tm_min = 0;
-    next.tm_sec = 1;
-    next.tm_isdst = -1;
-    const int64_t left = static_cast<int64_t>(std::mktime(&next)) - cfg_.wallSeconds();
-    hold.dailyCap = true;
-    hold.ms = static_cast<int>(std::clamp<int64_t>(left, 1, 2 * 86400) * 1000);
-  }
-  return hold;
-}
-
 std::tm Bot::LocalNow() const { return platform::LocalTime(static_cast<std::time_t>(cfg_.wallSeconds())); }
 
 void Bot::KeepForumGap(int seconds) {
   seconds = std::clamp(seconds, 1, 86400);
-  minGapMs_ = seconds * 1000;
+  pacer_.GapNamed(seconds);
   // Kept for the forum's host, so that the next run starts at its pace.
   const std::string failure = cfg_.record->SetForumGap(ForumHost(), seconds, LocalNow());
   if (!failure.empty()) platform::Diagnose("the forum's gap was not kept on the disk (" + failure + ")");
@@ -427,10 +386,7 @@ void Bot::ErrorRow(const std::string& thread, const std::string& text, RowOutcom
 void Bot::RefreshAccountPanelFor(uint64_t run) {
   // A worker that starts after a pause asks the forum nothing, and neither does one while the forum is down.
   if (!IsCurrent(run)) return;
-  {
-    std::lock_guard lock(mu_);
-    if (outage_.On()) return;
-  }
+  if (pacer_.ForumDown()) return;
   if (ReadAccount().signedOut) Halt(Notice::kNotSignedIn, {}, {}, run, {}, false);
 }
 
@@ -571,14 +527,11 @@ Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, b
 }
 
 void Bot::ForumAnswered(const forum::Why* trouble) {
-  std::lock_guard lock(mu_);
   if (trouble == nullptr) {
-    outage_.Ended();
-    return;
-  }
-  outage_.Failed(cfg_.clock->NowMs(), trouble->retryAfterSeconds);
-  if (outage_.Failures() == 1)
+    pacer_.Recovered();
+  } else if (pacer_.Failed(trouble->retryAfterSeconds)) {
     platform::Diagnose("the forum is in trouble: its next requests wait, the longer the longer it lasts");
+  }
 }
 
 void Bot::CountTroubleRow(const std::string& thread, const std::string& text, const forum::Why& trouble) {
@@ -730,7 +683,7 @@ bool Bot::ClaimCycle(Cycle& c) {
   if (c.chain == 0 ? !Claim(c.cycle) : owner_.load() != c.cycle) return false;
   Step step(*this);
   if (!IsCurrent(c.run)) return false;  // paused since the check above
-  if (const Hold hold = HoldNow(*Latest(), c.chain > 0); hold.ms > 0) {
+  if (const Pacer::Hold hold = HoldNow(*Latest(), c.chain > 0); hold.ms > 0) {
     // Too soon after the last reply the forum took, or the day's cap is reached: nothing goes out now.
     // A retry waits out the forum's gap; anything else waits for its interval as always.
     SetPeriod(BotTimer::kReply, 0);
@@ -746,11 +699,7 @@ bool Bot::ClaimCycle(Cycle& c) {
 
 void Bot::ApplyForSignIn(Cycle& c) {
   c.signIn = Latest()->signIn;
-  bool forumDown = false;
-  {
-    std::lock_guard lock(mu_);
-    forumDown = outage_.On();
-  }
+  const bool forumDown = pacer_.ForumDown();
   // While the forum is down the task waits: it is applied for once the forum answers.
   if (!c.signIn || forumDown) return;
   SignInState expected = SignInState::kNotApplied;
@@ -877,8 +826,7 @@ std::optional<forum::Result<forum::ReplyOutcome>> Bot::Answer(Cycle& c, const fo
   if (answer.ok()) {
     if (answer->minChars > 0) namedMinChars_ = answer->minChars;
     if (answer->maxChars > 0) namedMaxChars_ = answer->maxChars;
-    Step step(*this);
-    lastSentMs_ = cfg_.clock->NowMs();
+    pacer_.Answered();
   } else {
     platform::Diagnose("the reply to " + c.thread + " got no answer (" + answer.why().words + ")");
   }
@@ -1010,7 +958,7 @@ bool Bot::Follow(const AnswerRule& rule, const forum::ReplyOutcome& answer, cons
         return true;
       case AnswerStep::kCountHeld: {
         Step held(*this);
-        RecordAccepted();
+        pacer_.Accepted();
         obs_.HeldCountChanged(++state_.heldCount);
         AddRow(posted.thread, posted.text, rule.status, words);
         return true;
@@ -1026,7 +974,8 @@ bool Bot::Follow(const AnswerRule& rule, const forum::ReplyOutcome& answer, cons
     if (step == AnswerStep::kRetry || step == AnswerStep::kRetryOnce) retry({});
     if (step == AnswerStep::kRetryOtherText) retry(posted.picked);
     if (step == AnswerStep::kWaitMinutes) reaction = {Reaction::Kind::kHoldBack, answer.situation.number * 60 + 1};
-    if (step == AnswerStep::kWaitHourly) reaction = {Reaction::Kind::kHoldBack, HourlyCapWait(answer.situation.number)};
+    if (step == AnswerStep::kWaitHourly)
+      reaction = {Reaction::Kind::kHoldBack, pacer_.HourlyCapWait(answer.situation.number)};
     return true;
   }
   row();
@@ -1045,7 +994,7 @@ int Bot::Succeeded(const Cycle& posted) {
     Step step(*this);
     const int total = ++state_.totalCount;
     current = ++state_.currentCount;
-    RecordAccepted();
+    pacer_.Accepted();
     recommend = Latest()->recommend && IsLive(posted.run, posted.cycle);
     obs_.SuccessCountsChanged(total, current);
     row = AddRow(posted.thread, posted.text, recommend ? RowOutcome::kPending : RowOutcome::kReplied);
@@ -1084,30 +1033,6 @@ void Bot::Record(RecordKind kind, const ThreadKey& key) {
   const std::string failure = cfg_.record->Add(kind, key, LocalNow());
   if (!failure.empty())
     platform::Diagnose("the reply record was not kept on the disk (" + failure + "); it holds for this run");
-}
-
-namespace {
-constexpr int64_t kHourMs = 3600 * 1000;
-}
-
-void Bot::RecordAccepted() {
-  const int64_t now = cfg_.clock->NowMs();
-  while (!acceptedAt_.empty() && acceptedAt_.front() <= now - kHourMs) acceptedAt_.pop_front();
-  acceptedAt_.push_back(now);
-  lastAcceptedMs_ = now;
-}
-
-int Bot::HourlyCapWait(int cap) {
-  std::lock_guard lock(mu_);
-  const int64_t now = cfg_.clock->NowMs();
-  while (!acceptedAt_.empty() && acceptedAt_.front() <= now - kHourMs) acceptedAt_.pop_front();
-  // The forum counts the replies of the last hour. When this run made `cap`
-  // of them, the next goes through once the oldest of those is an hour old;
-  // replies the bot did not see may fill the hour too: then a whole hour.
-  int64_t waitMs = kHourMs;
-  if (cap > 0 && acceptedAt_.size() >= static_cast<std::size_t>(cap))
-    waitMs = acceptedAt_[acceptedAt_.size() - cap] + kHourMs - now;
-  return static_cast<int>((waitMs + 999) / 1000) + 1;
 }
 
 }  // namespace vantrel::bot

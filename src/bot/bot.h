@@ -3,7 +3,7 @@
 #include "bot/board_harvest.h"
 #include "bot/clock.h"
 #include "bot/events.h"
-#include "bot/outage.h"
+#include "bot/pacer.h"
 #include "bot/reply_record.h"
 #include "bot/settings.h"
 #include "bot/text_chooser.h"
@@ -140,8 +140,7 @@ class Bot {
   static constexpr int kGuardMs = 6000;
   // A new account's wait the bot sits out by itself; a longer one pauses it.
   static constexpr int kMaxNewAccountWaitMinutes = 60;
-  // After the forum names its least gap between posts, a reply waits that long and this much more.
-  static constexpr int kGapMarginMs = 1000;
+  static constexpr int kGapMarginMs = Pacer::kGapMarginMs;
   // Boards that gave no thread to reply to are read again after this long.
   static constexpr int kBoardsAgainMs = 10 * 60 * 1000;
 
@@ -191,7 +190,6 @@ class Bot {
   // `atLeastSeconds`: the forum holds the next reply back that long.
   void ReArm(int successes, int atLeastSeconds = 0);
   RowId AddRow(std::string address, std::string text, RowOutcome outcome, std::string words = {}, int seconds = 0);
-  void RecordAccepted();  // a reply the forum took, for its hourly cap and gap; the lock held
   void CountErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome, std::string words = {},
                      int seconds = 0);  // the lock held
   void ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome, std::string words = {},
@@ -248,18 +246,12 @@ class Bot {
   void Halt(Notice notice, const std::string& thread, const std::string& text, uint64_t run, const std::string& words,
             bool posted = true);
   void Record(RecordKind kind, const ThreadKey& key);
-  // Seconds until the forum's hourly cap of `cap` replies lets another through.
-  int HourlyCapWait(int cap);
   std::tm LocalNow() const;
-  // Why and how long the next reply must wait beyond now (the forum's gap
-  // since the last reply it took, the user's daily cap); the lock held.
-  struct Hold {
-    int ms = 0;             // 0: nothing holds the reply back
-    bool dailyCap = false;  // the day's cap: the wait lasts until tomorrow
-    bool outage = false;    // the forum keeps failing: its doubled wait holds
-  };
+  // What the pacer needs of the settings and of the kept record.
+  static PacePolicy PolicyOf(const Settings& settings);
+  PaceHistory History(const Settings& settings) const;
   // `retry`: an immediate retry, which keeps the forum's gap after the last reply sent as well.
-  Hold HoldNow(const Settings& settings, bool retry = false);
+  Pacer::Hold HoldNow(const Settings& settings, bool retry = false) const;
   // The next wait: the interval, spread as the user set, held back as HoldNow says.
   void ArmReply(const Settings& settings, int atLeastSeconds);
   // The forum named its least gap: keep to it, and say so once when the interval is shorter.
@@ -317,6 +309,7 @@ class Bot {
   std::atomic<bool> resting_{false};
   RandomPick random_{[this] { return cfg_.clockSeed(); }};
   TextChooser chooser_{random_};
+  Pacer pacer_{*cfg_.clock, [this] { return cfg_.wallSeconds(); }, random_};
   std::mutex reservedMutex_;
   std::set<ThreadKey> reserved_;  // threads a cycle is posting to now
   // The lines of the thread list last picked from, views into that list,
@@ -333,16 +326,11 @@ class Bot {
   // The refill: a read of the boards is under way, and whether the list was
   // read from them since the last thread picked. While the window has not
   // yet shown the read list, a publish of the list it replaced keeps the read one.
-  OutageWait outage_;  // the lock held
   bool readingBoards_ = false;
   bool refilledSincePick_ = false;
   std::shared_ptr<const std::string> refilled_;
   std::shared_ptr<const std::string> replaced_;
   std::atomic<int> formHashRefusals_{0};  // refusals of the form hash in a row
-  std::deque<int64_t> acceptedAt_;        // the clock's time of the replies the forum took in the last hour
-  int64_t lastAcceptedMs_ = -1;           // the clock's time of the last reply the forum took; -1: none yet
-  int64_t lastSentMs_ = -1;               // the clock's time of the last reply the forum answered; -1: none yet
-  std::atomic<int> minGapMs_{0};          // the least gap between posts the forum named; 0: none named
   // The message limits a refusal named, for a forum whose pages state none; 0: none named.
   std::atomic<int> namedMinChars_{0};
   std::atomic<int> namedMaxChars_{0};
