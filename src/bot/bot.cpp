@@ -52,14 +52,22 @@ BotConfig BotConfig::Real(std::string forumBase) {
   return c;
 }
 
+namespace {
+
+// What a test left out, the program's own.
+BotConfig WithDefaults(BotConfig config) {
+  if (!config.record) config.record = std::make_shared<ReplyRecord>();
+  if (!config.wallSeconds) config.wallSeconds = [] { return static_cast<int64_t>(std::time(nullptr)); };
+  return config;
+}
+
+}  // namespace
+
 Bot::Bot(Observer& observer, BotConfig config)
     : obs_(observer),
-      cfg_(std::move(config)),
+      cfg_(WithDefaults(std::move(config))),
       settings_(std::make_shared<const Settings>()),
-      forumBase_(cfg_.forumBase) {
-  if (!cfg_.record) cfg_.record = std::make_shared<ReplyRecord>();
-  if (!cfg_.wallSeconds) cfg_.wallSeconds = [] { return static_cast<int64_t>(std::time(nullptr)); };
-}
+      forumBase_(cfg_.forumBase) {}
 
 Bot::~Bot() {
   // Ticks still queued on the clock find the bot gone; a clock of the bot's
@@ -225,12 +233,9 @@ void Bot::StartBot() {
     s.errorCount = 0;
     s.heldCount = 0;
     formHashRefusals_ = 0;
-    {
-      std::lock_guard reserved(reservedMutex_);
-      reserved_.clear();
-      // Under the lock, so that a cycle of the run before cannot touch this run's threads.
-      run = ++run_;
-    }
+    // From here on, a cycle of the run before cannot touch this run's threads.
+    run = ++run_;
+    picker_.StartRun(run);
     chooser_.Restart();
     resting_ = false;
     readingBoards_ = false;
@@ -457,75 +462,6 @@ void Bot::DrawSignInReward() {
 
 // The reply cycle -----------------------------------------------------------
 
-Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, bool noRepeat, std::string& picked,
-                            ThreadKey& key) {
-  picked.clear();
-  key = {};
-  const ReplyRecord& record = *cfg_.record;
-  const std::string forum = ForumHost();
-  // The pick and its reservation are one step, so two cycles in flight never
-  // take the same thread.
-  std::lock_guard lock(reservedMutex_);
-  // The list's lines and their keys are found once for a list and a forum
-  // (it is ten thousand lines long), then each pick takes one of them. Only
-  // a thread of the forum in use is ever asked for: a line of another forum,
-  // a board's address or any other line that names no thread is passed over.
-  if (linedList_ != threads || linedForum_ != forum) {
-    lines_.clear();
-    keys_.clear();
-    pickable_.clear();
-    pickableCount_ = 0;
-    net::VisitLines(*threads, [&](std::string_view t) {
-      lines_.push_back(t);
-      std::optional<forum::ThreadAddress> thread = forum::ThreadAddress::Parse(t);
-      const bool onForum = thread && thread->forum == forum;
-      keys_.push_back(thread ? ThreadKey::Of(*thread) : ThreadKeyOf(t));
-      pickable_.push_back(onForum ? 1 : 0);
-      pickableCount_ += onForum ? 1 : 0;
-      return true;
-    });
-    linedList_ = threads;
-    linedForum_ = forum;
-  }
-  if (pickableCount_ == 0) return lines_.empty() ? Picked::kThread : Picked::kNoneLeft;
-  auto take = [&](std::size_t index) {
-    picked = std::string(lines_[index]);
-    key = keys_[index];
-    if (noRepeat) reserved_.insert(key);
-    return Picked::kThread;
-  };
-  // The k-th line that passes, counted from 0.
-  auto nth = [](const std::vector<unsigned char>& passes, std::size_t k) {
-    std::size_t index = 0;
-    while (!passes[index] || k-- > 0) ++index;
-    return index;
-  };
-  if (!record.RulesOut(noRepeat) && (!noRepeat || reserved_.empty())) {
-    const std::size_t target = random_(pickableCount_);
-    return take(pickableCount_ == lines_.size() ? target : nth(pickable_, target));
-  }
-  // Each pick looks the keys up in the record: a thread is open unless the
-  // forum said it never takes a reply, or, with 回帖不重复, it has the
-  // account's reply; it is free while no cycle in flight has taken it.
-  record.MarkAll(keys_, noRepeat, marks_);
-  std::size_t openCount = 0;
-  std::size_t freeCount = 0;
-  bool anyNeverAgain = false;
-  free_.assign(keys_.size(), 0);
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    if (!pickable_[i]) continue;
-    anyNeverAgain = anyNeverAgain || marks_[i] == ReplyRecord::kNeverAgain;
-    if (marks_[i] != ReplyRecord::kOpen) continue;
-    ++openCount;
-    if (noRepeat && reserved_.count(keys_[i]) > 0) continue;  // taken for now
-    free_[i] = 1;
-    ++freeCount;
-  }
-  if (openCount == 0) return anyNeverAgain ? Picked::kNoneLeft : Picked::kAllReplied;
-  if (freeCount == 0) return Picked::kThread;
-  return take(nth(free_, random_(freeCount)));
-}
-
 void Bot::ForumAnswered(const forum::Why* trouble) {
   if (trouble == nullptr) {
     pacer_.Recovered();
@@ -541,11 +477,6 @@ void Bot::CountTroubleRow(const std::string& thread, const std::string& text, co
   } else {
     CountErrorRow(thread, text, RowOutcome::kUnreachable);
   }
-}
-
-void Bot::ReleaseThread(const ThreadKey& key, uint64_t run) {
-  std::lock_guard lock(reservedMutex_);
-  if (run_.load() == run) reserved_.erase(key);
 }
 
 RowOutcome Bot::Recommend(const std::string& thread, uint64_t run, std::string& words) {
@@ -719,9 +650,11 @@ bool Bot::PickFor(Cycle& c) {
   c.noRepeat = c.settings->noRepeat;
   if (!IsLive(c.run, c.cycle)) return false;
   const bool refill = c.settings->boards.refill && !c.settings->boards.boards.empty();
-  const Picked pick = PickThread(c.settings->threads, c.noRepeat, c.thread, c.key);
+  ThreadPicker::Pick pick = picker_.Next(c.settings->threads, ForumHost(), c.noRepeat);
+  c.thread = std::move(pick.thread);
+  c.key = std::move(pick.key);
   // The list is used up, or empty: with boards to read, they give the next list; else the run pauses or waits.
-  const bool usedUp = pick != Picked::kThread || (c.thread.empty() && net::LineCount(threadText) == 0);
+  const bool usedUp = pick.picked != Picked::kThread || (c.thread.empty() && net::LineCount(threadText) == 0);
   if (usedUp && refill) {
     std::function<void()> read;
     {
@@ -732,9 +665,9 @@ bool Bot::PickFor(Cycle& c) {
     return false;
   }
   Step step(*this);
-  if (pick != Picked::kThread) {
+  if (pick.picked != Picked::kThread) {
     if (IsCurrent(c.run)) {
-      const bool all = pick == Picked::kAllReplied;
+      const bool all = pick.picked == Picked::kAllReplied;
       Pause();
       obs_.WaitChanged({all ? WaitStatus::kAllReplied : WaitStatus::kNoThreadLeft});
       obs_.Notify({all ? Notice::kAllReplied : Notice::kNoThreadLeft, {}});
@@ -760,7 +693,7 @@ bool Bot::PickFor(Cycle& c) {
 }
 
 void Bot::Release(const Cycle& c) {
-  if (c.noRepeat && !c.thread.empty()) ReleaseThread(c.key, c.run);
+  if (c.noRepeat && !c.thread.empty()) picker_.Release(c.key, c.run);
 }
 
 void Bot::GiveUp(const Cycle& c) {
@@ -905,7 +838,7 @@ void Bot::Keep(const Cycle& c, const forum::Result<forum::ReplyOutcome>& answer)
   // held for moderation is a reply to the thread all the same.
   if (success || held) Record(success ? RecordKind::kReplied : RecordKind::kHeld, c.key);
   // A cycle of a run that has ended leaves the new run's threads alone.
-  if (c.noRepeat) ReleaseThread(c.key, c.run);
+  if (c.noRepeat) picker_.Release(c.key, c.run);
 }
 
 // The forum's answer ---------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "bot/reply_record.h"
 #include "bot/settings.h"
 #include "bot/text_chooser.h"
+#include "bot/thread_picker.h"
 #include "forum/operations.h"
 #include "forum/reply.h"
 
@@ -167,7 +168,7 @@ class Bot {
     enum class Kind { kGoOn, kStopped, kHoldBack } kind = Kind::kGoOn;
     int seconds = 0;  // kHoldBack: the wait before the next reply
   };
-  enum class Picked { kThread, kAllReplied, kNoneLeft };
+  using Picked = ThreadPicker::Picked;
   struct Timer {
     int period = 0;
     int64_t due = 0;
@@ -261,13 +262,6 @@ class Bot {
   forum::AccountPanel ReadAccount();
   // The forum's host, as the record keeps its gap.
   std::string ForumHost() const;
-  // A thread of the list that no refusal has ruled out and 回帖不重复 still
-  // allows; with 回帖不重复 the pick is reserved for this cycle's post.
-  // `picked` stays empty when the list is empty or every thread left is
-  // taken by a cycle in flight.
-  // `key`: the picked thread's, read once from its line.
-  Picked PickThread(const std::shared_ptr<const std::string>& list, bool noRepeat, std::string& picked, ThreadKey& key);
-  void ReleaseThread(const ThreadKey& key, uint64_t run);
   // What the forum's latest answer or page says of its state: in trouble
   // (a failure of the outage), or answering as it does (the outage ends).
   void ForumAnswered(const forum::Why* trouble);
@@ -309,20 +303,8 @@ class Bot {
   std::atomic<bool> resting_{false};
   RandomPick random_{[this] { return cfg_.clockSeed(); }};
   TextChooser chooser_{random_};
+  ThreadPicker picker_{*cfg_.record, random_};
   Pacer pacer_{*cfg_.clock, [this] { return cfg_.wallSeconds(); }, random_};
-  std::mutex reservedMutex_;
-  std::set<ThreadKey> reserved_;  // threads a cycle is posting to now
-  // The lines of the thread list last picked from, views into that list,
-  // which the pointer keeps, with each line's key and whether it names a
-  // thread of the forum it was read for.
-  std::shared_ptr<const std::string> linedList_;
-  std::string linedForum_;
-  std::vector<std::string_view> lines_;
-  std::vector<ThreadKey> keys_;
-  std::vector<unsigned char> pickable_;
-  std::size_t pickableCount_ = 0;
-  std::vector<ReplyRecord::Mark> marks_;
-  std::vector<unsigned char> free_;
   // The refill: a read of the boards is under way, and whether the list was
   // read from them since the last thread picked. While the window has not
   // yet shown the read list, a publish of the list it replaced keeps the read one.
