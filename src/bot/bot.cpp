@@ -417,47 +417,22 @@ forum::AccountPanel Bot::ReadAccount() {
 
 // The daily sign-in task --------------------------------------------------
 
-void Bot::ResetSignInTask() {
-  state_.signInState = SignInState::kNotApplied;
-  state_.drawAttempts = 0;
-}
+void Bot::ResetSignInTask() { signInTask_.Reset(); }
 
 void Bot::ApplySignInTask() {
-  const forum::Result<forum::TaskResult> result = cfg_.applySignInTask(ForumBase(), Latest()->signInTask);
-  if (!result.ok()) {
-    // No answer uses nothing up: the next cycle applies again, once the forum answers.
-    state_.signInState = SignInState::kNotApplied;
-    platform::Diagnose("the daily sign-in task got no answer from the forum (" + result.why().words +
-                       "); it is applied for later");
-    return;
-  }
-  const forum::TaskResult& applied = result.value();
-  // A task the forum does not have is never drawn.
-  state_.signInState =
-      applied.outcome == forum::TaskResult::Outcome::kMissing ? SignInState::kNoSuchTask : SignInState::kApplied;
-  // Not applied: the row says why in the forum's words.
+  const std::optional<SignInTask::Row> row =
+      signInTask_.Applied(cfg_.applySignInTask(ForumBase(), Latest()->signInTask));
+  if (!row) return;
   Step step(*this);
-  AddRow(forum::SignInTaskAddress(ForumBase()), "",
-         applied.Done() ? RowOutcome::kTaskApplied : RowOutcome::kTaskNotApplied, applied.Done() ? "" : applied.words);
+  AddRow(forum::SignInTaskAddress(ForumBase()), "", row->outcome, row->words);
 }
 
 void Bot::DrawSignInReward() {
-  const forum::Result<forum::TaskResult> drawn = cfg_.drawSignInReward(ForumBase(), Latest()->signInTask);
-  if (drawn.ok() && drawn->outcome == forum::TaskResult::Outcome::kMissing) {
-    state_.signInState = SignInState::kNoSuchTask;
-    return;
-  }
-  if (!drawn.ok() || !drawn->Done()) {
-    if (!drawn.ok())
-      platform::Diagnose("drawing the daily sign-in reward got no answer from the forum (" + drawn.why().words + ")");
-    ++state_.drawAttempts;
-    return;
-  }
-  {
-    Step step(*this);
-    AddRow(forum::SignInTaskAddress(ForumBase()), "", RowOutcome::kRewardDrawn);
-  }
-  state_.signInState = SignInState::kDrawn;
+  const std::optional<SignInTask::Row> row =
+      signInTask_.Drawn(cfg_.drawSignInReward(ForumBase(), Latest()->signInTask));
+  if (!row) return;
+  Step step(*this);
+  AddRow(forum::SignInTaskAddress(ForumBase()), "", row->outcome, row->words);
 }
 
 // The reply cycle -----------------------------------------------------------
@@ -633,12 +608,11 @@ void Bot::ApplyForSignIn(Cycle& c) {
   const bool forumDown = pacer_.ForumDown();
   // While the forum is down the task waits: it is applied for once the forum answers.
   if (!c.signIn || forumDown) return;
-  SignInState expected = SignInState::kNotApplied;
-  if (!state_.signInState.compare_exchange_strong(expected, SignInState::kApplied)) return;
+  if (!signInTask_.Claim()) return;
   if (IsLive(c.run, c.cycle)) {
     ApplySignInTask();
   } else {
-    state_.signInState = SignInState::kNotApplied;  // not sent: the next run applies
+    signInTask_.Unclaim();  // not sent: the next run applies
   }
 }
 
@@ -916,10 +890,7 @@ bool Bot::Follow(const AnswerRule& rule, const forum::ReplyOutcome& answer, cons
 }
 
 int Bot::Succeeded(const Cycle& posted) {
-  const BotState& s = state_;
-  if (posted.signIn && s.signInState.load() == SignInState::kApplied && s.drawAttempts.load() < 5 &&
-      IsLive(posted.run, posted.cycle))
-    DrawSignInReward();
+  if (posted.signIn && signInTask_.DrawDue() && IsLive(posted.run, posted.cycle)) DrawSignInReward();
   RowId row = 0;
   bool recommend = false;
   int current = 0;

@@ -6,6 +6,7 @@
 #include "bot/pacer.h"
 #include "bot/reply_record.h"
 #include "bot/settings.h"
+#include "bot/sign_in_task.h"
 #include "bot/text_chooser.h"
 #include "bot/thread_picker.h"
 #include "forum/operations.h"
@@ -28,14 +29,6 @@ namespace vantrel::bot {
 
 struct AnswerRule;
 enum class AnswerStep;
-
-// Where the daily sign-in task stands; once per program run.
-enum class SignInState {
-  kNotApplied,  // not applied for yet
-  kApplied,     // applied for (or being applied for): the reward is drawn after a reply
-  kDrawn,       // the reward is drawn
-  kNoSuchTask,  // the forum has no such task: nothing is drawn
-};
 
 // The integers that the bot's threads share; readable from any thread.
 struct BotState {
@@ -303,6 +296,7 @@ class Bot {
   std::atomic<bool> resting_{false};
   RandomPick random_{[this] { return cfg_.clockSeed(); }};
   TextChooser chooser_{random_};
+  SignInTask signInTask_{state_.signInState, state_.drawAttempts};
   ThreadPicker picker_{*cfg_.record, random_};
   Pacer pacer_{*cfg_.clock, [this] { return cfg_.wallSeconds(); }, random_};
   // The refill: a read of the boards is under way, and whether the list was
