@@ -20,8 +20,6 @@ namespace vantrel::bot {
 
 namespace {
 
-constexpr std::size_t Index(BotTimer t) { return static_cast<std::size_t>(t); }
-
 // The forum's trouble that left an operation without a value; null when it answered as it does.
 template <class T>
 const forum::Why* TroubleIn(const forum::Result<T>& result) {
@@ -120,43 +118,18 @@ int Bot::SecondsToMs(int seconds) {
 
 int Bot::Period(BotTimer timer) const {
   std::lock_guard lock(mu_);
-  return timers_[Index(timer)].period;
+  return timers_.Period(timer);
 }
 
 // Timers ----------------------------------------------------------------------
 
-void Bot::SetPeriod(BotTimer timer, int ms) {
-  Timer& t = timers_[Index(timer)];
-  if (ms <= 0) {
-    if (t.period != 0) ++t.generation;
-    t.period = 0;
-    return;
-  }
-  if (t.period == ms) return;
-  t.period = ms;
-  ++t.generation;
-  t.due = cfg_.clock->NowMs() + ms;
-  Schedule(timer, t.generation, t.due);
-}
-
-void Bot::Schedule(BotTimer timer, uint64_t generation, int64_t due) {
-  std::weak_ptr<int> alive = alive_;
-  cfg_.clock->At(due, [this, alive, timer, generation] {
-    if (!alive.expired()) Fire(timer, generation);
-  });
-}
+void Bot::SetPeriod(BotTimer timer, int ms) { timers_.Set(timer, ms); }
 
 void Bot::Fire(BotTimer timer, uint64_t generation) {
   std::function<void()> work;
   {
     Step step(*this);
-    if (!alive_) return;
-    Timer& t = timers_[Index(timer)];
-    if (t.generation != generation || t.period <= 0) return;
-    // The next tick counts from this one's due time; a late tick is not made up.
-    const int64_t now = cfg_.clock->NowMs();
-    t.due = t.due + t.period > now ? t.due + t.period : now + t.period;
-    Schedule(timer, generation, t.due);
+    if (!alive_ || !timers_.Due(timer, generation)) return;
     work = Tick(timer);
   }
   if (work) platform::StartWorker(std::move(work));

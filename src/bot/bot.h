@@ -9,6 +9,7 @@
 #include "bot/sign_in_task.h"
 #include "bot/text_chooser.h"
 #include "bot/thread_picker.h"
+#include "bot/timers.h"
 #include "forum/operations.h"
 #include "forum/reply.h"
 
@@ -68,18 +69,6 @@ struct BotConfig {
 
   static BotConfig Real(std::string forumBase);
 };
-
-// The bot's timers. A period of 0 is a stopped timer; another period above 0
-// starts the count afresh, the same period leaves it running.
-enum class BotTimer {
-  kReply,      // the next reply cycle
-  kCountdown,  // every second: the wait's countdown
-  kGuard,      // 6 s after a cycle began: re-arm a bot whose cycle hangs
-  kRest,       // the end of a rest
-  kAccount,    // the next read of the account panel
-  kBoards,     // the next read of the boards, when they gave nothing new
-};
-inline constexpr int kBotTimerCount = 6;
 
 // The bot's run: the start and pause buttons, the reply cycle, its timers on
 // the configured clock, and what it reports to its observer. It reads what
@@ -162,12 +151,6 @@ class Bot {
     int seconds = 0;  // kHoldBack: the wait before the next reply
   };
   using Picked = ThreadPicker::Picked;
-  struct Timer {
-    int period = 0;
-    int64_t due = 0;
-    uint64_t generation = 0;  // a tick of an older generation is stale
-  };
-
   std::shared_ptr<const Settings> Latest() const;
   bool IsCurrent(uint64_t run) const;
   bool IsLive(uint64_t run, uint64_t cycle) const;
@@ -176,7 +159,6 @@ class Bot {
 
   // The lock held: timers, state and events as one step.
   void SetPeriod(BotTimer timer, int ms);
-  void Schedule(BotTimer timer, uint64_t generation, int64_t due);
   void Fire(BotTimer timer, uint64_t generation);
   std::function<void()> Tick(BotTimer timer);  // returns a worker's task to start once unlocked
   void Pause();
@@ -285,9 +267,11 @@ class Bot {
   // The run's state: what the user started, the timers and the events in
   // their order. Held only for short steps: never during a request or a wait.
   mutable std::mutex mu_;
-  std::array<Timer, kBotTimerCount> timers_{};
   RowId lastRow_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // the clock's tasks find the bot gone
+  Timers timers_{*cfg_.clock, [this, alive = std::weak_ptr<int>(alive_)](BotTimer timer, uint64_t generation) {
+                   if (!alive.expired()) Fire(timer, generation);
+                 }};
 
   std::atomic<bool> running_{false};
   std::atomic<uint64_t> run_{0};
