@@ -463,22 +463,20 @@ std::function<void()> Bot::RefillFrom(uint64_t run) {
   return [this, run] { ReadBoards(run); };
 }
 
-void Bot::ReadBoards(uint64_t run) {
+Bot::BoardsRead Bot::HarvestFor(uint64_t run) {
   const std::shared_ptr<const Settings> settings = Latest();
   const std::string base = ForumBase();
   const BoardChoice choice = ChoiceOf(settings->boards);
+  BoardsRead read;
   HarvestHooks hooks;
-  std::optional<forum::Why> trouble;  // the last page's, when the forum was in trouble
-  std::string troubleAddress;
-  hooks.readPage = [this, &base, &choice, &trouble, &troubleAddress](int fid,
-                                                                     int page) -> forum::Result<forum::BoardPage> {
+  hooks.readPage = [this, &base, &choice, &read](int fid, int page) -> forum::Result<forum::BoardPage> {
     if (!cfg_.readBoardPage) return forum::Why{forum::Why::Kind::kFailed, "no reader of boards"};
-    forum::Result<forum::BoardPage> read = cfg_.readBoardPage(base, fid, page, choice.order);
-    if (const forum::Why* t = TroubleIn(read)) {
-      trouble = *t;
-      troubleAddress = forum::BoardPageAddress(base, fid, page, choice.order);
+    forum::Result<forum::BoardPage> result = cfg_.readBoardPage(base, fid, page, choice.order);
+    if (const forum::Why* t = TroubleIn(result)) {
+      read.trouble = *t;
+      read.troubleAddress = forum::BoardPageAddress(base, fid, page, choice.order);
     }
-    return read;
+    return result;
   };
   // A pause ends the read at its next wait; the wait is cut in short slices so that it ends soon.
   hooks.pause = [this, run](int ms) {
@@ -487,14 +485,19 @@ void Bot::ReadBoards(uint64_t run) {
     }
     return IsCurrent(run);
   };
-  const Harvest harvest = HarvestBoards(choice, *cfg_.record, settings->noRepeat, hooks);
-  for (const auto& [fid, why] : harvest.failures)
+  read.harvest = HarvestBoards(choice, *cfg_.record, settings->noRepeat, hooks);
+  for (const auto& [fid, why] : read.harvest.failures)
     platform::Diagnose("board " + std::to_string(fid) + " was not read (" + why + ")");
+  return read;
+}
 
+void Bot::ReadBoards(uint64_t run) {
+  const BoardsRead read = HarvestFor(run);
+  const Harvest& harvest = read.harvest;
   // A read the forum's trouble left empty is a failed attempt like any other; boards that gave threads end it.
-  const bool failed = harvest.addresses.empty() && trouble && !harvest.cancelled;
+  const bool failed = harvest.addresses.empty() && read.trouble && !harvest.cancelled;
   if (failed) {
-    ForumAnswered(&*trouble);
+    ForumAnswered(&*read.trouble);
   } else if (!harvest.addresses.empty()) {
     ForumAnswered(nullptr);
   }
@@ -507,7 +510,7 @@ void Bot::ReadBoards(uint64_t run) {
     if (harvest.cancelled) return;
     if (failed) {
       // One row and one error; the next read comes with the next cycle, once the outage's wait is out.
-      CountTroubleRow(troubleAddress, "", *trouble);
+      CountTroubleRow(read.troubleAddress, "", *read.trouble);
       ReArm(0);
       return;
     }
@@ -517,22 +520,26 @@ void Bot::ReadBoards(uint64_t run) {
       obs_.WaitChanged({WaitStatus::kWaitingForThreads});
       return;
     }
-    auto read = std::make_shared<const std::string>(ListOf(harvest));
-    {
-      std::lock_guard lock(settingsMu_);
-      auto latest = std::make_shared<Settings>(*settings_);
-      replaced_ = latest->threads;
-      latest->threads = read;
-      refilled_ = read;
-      settings_ = std::move(latest);
-    }
-    refilledSincePick_ = true;
-    obs_.ThreadListRead(*read);
-    // The next reply goes out at once, as far as the forum's gap allows.
-    const uint64_t cycle = ++cycles_;
-    next = [this, run, cycle] { RunReplyCycle(run, cycle, 0); };
+    next = TakeList(run, ListOf(harvest));
   }
   platform::StartWorker(std::move(next));
+}
+
+std::function<void()> Bot::TakeList(uint64_t run, std::string list) {
+  auto read = std::make_shared<const std::string>(std::move(list));
+  {
+    std::lock_guard lock(settingsMu_);
+    auto latest = std::make_shared<Settings>(*settings_);
+    replaced_ = latest->threads;
+    latest->threads = read;
+    refilled_ = read;
+    settings_ = std::move(latest);
+  }
+  refilledSincePick_ = true;
+  obs_.ThreadListRead(*read);
+  // The next reply goes out at once, as far as the forum's gap allows.
+  const uint64_t cycle = ++cycles_;
+  return [this, run, cycle] { RunReplyCycle(run, cycle, 0); };
 }
 
 void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avoidText) {
