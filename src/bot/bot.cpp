@@ -711,8 +711,7 @@ std::optional<forum::Result<forum::ReplyOutcome>> Bot::Answer(Cycle& c, const fo
   // The rows show the text as it went out; a retry avoids the text as picked.
   const std::string sent = answer.ok() ? answer->sent : forum::SentText(c.text, form.gbk);
   if (answer.ok()) {
-    if (answer->minChars > 0) namedMinChars_ = answer->minChars;
-    if (answer->maxChars > 0) namedMaxChars_ = answer->maxChars;
+    chooser_.LimitsNamed(answer->minChars, answer->maxChars);
     pacer_.Answered();
   } else {
     platform::Diagnose("the reply to " + c.thread + " got no answer (" + answer.why().words + ")");
@@ -724,8 +723,7 @@ std::optional<forum::Result<forum::ReplyOutcome>> Bot::Answer(Cycle& c, const fo
 bool Bot::FitText(Cycle& c, const forum::ReplyForm& form) {
   // The forum's message limits, as its page states them or a refusal named them: a text
   // outside them would only be refused. Another text goes instead; none left, the run pauses.
-  const int minChars = form.minChars > 0 ? form.minChars : namedMinChars_.load();
-  const int maxChars = form.maxChars > 0 ? form.maxChars : namedMaxChars_.load();
+  const auto [minChars, maxChars] = chooser_.Limits(form.minChars, form.maxChars);
   if (minChars <= 0 && maxChars <= 0) return true;
   const std::optional<std::string> fitting =
       chooser_.Fit(c.texts, c.settings->randomText, c.avoidText, c.text,

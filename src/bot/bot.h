@@ -13,10 +13,8 @@
 #include "forum/operations.h"
 #include "forum/reply.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -300,10 +298,7 @@ class Bot {
   std::shared_ptr<const std::string> refilled_;
   std::shared_ptr<const std::string> replaced_;
   std::atomic<int> formHashRefusals_{0};  // refusals of the form hash in a row
-  // The message limits a refusal named, for a forum whose pages state none; 0: none named.
-  std::atomic<int> namedMinChars_{0};
-  std::atomic<int> namedMaxChars_{0};
-  std::set<int> gapsTold_;  // gaps the user was told of
+  std::set<int> gapsTold_;                // gaps the user was told of
 };
 
 }  // namespace vantrel::bot

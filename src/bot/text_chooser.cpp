@@ -28,6 +28,15 @@ std::string TextChooser::Choose(const std::vector<std::string>& texts, bool rand
   return text;
 }
 
+void TextChooser::LimitsNamed(int minChars, int maxChars) {
+  if (minChars > 0) namedMin_ = minChars;
+  if (maxChars > 0) namedMax_ = maxChars;
+}
+
+std::pair<int, int> TextChooser::Limits(int pageMin, int pageMax) const {
+  return {pageMin > 0 ? pageMin : namedMin_.load(), pageMax > 0 ? pageMax : namedMax_.load()};
+}
+
 std::optional<std::string> TextChooser::Fit(const std::vector<std::string>& texts, bool random, std::string_view avoid,
                                             const std::string& text,
                                             const std::function<bool(const std::string&)>& fits) {

@@ -72,3 +72,12 @@ TEST_F(TextChooserTest, ATextOutsideTheLimitsGivesWayToOneWithin) {
   // None fits: nothing.
   EXPECT_EQ(chooser.Fit(list, true, {}, "tiny", [](const std::string&) { return false; }), std::nullopt);
 }
+
+TEST_F(TextChooserTest, LimitsARefusalNamedHoldWhereThePageStatesNone) {
+  EXPECT_EQ(chooser.Limits(0, 0), (std::pair<int, int>{0, 0}));
+  chooser.LimitsNamed(10, 0);
+  chooser.LimitsNamed(0, 200);  // a later refusal naming one limit keeps the other
+  EXPECT_EQ(chooser.Limits(0, 0), (std::pair<int, int>{10, 200}));
+  EXPECT_EQ(chooser.Limits(5, 0), (std::pair<int, int>{5, 200}));  // the page's own come first
+  EXPECT_EQ(chooser.Limits(5, 80), (std::pair<int, int>{5, 80}));
+}
