@@ -148,19 +148,9 @@ std::function<void()> Bot::Tick(BotTimer timer) {
       obs_.WaitChanged({WaitStatus::kCountdown, left});
       return {};
     }
-    case BotTimer::kGuard: {
-      // A tick queued just before a pause restarts nothing.
-      if (!running_) return {};
-      // The guard has done its job once it has started the timers again; the
-      // next cycle arms it afresh, so every cycle gets its full six seconds.
-      SetPeriod(BotTimer::kGuard, 0);
-      obs_.CaptionChanged(RunCaption::kGoingOn);
-      const int interval = Latest()->intervalSeconds;
-      state_.countdownSeconds = interval;
-      SetPeriod(BotTimer::kReply, SecondsToMs(interval));
-      SetPeriod(BotTimer::kCountdown, 1000);
+    case BotTimer::kGuard:
+      GoOnAfterGuard();
       return {};
-    }
     case BotTimer::kRest:
       SetPeriod(BotTimer::kRest, 0);
       resting_ = false;
@@ -190,6 +180,19 @@ void Bot::OnTick(BotTimer timer) {
     work = Tick(timer);
   }
   if (work) platform::StartWorker(std::move(work));
+}
+
+void Bot::GoOnAfterGuard() {
+  // A tick queued just before a pause restarts nothing.
+  if (!running_) return;
+  // The guard has done its job once it has started the timers again; the
+  // next cycle arms it afresh, so every cycle gets its full six seconds.
+  SetPeriod(BotTimer::kGuard, 0);
+  obs_.CaptionChanged(RunCaption::kGoingOn);
+  const int interval = Latest()->intervalSeconds;
+  state_.countdownSeconds = interval;
+  SetPeriod(BotTimer::kReply, SecondsToMs(interval));
+  SetPeriod(BotTimer::kCountdown, 1000);
 }
 
 // Start and pause -----------------------------------------------------------

@@ -68,10 +68,12 @@ struct BotConfig {
   static BotConfig Real(std::string forumBase);
 };
 
-// The bot's run: the start and pause buttons, the reply cycle, its timers on
-// the configured clock, and what it reports to its observer. It reads what
-// the user set from the settings the window last published. A new bot starts
-// with every count at 0 and every timer stopped.
+// The bot's run: the start and pause buttons, the reply cycle, and what it
+// reports to its observer. Its parts do one job each: the thread picker, the
+// text chooser, the pacer, the sign-in task and the timers on the configured
+// clock; the answer table says what follows each answer of the forum. It
+// reads what the user set from the settings the window last published. A new
+// bot starts with every count at 0 and every timer stopped.
 class Bot {
  public:
   Bot(Observer& observer, BotConfig config);
@@ -159,6 +161,7 @@ class Bot {
   void SetPeriod(BotTimer timer, int ms);
   void Fire(BotTimer timer, uint64_t generation);
   std::function<void()> Tick(BotTimer timer);  // returns a worker's task to start once unlocked
+  void GoOnAfterGuard();                       // a cycle hung: the timers start again
   void Pause();
   // `successes`: the current count this cycle's success made, 0 without one.
   // `atLeastSeconds`: the forum holds the next reply back that long.
