@@ -466,36 +466,17 @@ std::function<void()> Bot::RefillFrom(uint64_t run) {
   return [this, run] { ReadBoards(run); };
 }
 
-Bot::BoardsRead Bot::HarvestFor(uint64_t run) {
+void Bot::ReadBoards(uint64_t run) {
   const std::shared_ptr<const Settings> settings = Latest();
-  const std::string base = ForumBase();
-  const BoardChoice choice = ChoiceOf(settings->boards);
-  BoardsRead read;
-  HarvestHooks hooks;
-  hooks.readPage = [this, &base, &choice, &read](int fid, int page) -> forum::Result<forum::BoardPage> {
-    if (!cfg_.readBoardPage) return forum::Why{forum::Why::Kind::kFailed, "no reader of boards"};
-    forum::Result<forum::BoardPage> result = cfg_.readBoardPage(base, fid, page, choice.order);
-    if (const forum::Why* t = TroubleIn(result)) {
-      read.trouble = *t;
-      read.troubleAddress = forum::BoardPageAddress(base, fid, page, choice.order);
-    }
-    return result;
-  };
   // A pause ends the read at its next wait; the wait is cut in short slices so that it ends soon.
-  hooks.pause = [this, run](int ms) {
+  auto pause = [this, run](int ms) {
     for (int waited = 0; waited < ms && IsCurrent(run); waited += kCancelSliceMs) {
       if (cfg_.pause) cfg_.pause(std::min(kCancelSliceMs, ms - waited));
     }
     return IsCurrent(run);
   };
-  read.harvest = HarvestBoards(choice, *cfg_.record, settings->noRepeat, hooks);
-  for (const auto& [fid, why] : read.harvest.failures)
-    platform::Diagnose("board " + std::to_string(fid) + " was not read (" + why + ")");
-  return read;
-}
-
-void Bot::ReadBoards(uint64_t run) {
-  const BoardsRead read = HarvestFor(run);
+  const ThreadPicker::Refill read =
+      picker_.ReadBoards(ForumBase(), ChoiceOf(settings->boards), settings->noRepeat, cfg_.readBoardPage, pause);
   const Harvest& harvest = read.harvest;
   // A read the forum's trouble left empty is a failed attempt like any other; boards that gave threads end it.
   const bool failed = harvest.addresses.empty() && read.trouble && !harvest.cancelled;

@@ -251,13 +251,6 @@ class Bot {
   // The lock held.
   std::function<void()> RefillFrom(uint64_t run);
   void ReadBoards(uint64_t run);
-  // The boards read for the refill, and the forum's trouble where a page met it.
-  struct BoardsRead {
-    Harvest harvest;
-    std::optional<forum::Why> trouble;  // the last page's
-    std::string troubleAddress;
-  };
-  BoardsRead HarvestFor(uint64_t run);
   // The list read from the boards takes the place of the used-up one; the next cycle starts at once. The lock held.
   std::function<void()> TakeList(uint64_t run, std::string list);
   // The outcome of a success row with 每帖点[支持], and the forum's words

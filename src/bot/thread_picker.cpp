@@ -2,6 +2,7 @@
 
 #include "forum/thread_address.h"
 #include "net/text.h"
+#include "platform/diagnostics.h"
 
 #include <optional>
 
@@ -87,6 +88,26 @@ ThreadPicker::Pick ThreadPicker::Next(const std::shared_ptr<const std::string>& 
   if (openCount == 0) return {anyNeverAgain ? Picked::kNoneLeft : Picked::kAllReplied, {}, {}};
   if (freeCount == 0) return {};
   return Take(Nth(free_, random_(freeCount)), noRepeat);
+}
+
+ThreadPicker::Refill ThreadPicker::ReadBoards(const std::string& base, const BoardChoice& choice, bool noRepeat,
+                                              const BoardReader& read, std::function<bool(int ms)> pause) const {
+  Refill refill;
+  HarvestHooks hooks;
+  hooks.readPage = [&](int fid, int page) -> forum::Result<forum::BoardPage> {
+    if (!read) return forum::Why{forum::Why::Kind::kFailed, "no reader of boards"};
+    forum::Result<forum::BoardPage> result = read(base, fid, page, choice.order);
+    if (!result.ok() && result.why().ForumInTrouble()) {
+      refill.trouble = result.why();
+      refill.troubleAddress = forum::BoardPageAddress(base, fid, page, choice.order);
+    }
+    return result;
+  };
+  hooks.pause = std::move(pause);
+  refill.harvest = HarvestBoards(choice, record_, noRepeat, hooks);
+  for (const auto& [fid, why] : refill.harvest.failures)
+    platform::Diagnose("board " + std::to_string(fid) + " was not read (" + why + ")");
+  return refill;
 }
 
 }  // namespace vantrel::bot

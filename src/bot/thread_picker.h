@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bot/board_harvest.h"
 #include "bot/random_pick.h"
 #include "bot/reply_record.h"
 
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -38,6 +40,19 @@ class ThreadPicker {
   void Release(const ThreadKey& key, uint64_t run);
   // A new run begins with nothing reserved.
   void StartRun(uint64_t run);
+
+  // The refill of a used-up list: the threads the chosen boards of the forum
+  // at `base` list that the record leaves open, and the forum's trouble where
+  // a page met it. `pause` waits between pages; false ends the read.
+  using BoardReader =
+      std::function<forum::Result<forum::BoardPage>(std::string_view base, int fid, int page, forum::BoardOrder order)>;
+  struct Refill {
+    Harvest harvest;
+    std::optional<forum::Why> trouble;  // the last page's
+    std::string troubleAddress;
+  };
+  Refill ReadBoards(const std::string& base, const BoardChoice& choice, bool noRepeat, const BoardReader& read,
+                    std::function<bool(int ms)> pause) const;
 
  private:
   void Index(const std::shared_ptr<const std::string>& list, const std::string& forum);  // mu_ held

@@ -91,3 +91,32 @@ TEST_F(ThreadPickerTest, TheRecordRulesOutRepliedAndDeadThreads) {
   record.Add(bot::RecordKind::kNoRight, Thread(3), day);
   EXPECT_EQ(picker.Next(list, kForum, false).picked, Picked::kNoneLeft);
 }
+
+TEST_F(ThreadPickerTest, TheRefillKeepsTheBoardsOpenThreadsAndTheForumsTroubleWhereAPageMetIt) {
+  const std::string base = "http://forum.example";
+  record.Add(bot::RecordKind::kReplied, Thread(2), day);
+  bot::BoardChoice choice;
+  choice.boards = {7, 8};
+  choice.pages = 1;
+  std::vector<int> asked;
+  auto read = [&](std::string_view forum, int fid, int page, forum::BoardOrder) -> forum::Result<forum::BoardPage> {
+    EXPECT_EQ(forum, base);
+    asked.push_back(fid * 100 + page);
+    if (fid == 8) return forum::Why{forum::Why::Kind::kForumError, "Database Error"};
+    forum::BoardPage listed;
+    for (const int tid : {1, 2}) listed.threads.push_back({std::to_string(tid), Thread(tid), false, "t"});
+    return listed;
+  };
+  const bot::ThreadPicker::Refill refill = picker.ReadBoards(base, choice, true, read, [](int) { return true; });
+  EXPECT_EQ(asked, (std::vector<int>{701, 801}));
+  EXPECT_EQ(refill.harvest.addresses, std::vector<std::string>{Thread(1)});  // the replied one left out
+  ASSERT_TRUE(refill.trouble);
+  EXPECT_EQ(refill.trouble->words, "Database Error");
+  EXPECT_EQ(refill.troubleAddress, forum::BoardPageAddress(base, 8, 1, choice.order));
+  // A cancelled wait ends the read before the next page.
+  asked.clear();
+  const bot::ThreadPicker::Refill cancelled = picker.ReadBoards(base, choice, true, read, [](int) { return false; });
+  EXPECT_EQ(asked, std::vector<int>{701});
+  EXPECT_TRUE(cancelled.harvest.cancelled);
+  EXPECT_FALSE(cancelled.trouble);
+}
