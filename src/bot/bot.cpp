@@ -1,5 +1,6 @@
 #include "bot/bot.h"
 
+#include "bot/answer_table.h"
 #include "bot/outage.h"
 #include "forum/forum_address.h"
 #include "forum/reply.h"
@@ -12,15 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <random>
 #include <thread>
 #include <vector>
 
 namespace vantrel::bot {
 
 namespace {
-
-constexpr std::size_t Index(BotTimer t) { return static_cast<std::size_t>(t); }
 
 // The forum's trouble that left an operation without a value; null when it answered as it does.
 template <class T>
@@ -52,14 +50,22 @@ BotConfig BotConfig::Real(std::string forumBase) {
   return c;
 }
 
+namespace {
+
+// What a test left out, the program's own.
+BotConfig WithDefaults(BotConfig config) {
+  if (!config.record) config.record = std::make_shared<ReplyRecord>();
+  if (!config.wallSeconds) config.wallSeconds = [] { return static_cast<int64_t>(std::time(nullptr)); };
+  return config;
+}
+
+}  // namespace
+
 Bot::Bot(Observer& observer, BotConfig config)
     : obs_(observer),
-      cfg_(std::move(config)),
+      cfg_(WithDefaults(std::move(config))),
       settings_(std::make_shared<const Settings>()),
-      forumBase_(cfg_.forumBase) {
-  if (!cfg_.record) cfg_.record = std::make_shared<ReplyRecord>();
-  if (!cfg_.wallSeconds) cfg_.wallSeconds = [] { return static_cast<int64_t>(std::time(nullptr)); };
-}
+      forumBase_(cfg_.forumBase) {}
 
 Bot::~Bot() {
   // Ticks still queued on the clock find the bot gone; a clock of the bot's
@@ -112,43 +118,18 @@ int Bot::SecondsToMs(int seconds) {
 
 int Bot::Period(BotTimer timer) const {
   std::lock_guard lock(mu_);
-  return timers_[Index(timer)].period;
+  return timers_.Period(timer);
 }
 
 // Timers ----------------------------------------------------------------------
 
-void Bot::SetPeriod(BotTimer timer, int ms) {
-  Timer& t = timers_[Index(timer)];
-  if (ms <= 0) {
-    if (t.period != 0) ++t.generation;
-    t.period = 0;
-    return;
-  }
-  if (t.period == ms) return;
-  t.period = ms;
-  ++t.generation;
-  t.due = cfg_.clock->NowMs() + ms;
-  Schedule(timer, t.generation, t.due);
-}
-
-void Bot::Schedule(BotTimer timer, uint64_t generation, int64_t due) {
-  std::weak_ptr<int> alive = alive_;
-  cfg_.clock->At(due, [this, alive, timer, generation] {
-    if (!alive.expired()) Fire(timer, generation);
-  });
-}
+void Bot::SetPeriod(BotTimer timer, int ms) { timers_.Set(timer, ms); }
 
 void Bot::Fire(BotTimer timer, uint64_t generation) {
   std::function<void()> work;
   {
     Step step(*this);
-    if (!alive_) return;
-    Timer& t = timers_[Index(timer)];
-    if (t.generation != generation || t.period <= 0) return;
-    // The next tick counts from this one's due time; a late tick is not made up.
-    const int64_t now = cfg_.clock->NowMs();
-    t.due = t.due + t.period > now ? t.due + t.period : now + t.period;
-    Schedule(timer, generation, t.due);
+    if (!alive_ || !timers_.Due(timer, generation)) return;
     work = Tick(timer);
   }
   if (work) platform::StartWorker(std::move(work));
@@ -167,19 +148,9 @@ std::function<void()> Bot::Tick(BotTimer timer) {
       obs_.WaitChanged({WaitStatus::kCountdown, left});
       return {};
     }
-    case BotTimer::kGuard: {
-      // A tick queued just before a pause restarts nothing.
-      if (!running_) return {};
-      // The guard has done its job once it has started the timers again; the
-      // next cycle arms it afresh, so every cycle gets its full six seconds.
-      SetPeriod(BotTimer::kGuard, 0);
-      obs_.CaptionChanged(RunCaption::kGoingOn);
-      const int interval = Latest()->intervalSeconds;
-      state_.countdownSeconds = interval;
-      SetPeriod(BotTimer::kReply, SecondsToMs(interval));
-      SetPeriod(BotTimer::kCountdown, 1000);
+    case BotTimer::kGuard:
+      GoOnAfterGuard();
       return {};
-    }
     case BotTimer::kRest:
       SetPeriod(BotTimer::kRest, 0);
       resting_ = false;
@@ -211,6 +182,19 @@ void Bot::OnTick(BotTimer timer) {
   if (work) platform::StartWorker(std::move(work));
 }
 
+void Bot::GoOnAfterGuard() {
+  // A tick queued just before a pause restarts nothing.
+  if (!running_) return;
+  // The guard has done its job once it has started the timers again; the
+  // next cycle arms it afresh, so every cycle gets its full six seconds.
+  SetPeriod(BotTimer::kGuard, 0);
+  obs_.CaptionChanged(RunCaption::kGoingOn);
+  const int interval = Latest()->intervalSeconds;
+  state_.countdownSeconds = interval;
+  SetPeriod(BotTimer::kReply, SecondsToMs(interval));
+  SetPeriod(BotTimer::kCountdown, 1000);
+}
+
 // Start and pause -----------------------------------------------------------
 
 void Bot::StartBot() {
@@ -225,17 +209,14 @@ void Bot::StartBot() {
     s.errorCount = 0;
     s.heldCount = 0;
     formHashRefusals_ = 0;
-    {
-      std::lock_guard reserved(reservedMutex_);
-      reserved_.clear();
-      // Under the lock, so that a cycle of the run before cannot touch this run's threads.
-      run = ++run_;
-    }
-    nextText_ = 0;
+    // From here on, a cycle of the run before cannot touch this run's threads.
+    run = ++run_;
+    picker_.StartRun(run);
+    chooser_.Restart();
     resting_ = false;
     readingBoards_ = false;
     refilledSincePick_ = false;
-    outage_.Ended();  // 启动 starts afresh
+    pacer_.Restart();  // 启动 starts afresh
     running_ = true;
     obs_.RunningChanged(true);
     const std::shared_ptr<const Settings> settings = Latest();
@@ -295,45 +276,44 @@ void Bot::ReArm(int successes, int atLeastSeconds) {
 }
 
 void Bot::ArmReply(const Settings& settings, int atLeastSeconds) {
-  const int interval = settings.intervalSeconds;
-  int64_t waitMs = SecondsToMs(interval);
-  // A stopped reply timer stays stopped: an interval of 0 means no more replies until it is set.
-  if (interval > 0) {
-    if (settings.spreadPercent > 0) {
-      const int64_t span = waitMs * std::min(settings.spreadPercent, 90) / 100;
-      waitMs += static_cast<int64_t>(Pick(static_cast<std::size_t>(2 * span + 1))) - span;
-    }
-    const Hold hold = HoldNow(settings);
-    const int64_t heldMs = std::max<int64_t>(hold.ms, 1000LL * atLeastSeconds);
-    if (hold.dailyCap) {
-      // Nothing more today: the next reply comes after midnight, and the label says why instead of counting.
-      const int seconds = static_cast<int>(std::min<int64_t>((heldMs + 999) / 1000, INT_MAX / 1000));
-      state_.countdownSeconds = seconds;
-      SetPeriod(BotTimer::kReply, SecondsToMs(seconds));
-      SetPeriod(BotTimer::kCountdown, 0);
-      obs_.WaitChanged({WaitStatus::kDailyCap});
-      obs_.CaptionChanged(RunCaption::kDailyCap);
-      return;
-    }
-    waitMs = std::max(waitMs, heldMs);
-    const int seconds = static_cast<int>(std::min<int64_t>((waitMs + 999) / 1000, INT_MAX / 1000));
-    state_.countdownSeconds = seconds;
-    SetPeriod(BotTimer::kReply, SecondsToMs(seconds));
+  const std::optional<Pacer::Wait> wait = pacer_.Next(PolicyOf(settings), History(settings), atLeastSeconds);
+  if (!wait) {
+    // A stopped reply timer stays stopped: an interval of 0 means no more replies until it is set.
+    state_.countdownSeconds = settings.intervalSeconds;
+    SetPeriod(BotTimer::kReply, 0);
     SetPeriod(BotTimer::kCountdown, 1000);
-    if (hold.outage) {
-      // The forum is down: the countdown shows the whole wait, and the caption says why.
-      obs_.WaitChanged({WaitStatus::kCountdown, seconds});
-      obs_.CaptionChanged(RunCaption::kForumDown);
-    } else if (atLeastSeconds > 0) {
-      // The forum lets no reply through for a while: the countdown shows the whole wait.
-      obs_.WaitChanged({WaitStatus::kCountdown, seconds});
-      obs_.CaptionChanged(RunCaption::kHeldBack);
-    }
     return;
   }
-  state_.countdownSeconds = interval;
-  SetPeriod(BotTimer::kReply, 0);
+  state_.countdownSeconds = wait->seconds;
+  SetPeriod(BotTimer::kReply, SecondsToMs(wait->seconds));
+  if (wait->dailyCap) {
+    // Nothing more today: the next reply comes after midnight, and the label says why instead of counting.
+    SetPeriod(BotTimer::kCountdown, 0);
+    obs_.WaitChanged({WaitStatus::kDailyCap});
+    obs_.CaptionChanged(RunCaption::kDailyCap);
+    return;
+  }
   SetPeriod(BotTimer::kCountdown, 1000);
+  // The forum is down, or lets no reply through for a while: the countdown shows the whole wait, the caption why.
+  if (wait->outage || atLeastSeconds > 0) {
+    obs_.WaitChanged({WaitStatus::kCountdown, wait->seconds});
+    obs_.CaptionChanged(wait->outage ? RunCaption::kForumDown : RunCaption::kHeldBack);
+  }
+}
+
+PacePolicy Bot::PolicyOf(const Settings& settings) {
+  return {settings.intervalSeconds, settings.spreadPercent, settings.dailyCap};
+}
+
+PaceHistory Bot::History(const Settings& settings) const {
+  const std::string host = ForumHost();
+  PaceHistory history{cfg_.record->ForumGap(host), cfg_.record->LastReplyAt(host), 0};
+  if (settings.dailyCap > 0) history.repliesToday = cfg_.record->RepliesOn(LocalNow());
+  return history;
+}
+
+Pacer::Hold Bot::HoldNow(const Settings& settings, bool retry) const {
+  return pacer_.HoldNow(PolicyOf(settings), History(settings), retry);
 }
 
 std::string Bot::ForumHost() const { return forum::ForumKeyOfBase(ForumBase()); }
@@ -348,51 +328,11 @@ std::string Bot::ForumBase() const {
   return forumBase_;
 }
 
-Bot::Hold Bot::HoldNow(const Settings& settings, bool retry) {
-  Hold hold;
-  // The gap the forum named in this run, else the one it named in an earlier run.
-  int gap = minGapMs_.load();
-  if (gap <= 0) gap = 1000 * cfg_.record->ForumGap(ForumHost());
-  if (gap > 0) {
-    const int64_t now = cfg_.clock->NowMs();
-    int64_t due = -1;
-    if (lastAcceptedMs_ >= 0) {
-      due = lastAcceptedMs_ + gap + kGapMarginMs;
-    } else if (const long long last = cfg_.record->LastReplyAt(ForumHost()); last >= 0) {
-      // No reply yet in this program run: the record tells when the forum took the last one.
-      due = now + (last - cfg_.wallSeconds()) * 1000 + gap + kGapMarginMs;
-    }
-    // A retry follows a reply the forum has just answered: it keeps the gap after that one too.
-    if (retry && lastSentMs_ >= 0) due = std::max(due, lastSentMs_ + gap + kGapMarginMs);
-    if (due > now) hold.ms = static_cast<int>(std::min<int64_t>(due - now, 2 * 86400 * 1000LL));
-  }
-  if (outage_.On()) {
-    // The forum keeps failing: nothing goes before its doubled wait is out.
-    const int64_t release = outage_.ReleaseAtMs(SecondsToMs(settings.intervalSeconds));
-    const int64_t now = cfg_.clock->NowMs();
-    if (release > now) hold.ms = std::max(hold.ms, static_cast<int>(std::min<int64_t>(release - now, INT_MAX)));
-    hold.outage = true;
-  }
-  if (settings.dailyCap > 0 && cfg_.record->RepliesOn(LocalNow()) >= settings.dailyCap) {
-    // Until a second past the next local midnight.
-    std::tm next = LocalNow();
-    next.tm_mday += 1;
-    next.tm_hour = 0;
-    next.tm_min = 0;
-    next.tm_sec = 1;
-    next.tm_isdst = -1;
-    const int64_t left = static_cast<int64_t>(std::mktime(&next)) - cfg_.wallSeconds();
-    hold.dailyCap = true;
-    hold.ms = static_cast<int>(std::clamp<int64_t>(left, 1, 2 * 86400) * 1000);
-  }
-  return hold;
-}
-
 std::tm Bot::LocalNow() const { return platform::LocalTime(static_cast<std::time_t>(cfg_.wallSeconds())); }
 
 void Bot::KeepForumGap(int seconds) {
   seconds = std::clamp(seconds, 1, 86400);
-  minGapMs_ = seconds * 1000;
+  pacer_.GapNamed(seconds);
   // Kept for the forum's host, so that the next run starts at its pace.
   const std::string failure = cfg_.record->SetForumGap(ForumHost(), seconds, LocalNow());
   if (!failure.empty()) platform::Diagnose("the forum's gap was not kept on the disk (" + failure + ")");
@@ -427,10 +367,7 @@ void Bot::ErrorRow(const std::string& thread, const std::string& text, RowOutcom
 void Bot::RefreshAccountPanelFor(uint64_t run) {
   // A worker that starts after a pause asks the forum nothing, and neither does one while the forum is down.
   if (!IsCurrent(run)) return;
-  {
-    std::lock_guard lock(mu_);
-    if (outage_.On()) return;
-  }
+  if (pacer_.ForumDown()) return;
   if (ReadAccount().signedOut) Halt(Notice::kNotSignedIn, {}, {}, run, {}, false);
 }
 
@@ -456,137 +393,32 @@ forum::AccountPanel Bot::ReadAccount() {
 
 // The daily sign-in task --------------------------------------------------
 
-void Bot::ResetSignInTask() {
-  state_.signInState = SignInState::kNotApplied;
-  state_.drawAttempts = 0;
-}
+void Bot::ResetSignInTask() { signInTask_.Reset(); }
 
 void Bot::ApplySignInTask() {
-  const forum::Result<forum::TaskResult> result = cfg_.applySignInTask(ForumBase(), Latest()->signInTask);
-  if (!result.ok()) {
-    // No answer uses nothing up: the next cycle applies again, once the forum answers.
-    state_.signInState = SignInState::kNotApplied;
-    platform::Diagnose("the daily sign-in task got no answer from the forum (" + result.why().words +
-                       "); it is applied for later");
-    return;
-  }
-  const forum::TaskResult& applied = result.value();
-  // A task the forum does not have is never drawn.
-  state_.signInState =
-      applied.outcome == forum::TaskResult::Outcome::kMissing ? SignInState::kNoSuchTask : SignInState::kApplied;
-  // Not applied: the row says why in the forum's words.
+  const std::optional<SignInTask::Row> row =
+      signInTask_.Applied(cfg_.applySignInTask(ForumBase(), Latest()->signInTask));
+  if (!row) return;
   Step step(*this);
-  AddRow(forum::SignInTaskAddress(ForumBase()), "",
-         applied.Done() ? RowOutcome::kTaskApplied : RowOutcome::kTaskNotApplied, applied.Done() ? "" : applied.words);
+  AddRow(forum::SignInTaskAddress(ForumBase()), "", row->outcome, row->words);
 }
 
 void Bot::DrawSignInReward() {
-  const forum::Result<forum::TaskResult> drawn = cfg_.drawSignInReward(ForumBase(), Latest()->signInTask);
-  if (drawn.ok() && drawn->outcome == forum::TaskResult::Outcome::kMissing) {
-    state_.signInState = SignInState::kNoSuchTask;
-    return;
-  }
-  if (!drawn.ok() || !drawn->Done()) {
-    if (!drawn.ok())
-      platform::Diagnose("drawing the daily sign-in reward got no answer from the forum (" + drawn.why().words + ")");
-    ++state_.drawAttempts;
-    return;
-  }
-  {
-    Step step(*this);
-    AddRow(forum::SignInTaskAddress(ForumBase()), "", RowOutcome::kRewardDrawn);
-  }
-  state_.signInState = SignInState::kDrawn;
+  const std::optional<SignInTask::Row> row =
+      signInTask_.Drawn(cfg_.drawSignInReward(ForumBase(), Latest()->signInTask));
+  if (!row) return;
+  Step step(*this);
+  AddRow(forum::SignInTaskAddress(ForumBase()), "", row->outcome, row->words);
 }
 
 // The reply cycle -----------------------------------------------------------
 
-std::size_t Bot::Pick(std::size_t count) {
-  // Seeded afresh from the clock for every pick; the running offset keeps two
-  // picks within one clock tick apart.
-  const uint64_t seed = cfg_.clockSeed() + 0x9E3779B97F4A7C15ULL * ++seedOffset_;
-  std::mt19937_64 generator(seed);
-  return static_cast<std::size_t>(generator() % count);
-}
-
-Bot::Picked Bot::PickThread(const std::shared_ptr<const std::string>& threads, bool noRepeat, std::string& picked,
-                            ThreadKey& key) {
-  picked.clear();
-  key = {};
-  const ReplyRecord& record = *cfg_.record;
-  const std::string forum = ForumHost();
-  // The pick and its reservation are one step, so two cycles in flight never
-  // take the same thread.
-  std::lock_guard lock(reservedMutex_);
-  // The list's lines and their keys are found once for a list and a forum
-  // (it is ten thousand lines long), then each pick takes one of them. Only
-  // a thread of the forum in use is ever asked for: a line of another forum,
-  // a board's address or any other line that names no thread is passed over.
-  if (linedList_ != threads || linedForum_ != forum) {
-    lines_.clear();
-    keys_.clear();
-    pickable_.clear();
-    pickableCount_ = 0;
-    net::VisitLines(*threads, [&](std::string_view t) {
-      lines_.push_back(t);
-      std::optional<forum::ThreadAddress> thread = forum::ThreadAddress::Parse(t);
-      const bool onForum = thread && thread->forum == forum;
-      keys_.push_back(thread ? ThreadKey::Of(*thread) : ThreadKeyOf(t));
-      pickable_.push_back(onForum ? 1 : 0);
-      pickableCount_ += onForum ? 1 : 0;
-      return true;
-    });
-    linedList_ = threads;
-    linedForum_ = forum;
-  }
-  if (pickableCount_ == 0) return lines_.empty() ? Picked::kThread : Picked::kNoneLeft;
-  auto take = [&](std::size_t index) {
-    picked = std::string(lines_[index]);
-    key = keys_[index];
-    if (noRepeat) reserved_.insert(key);
-    return Picked::kThread;
-  };
-  // The k-th line that passes, counted from 0.
-  auto nth = [](const std::vector<unsigned char>& passes, std::size_t k) {
-    std::size_t index = 0;
-    while (!passes[index] || k-- > 0) ++index;
-    return index;
-  };
-  if (!record.RulesOut(noRepeat) && (!noRepeat || reserved_.empty())) {
-    const std::size_t target = Pick(pickableCount_);
-    return take(pickableCount_ == lines_.size() ? target : nth(pickable_, target));
-  }
-  // Each pick looks the keys up in the record: a thread is open unless the
-  // forum said it never takes a reply, or, with 回帖不重复, it has the
-  // account's reply; it is free while no cycle in flight has taken it.
-  record.MarkAll(keys_, noRepeat, marks_);
-  std::size_t openCount = 0;
-  std::size_t freeCount = 0;
-  bool anyNeverAgain = false;
-  free_.assign(keys_.size(), 0);
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    if (!pickable_[i]) continue;
-    anyNeverAgain = anyNeverAgain || marks_[i] == ReplyRecord::kNeverAgain;
-    if (marks_[i] != ReplyRecord::kOpen) continue;
-    ++openCount;
-    if (noRepeat && reserved_.count(keys_[i]) > 0) continue;  // taken for now
-    free_[i] = 1;
-    ++freeCount;
-  }
-  if (openCount == 0) return anyNeverAgain ? Picked::kNoneLeft : Picked::kAllReplied;
-  if (freeCount == 0) return Picked::kThread;
-  return take(nth(free_, Pick(freeCount)));
-}
-
 void Bot::ForumAnswered(const forum::Why* trouble) {
-  std::lock_guard lock(mu_);
   if (trouble == nullptr) {
-    outage_.Ended();
-    return;
-  }
-  outage_.Failed(cfg_.clock->NowMs(), trouble->retryAfterSeconds);
-  if (outage_.Failures() == 1)
+    pacer_.Recovered();
+  } else if (pacer_.Failed(trouble->retryAfterSeconds)) {
     platform::Diagnose("the forum is in trouble: its next requests wait, the longer the longer it lasts");
+  }
 }
 
 void Bot::CountTroubleRow(const std::string& thread, const std::string& text, const forum::Why& trouble) {
@@ -596,11 +428,6 @@ void Bot::CountTroubleRow(const std::string& thread, const std::string& text, co
   } else {
     CountErrorRow(thread, text, RowOutcome::kUnreachable);
   }
-}
-
-void Bot::ReleaseThread(const ThreadKey& key, uint64_t run) {
-  std::lock_guard lock(reservedMutex_);
-  if (run_.load() == run) reserved_.erase(key);
 }
 
 RowOutcome Bot::Recommend(const std::string& thread, uint64_t run, std::string& words) {
@@ -641,36 +468,20 @@ std::function<void()> Bot::RefillFrom(uint64_t run) {
 
 void Bot::ReadBoards(uint64_t run) {
   const std::shared_ptr<const Settings> settings = Latest();
-  const std::string base = ForumBase();
-  const BoardChoice choice = ChoiceOf(settings->boards);
-  HarvestHooks hooks;
-  std::optional<forum::Why> trouble;  // the last page's, when the forum was in trouble
-  std::string troubleAddress;
-  hooks.readPage = [this, &base, &choice, &trouble, &troubleAddress](int fid,
-                                                                     int page) -> forum::Result<forum::BoardPage> {
-    if (!cfg_.readBoardPage) return forum::Why{forum::Why::Kind::kFailed, "no reader of boards"};
-    forum::Result<forum::BoardPage> read = cfg_.readBoardPage(base, fid, page, choice.order);
-    if (const forum::Why* t = TroubleIn(read)) {
-      trouble = *t;
-      troubleAddress = forum::BoardPageAddress(base, fid, page, choice.order);
-    }
-    return read;
-  };
   // A pause ends the read at its next wait; the wait is cut in short slices so that it ends soon.
-  hooks.pause = [this, run](int ms) {
+  auto pause = [this, run](int ms) {
     for (int waited = 0; waited < ms && IsCurrent(run); waited += kCancelSliceMs) {
       if (cfg_.pause) cfg_.pause(std::min(kCancelSliceMs, ms - waited));
     }
     return IsCurrent(run);
   };
-  const Harvest harvest = HarvestBoards(choice, *cfg_.record, settings->noRepeat, hooks);
-  for (const auto& [fid, why] : harvest.failures)
-    platform::Diagnose("board " + std::to_string(fid) + " was not read (" + why + ")");
-
+  const ThreadPicker::Refill read =
+      picker_.ReadBoards(ForumBase(), ChoiceOf(settings->boards), settings->noRepeat, cfg_.readBoardPage, pause);
+  const Harvest& harvest = read.harvest;
   // A read the forum's trouble left empty is a failed attempt like any other; boards that gave threads end it.
-  const bool failed = harvest.addresses.empty() && trouble && !harvest.cancelled;
+  const bool failed = harvest.addresses.empty() && read.trouble && !harvest.cancelled;
   if (failed) {
-    ForumAnswered(&*trouble);
+    ForumAnswered(&*read.trouble);
   } else if (!harvest.addresses.empty()) {
     ForumAnswered(nullptr);
   }
@@ -683,7 +494,7 @@ void Bot::ReadBoards(uint64_t run) {
     if (harvest.cancelled) return;
     if (failed) {
       // One row and one error; the next read comes with the next cycle, once the outage's wait is out.
-      CountTroubleRow(troubleAddress, "", *trouble);
+      CountTroubleRow(read.troubleAddress, "", *read.trouble);
       ReArm(0);
       return;
     }
@@ -693,454 +504,355 @@ void Bot::ReadBoards(uint64_t run) {
       obs_.WaitChanged({WaitStatus::kWaitingForThreads});
       return;
     }
-    auto read = std::make_shared<const std::string>(ListOf(harvest));
-    {
-      std::lock_guard lock(settingsMu_);
-      auto latest = std::make_shared<Settings>(*settings_);
-      replaced_ = latest->threads;
-      latest->threads = read;
-      refilled_ = read;
-      settings_ = std::move(latest);
-    }
-    refilledSincePick_ = true;
-    obs_.ThreadListRead(*read);
-    // The next reply goes out at once, as far as the forum's gap allows.
-    const uint64_t cycle = ++cycles_;
-    next = [this, run, cycle] { RunReplyCycle(run, cycle, 0); };
+    next = TakeList(run, ListOf(harvest));
   }
   platform::StartWorker(std::move(next));
 }
 
+std::function<void()> Bot::TakeList(uint64_t run, std::string list) {
+  auto read = std::make_shared<const std::string>(std::move(list));
+  {
+    std::lock_guard lock(settingsMu_);
+    auto latest = std::make_shared<Settings>(*settings_);
+    replaced_ = latest->threads;
+    latest->threads = read;
+    refilled_ = read;
+    settings_ = std::move(latest);
+  }
+  refilledSincePick_ = true;
+  obs_.ThreadListRead(*read);
+  // The next reply goes out at once, as far as the forum's gap allows.
+  const uint64_t cycle = ++cycles_;
+  return [this, run, cycle] { RunReplyCycle(run, cycle, 0); };
+}
+
 void Bot::RunReplyCycle(uint64_t run, uint64_t cycle, int chain, std::string avoidText) {
+  Cycle c;
+  c.run = run;
+  c.cycle = cycle;
+  c.chain = chain;
+  c.avoidText = std::move(avoidText);
+  if (!ClaimCycle(c)) return;
+  ApplyForSignIn(c);
+  if (!PickFor(c)) return;
+  c.text = chooser_.Choose(c.texts, c.settings->randomText, c.avoidText);
+  c.picked = c.text;
+  // Nothing goes on the wire unless this cycle still owns a running bot.
+  if (!IsLive(run, cycle)) return Release(c);
+  const std::optional<forum::ReplyForm> form = ReadPage(c);
+  if (!form) return;
+  const std::optional<forum::Result<forum::ReplyOutcome>> answer = Answer(c, *form);
+  if (answer) ActOn(c, *answer);
+}
+
+bool Bot::ClaimCycle(Cycle& c) {
   // A cycle whose run was paused (a retry started just before the pause, say),
   // one that a newer cycle has replaced, and a retry that finds the bot
   // resting send nothing.
-  if (!IsCurrent(run) || resting_.load()) return;
-  if (chain == 0 ? !Claim(cycle) : owner_.load() != cycle) return;
-  BotState& s = state_;
-  {
-    Step step(*this);
-    if (!IsCurrent(run)) return;  // paused since the check above
-    if (const Hold hold = HoldNow(*Latest(), chain > 0); hold.ms > 0) {
-      // Too soon after the last reply the forum took, or the day's cap is reached: nothing goes out now.
-      // A retry waits out the forum's gap; anything else waits for its interval as always.
-      SetPeriod(BotTimer::kReply, 0);
-      ReArm(0, chain > 0 && !hold.dailyCap ? (hold.ms + 999) / 1000 : 0);
-      return;
-    }
-    SetPeriod(BotTimer::kCountdown, 0);
+  if (!IsCurrent(c.run) || resting_.load()) return false;
+  if (c.chain == 0 ? !Claim(c.cycle) : owner_.load() != c.cycle) return false;
+  Step step(*this);
+  if (!IsCurrent(c.run)) return false;  // paused since the check above
+  if (const Pacer::Hold hold = HoldNow(*Latest(), c.chain > 0); hold.ms > 0) {
+    // Too soon after the last reply the forum took, or the day's cap is reached: nothing goes out now.
+    // A retry waits out the forum's gap; anything else waits for its interval as always.
     SetPeriod(BotTimer::kReply, 0);
-    SetPeriod(BotTimer::kGuard, kGuardMs);
-    obs_.WaitChanged({WaitStatus::kPosting});
+    ReArm(0, c.chain > 0 && !hold.dailyCap ? (hold.ms + 999) / 1000 : 0);
+    return false;
   }
+  SetPeriod(BotTimer::kCountdown, 0);
+  SetPeriod(BotTimer::kReply, 0);
+  SetPeriod(BotTimer::kGuard, kGuardMs);
+  obs_.WaitChanged({WaitStatus::kPosting});
+  return true;
+}
 
-  const bool signIn = Latest()->signIn;
-  bool forumDown = false;
-  {
-    std::lock_guard lock(mu_);
-    forumDown = outage_.On();
-  }
+void Bot::ApplyForSignIn(Cycle& c) {
+  c.signIn = Latest()->signIn;
+  const bool forumDown = pacer_.ForumDown();
   // While the forum is down the task waits: it is applied for once the forum answers.
-  if (signIn && !forumDown) {
-    SignInState expected = SignInState::kNotApplied;
-    if (s.signInState.compare_exchange_strong(expected, SignInState::kApplied)) {
-      if (IsLive(run, cycle)) {
-        ApplySignInTask();
-      } else {
-        s.signInState = SignInState::kNotApplied;  // not sent: the next run applies
-      }
-    }
+  if (!c.signIn || forumDown) return;
+  if (!signInTask_.Claim()) return;
+  if (IsLive(c.run, c.cycle)) {
+    ApplySignInTask();
+  } else {
+    signInTask_.Unclaim();  // not sent: the next run applies
   }
+}
 
+bool Bot::PickFor(Cycle& c) {
   // What the user set now: the lists, and how to pick from them.
-  const std::shared_ptr<const Settings> now = Latest();
-  const std::string_view threadText = *now->threads;
-  const std::vector<std::string> texts = net::LineList(*now->replyTexts);
-  const bool noRepeat = now->noRepeat;
-  if (!IsLive(run, cycle)) return;
-  std::string thread;
-  ThreadKey key;  // the thread's, read once from its line
-  const bool refill = now->boards.refill && !now->boards.boards.empty();
-  const Picked pick = PickThread(now->threads, noRepeat, thread, key);
+  c.settings = Latest();
+  const std::string_view threadText = *c.settings->threads;
+  c.texts = net::LineList(*c.settings->replyTexts);
+  c.noRepeat = c.settings->noRepeat;
+  if (!IsLive(c.run, c.cycle)) return false;
+  const bool refill = c.settings->boards.refill && !c.settings->boards.boards.empty();
+  ThreadPicker::Pick pick = picker_.Next(c.settings->threads, ForumHost(), c.noRepeat);
+  c.thread = std::move(pick.thread);
+  c.key = std::move(pick.key);
   // The list is used up, or empty: with boards to read, they give the next list; else the run pauses or waits.
-  const bool usedUp = pick != Picked::kThread || (thread.empty() && net::LineCount(threadText) == 0);
+  const bool usedUp = pick.picked != Picked::kThread || (c.thread.empty() && net::LineCount(threadText) == 0);
   if (usedUp && refill) {
     std::function<void()> read;
     {
       Step step(*this);
-      if (IsLive(run, cycle)) read = RefillFrom(run);
+      if (IsLive(c.run, c.cycle)) read = RefillFrom(c.run);
     }
     if (read) platform::StartWorker(std::move(read));
-    return;
+    return false;
   }
-  if (pick != Picked::kThread) {
-    Step step(*this);
-    if (IsCurrent(run)) {
-      const bool all = pick == Picked::kAllReplied;
+  Step step(*this);
+  if (pick.picked != Picked::kThread) {
+    if (IsCurrent(c.run)) {
+      const bool all = pick.picked == Picked::kAllReplied;
       Pause();
       obs_.WaitChanged({all ? WaitStatus::kAllReplied : WaitStatus::kNoThreadLeft});
       obs_.Notify({all ? Notice::kAllReplied : Notice::kNoThreadLeft, {}});
     }
-    return;
+    return false;
   }
-  auto release = [&] {
-    if (noRepeat && !thread.empty()) ReleaseThread(key, run);
-  };
-  if (thread.empty() || texts.empty()) {
-    release();
+  if (c.thread.empty() || c.texts.empty()) {
     // Nothing to post (an empty list, or every thread left is being answered
     // by another cycle): try again after the interval; an empty box is named on the wait label.
-    Step step(*this);
-    if (IsLive(run, cycle)) {
+    Release(c);
+    if (IsLive(c.run, c.cycle)) {
       ReArm(0);
       const bool noList = net::LineCount(threadText) == 0;
-      if (noList || texts.empty()) {
+      if (noList || c.texts.empty()) {
         SetPeriod(BotTimer::kCountdown, 0);
         obs_.WaitChanged({noList ? WaitStatus::kNoThreads : WaitStatus::kNoTexts});
       }
     }
-    return;
+    return false;
   }
-  {
-    Step step(*this);
-    refilledSincePick_ = false;  // the list read last gave a thread
-  }
-  std::string text;
-  // After a refused text, another one, when the list has another.
-  const std::size_t others =
-      avoidText.empty() ? texts.size() : texts.size() - std::count(texts.begin(), texts.end(), avoidText);
-  if (others == texts.size() || others == 0) {
-    text = now->randomText ? texts[Pick(texts.size())] : texts[nextText_++ % texts.size()];
-  } else if (now->randomText) {
-    std::size_t index = Pick(others);
-    for (const std::string& t : texts) {
-      if (t != avoidText && index-- == 0) {
-        text = t;
-        break;
-      }
-    }
-  } else {
-    do text = texts[nextText_++ % texts.size()];
-    while (text == avoidText);
-  }
+  refilledSincePick_ = false;  // the list read last gave a thread
+  return true;
+}
 
-  std::string picked;  // the text as picked from the list, once the rows show it as sent
-  // Nothing goes on the wire unless this cycle still owns a running bot.
-  if (!IsLive(run, cycle)) return release();
-  const forum::Result<forum::ReplyForm> read = cfg_.readReplyForm(thread);
-  auto givenUp = [&] {
-    // A newer cycle took over while this one waited: what it learns now changes no count.
-    Step step(*this);
-    AddRow(thread, text, RowOutcome::kGivenUp);
-  };
-  // The page is the forum's word on whether it is in trouble, for whichever cycle read it.
-  const forum::Why* pageTrouble = TroubleIn(read);
-  ForumAnswered(pageTrouble);
-  if (owner_.load() != cycle) {
-    release();
-    return givenUp();
-  }
-  if (!IsCurrent(run)) return release();
-  if (pageTrouble != nullptr) {
-    // No page, but the forum's trouble: one row, one error, and the next attempt waits it out.
-    release();
-    Step step(*this);
-    CountTroubleRow(thread, text, *pageTrouble);
-    if (IsLive(run, cycle)) ReArm(0);
-    return;
-  }
+void Bot::Release(const Cycle& c) {
+  if (c.noRepeat && !c.thread.empty()) picker_.Release(c.key, c.run);
+}
+
+void Bot::GiveUp(const Cycle& c) {
+  // A newer cycle took over while this one waited: what it learns now changes no count.
+  Step step(*this);
+  AddRow(c.thread, c.text, RowOutcome::kGivenUp);
+}
+
+namespace {
+
+// A page that says why it cannot be answered: that is the forum's answer, and nothing is posted.
+bool SaysWhyNot(const forum::ReplyForm& form) {
   using S = forum::ReplySituation;
-  // What the forum made of the reply: its answer, or the page's own words for why it takes none.
-  forum::Result<forum::ReplyOutcome> answer = forum::ReplyOutcome();
-  const forum::ReplyForm form = read.ok() ? read.value() : forum::ReplyForm();
   const S notice = form.notice.situation;
-  // A page without the reply form may say why it has none (ReadReplyForm reads why only then).
-  if (read.ok() && notice == S::kSignedOut) {
-    // A guest's page: nothing was posted, so no row; the run pauses as for a refused reply.
-    release();
-    return Halt(Notice::kNotSignedIn, thread, text, run, {}, false);
+  return notice == S::kBanned || notice == S::kThreadGone || notice == S::kNoRight || notice == S::kThreadClosed;
+}
+
+}  // namespace
+
+std::optional<forum::ReplyForm> Bot::ReadPage(Cycle& c) {
+  const forum::Result<forum::ReplyForm> read = cfg_.readReplyForm(c.thread);
+  // The page is the forum's word on whether it is in trouble, for whichever cycle read it.
+  const forum::Why* trouble = TroubleIn(read);
+  ForumAnswered(trouble);
+  const bool owner = owner_.load() == c.cycle;
+  if (!owner || !IsCurrent(c.run)) {
+    Release(c);
+    if (!owner) GiveUp(c);
+    return std::nullopt;
   }
-  if (read.ok() &&
-      (notice == S::kBanned || notice == S::kThreadGone || notice == S::kNoRight || notice == S::kThreadClosed)) {
-    // The page says why it cannot be answered: that is the forum's answer, and nothing is posted.
-    answer->situation = form.notice;
-    answer->words = form.noticeWords;
-  } else if (!read.ok() || !form.Sendable()) {
-    // No page, or no form on it: a post could only be refused. Say so and wait for the interval.
-    release();
-    Step step(*this);
-    CountErrorRow(thread, text, read.ok() ? RowOutcome::kNoReplyForm : RowOutcome::kNoThreadPage);
-    if (IsLive(run, cycle)) ReArm(0);
-    return;
+  // A guest's page: nothing was posted, so no row; the run pauses as for a refused reply.
+  if (read.ok() && read->notice.situation == forum::ReplySituation::kSignedOut) {
+    Release(c);
+    Halt(Notice::kNotSignedIn, c.thread, c.text, c.run, {}, false);
+    return std::nullopt;
+  }
+  if (read.ok() && (SaysWhyNot(read.value()) || read->Sendable())) return read.value();
+  // No page, or no form on it: a post could only be refused. Say so and wait for the interval;
+  // of the forum's trouble, one row and one error, and the next attempt waits it out.
+  Release(c);
+  Step step(*this);
+  if (trouble != nullptr) {
+    CountTroubleRow(c.thread, c.text, *trouble);
   } else {
-    // The forum's message limits, as its page states them or a refusal named them: a text
-    // outside them would only be refused. Another text goes instead; none left, the run pauses.
-    const int minChars = form.minChars > 0 ? form.minChars : namedMinChars_.load();
-    const int maxChars = form.maxChars > 0 ? form.maxChars : namedMaxChars_.load();
-    auto fits = [&](const std::string& t) { return forum::FitsMessageLimits(t, form.gbk, minChars, maxChars); };
-    if ((minChars > 0 || maxChars > 0) && !fits(text)) {
-      std::vector<std::size_t> fitting;
-      for (int pass = 0; pass < 2 && fitting.empty(); ++pass) {
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-          if (fits(texts[i]) && (pass == 1 || texts[i] != avoidText)) fitting.push_back(i);
-        }
-      }
-      if (fitting.empty()) {
-        release();
-        Step step(*this);
-        if (IsCurrent(run)) {
-          Pause();
-          obs_.WaitChanged({WaitStatus::kNoTextFits});
-          obs_.Notify({Notice::kNoTextFits, {}});
-        }
-        return;
-      }
-      if (now->randomText) {
-        text = texts[fitting[Pick(fitting.size())]];
-      } else {
-        // The next text in order that fits.
-        const std::size_t from = static_cast<std::size_t>(nextText_.load() % texts.size());
-        std::size_t next = fitting.front();
-        for (const std::size_t i : fitting) {
-          if (i >= from) {
-            next = i;
-            break;
-          }
-        }
-        text = texts[next];
-        nextText_ = next + 1;
-      }
-    }
-    answer = cfg_.submitReply(ForumBase(), form, text);
-    ForumAnswered(TroubleIn(answer));
-    // The rows show the text as it went out; a retry avoids the text as picked.
-    const std::string sent = answer.ok() ? answer->sent : forum::SentText(text, form.gbk);
-    if (answer.ok()) {
-      if (answer->minChars > 0) namedMinChars_ = answer->minChars;
-      if (answer->maxChars > 0) namedMaxChars_ = answer->maxChars;
-      Step step(*this);
-      lastSentMs_ = cfg_.clock->NowMs();
+    CountErrorRow(c.thread, c.text, read.ok() ? RowOutcome::kNoReplyForm : RowOutcome::kNoThreadPage);
+  }
+  if (IsLive(c.run, c.cycle)) ReArm(0);
+  return std::nullopt;
+}
+
+std::optional<forum::Result<forum::ReplyOutcome>> Bot::Answer(Cycle& c, const forum::ReplyForm& form) {
+  if (SaysWhyNot(form)) {
+    forum::ReplyOutcome said;
+    said.situation = form.notice;
+    said.words = form.noticeWords;
+    return said;
+  }
+  if (!FitText(c, form)) return std::nullopt;
+  forum::Result<forum::ReplyOutcome> answer = cfg_.submitReply(ForumBase(), form, c.text);
+  ForumAnswered(TroubleIn(answer));
+  // The rows show the text as it went out; a retry avoids the text as picked.
+  const std::string sent = answer.ok() ? answer->sent : forum::SentText(c.text, form.gbk);
+  if (answer.ok()) {
+    chooser_.LimitsNamed(answer->minChars, answer->maxChars);
+    pacer_.Answered();
+  } else {
+    platform::Diagnose("the reply to " + c.thread + " got no answer (" + answer.why().words + ")");
+  }
+  if (!sent.empty()) c.text = sent;
+  return answer;
+}
+
+bool Bot::FitText(Cycle& c, const forum::ReplyForm& form) {
+  // The forum's message limits, as its page states them or a refusal named them: a text
+  // outside them would only be refused. Another text goes instead; none left, the run pauses.
+  const auto [minChars, maxChars] = chooser_.Limits(form.minChars, form.maxChars);
+  if (minChars <= 0 && maxChars <= 0) return true;
+  const std::optional<std::string> fitting =
+      chooser_.Fit(c.texts, c.settings->randomText, c.avoidText, c.text,
+                   [&](const std::string& t) { return forum::FitsMessageLimits(t, form.gbk, minChars, maxChars); });
+  if (fitting) {
+    c.text = c.picked = *fitting;
+    return true;
+  }
+  Release(c);
+  Step step(*this);
+  if (IsCurrent(c.run)) {
+    Pause();
+    obs_.WaitChanged({WaitStatus::kNoTextFits});
+    obs_.Notify({Notice::kNoTextFits, {}});
+  }
+  return false;
+}
+
+void Bot::ActOn(const Cycle& c, const forum::Result<forum::ReplyOutcome>& answer) {
+  Keep(c, answer);
+  if (owner_.load() != c.cycle) return GiveUp(c);
+  if (!answer.ok()) {
+    Step step(*this);
+    if (MaybeTaken(answer)) {
+      AddRow(c.thread, c.text, RowOutcome::kMaybeSent);
+    } else if (answer.why().ForumInTrouble()) {
+      CountTroubleRow(c.thread, c.text, answer.why());
     } else {
-      platform::Diagnose("the reply to " + thread + " got no answer (" + answer.why().words + ")");
+      // Refused before it went out, or an answer that says nothing to the form: the row says no answer came.
+      CountErrorRow(c.thread, c.text, RowOutcome::kNoAnswer, answer.why().words);
     }
-    if (!sent.empty()) {
-      picked = text;
-      text = sent;
-    }
+    if (IsLive(c.run, c.cycle)) ReArm(0);
+    return;
   }
-
-  using forum::ReplyPhrase;
-  // The reply went out and no whole answer came: the forum may have taken it. It is never sent again.
-  const bool maybeTaken =
-      !answer.ok() && answer.why().afterSending &&
-      (answer.why().kind == forum::Why::Kind::kUnreachable || answer.why().kind == forum::Why::Kind::kFailed);
-  if (maybeTaken && noRepeat) Record(RecordKind::kReplied, key);
-  const bool success = answer.ok() && answer->Has(ReplyPhrase::kSuccess);
-  const bool held = answer.ok() && answer->phrases == 0 && answer->situation.situation == S::kHeldForModeration;
-  // Kept the moment the answer is in, before the thread is free for another pick. A reply
-  // held for moderation is a reply to the thread all the same.
-  if (success || held) Record(success ? RecordKind::kReplied : RecordKind::kHeld, key);
-  if (noRepeat) {
-    // A cycle of a run that has ended leaves the new run's threads alone.
-    std::lock_guard lock(reservedMutex_);
-    if (run_.load() == run) reserved_.erase(key);
-  }
-  if (owner_.load() != cycle) return givenUp();
-
-  auto retry = [this, run, cycle, chain](std::string avoid = {}) {
+  auto retry = [this, run = c.run, cycle = c.cycle, chain = c.chain](std::string avoid = {}) {
     // At most a few immediate retries in a chain; after that the chain waits for the interval.
     if (chain < kMaxRetryChain && IsLive(run, cycle))
       platform::StartWorker(
           [this, run, cycle, chain, avoid = std::move(avoid)] { RunReplyCycle(run, cycle, chain + 1, avoid); });
   };
-  if (!answer.ok()) {
-    Step step(*this);
-    if (maybeTaken) {
-      AddRow(thread, text, RowOutcome::kMaybeSent);
-    } else if (answer.why().ForumInTrouble()) {
-      CountTroubleRow(thread, text, answer.why());
-    } else {
-      // Refused before it went out, or an answer that says nothing to the form: the row says no answer came.
-      CountErrorRow(thread, text, RowOutcome::kNoAnswer, answer.why().words);
-    }
-    if (IsLive(run, cycle)) ReArm(0);
-    return;
-  }
   int current = 0;
-  const Reaction reaction =
-      React(answer.value(), {thread, key, text, picked.empty() ? text : picked, run, cycle, signIn}, retry, current);
+  const Reaction reaction = React(answer.value(), c, retry, current);
   if (reaction.kind == Reaction::Kind::kStopped) return;
-
   // A cycle that outlived a pause logs its result but does not start the bot again.
   Step step(*this);
-  if (!IsLive(run, cycle)) return;
+  if (!IsLive(c.run, c.cycle)) return;
   ReArm(current, reaction.kind == Reaction::Kind::kHoldBack ? reaction.seconds : 0);
+}
+
+bool Bot::MaybeTaken(const forum::Result<forum::ReplyOutcome>& answer) {
+  // The reply went out and no whole answer came: the forum may have taken it.
+  using K = forum::Why::Kind;
+  return !answer.ok() && answer.why().afterSending &&
+         (answer.why().kind == K::kUnreachable || answer.why().kind == K::kFailed);
+}
+
+void Bot::Keep(const Cycle& c, const forum::Result<forum::ReplyOutcome>& answer) {
+  // A reply that may have been taken is never sent again.
+  if (MaybeTaken(answer) && c.noRepeat) Record(RecordKind::kReplied, c.key);
+  const bool success = answer.ok() && answer->Has(forum::ReplyPhrase::kSuccess);
+  const bool held =
+      answer.ok() && answer->phrases == 0 && answer->situation.situation == forum::ReplySituation::kHeldForModeration;
+  // Kept the moment the answer is in, before the thread is free for another pick. A reply
+  // held for moderation is a reply to the thread all the same.
+  if (success || held) Record(success ? RecordKind::kReplied : RecordKind::kHeld, c.key);
+  // A cycle of a run that has ended leaves the new run's threads alone.
+  if (c.noRepeat) picker_.Release(c.key, c.run);
 }
 
 // The forum's answer ---------------------------------------------------------
 
-namespace {
-
-// One thing the forum's answer says, as the run takes it up: each fixed
-// phrase the answer holds, in the phrases' order; an answer without them,
-// the situation its words name.
-enum class Said {
-  kSuccess,
-  kUnknown,
-  kTooShort,
-  kNotSignedIn,
-  kTooSoon,
-  kClosed,
-  kSignedOut,
-  kBanned,
-  kFormHashRefused,
-  kChallenge,
-  kNewAccount,
-  kHourlyCap,
-  kNoRight,
-  kThreadGone,
-  kHeldForModeration,
-  kTextRefused,
-  kOther,  // words the program knows nothing of
-};
-
-using forum::ReplyPhrase;
-using forum::ReplySituation;
-constexpr std::pair<ReplyPhrase, Said> kPhrasesSaid[] = {
-    {ReplyPhrase::kSuccess, Said::kSuccess},   {ReplyPhrase::kUnknown, Said::kUnknown},
-    {ReplyPhrase::kTooShort, Said::kTooShort}, {ReplyPhrase::kNotSignedIn, Said::kNotSignedIn},
-    {ReplyPhrase::kTooSoon, Said::kTooSoon},   {ReplyPhrase::kClosed, Said::kClosed},
-};
-static_assert(std::size(kPhrasesSaid) == std::size(forum::kReplyPhrases));
-constexpr std::pair<ReplySituation, Said> kSituationsSaid[] = {
-    {ReplySituation::kNone, Said::kOther},
-    {ReplySituation::kSignedOut, Said::kSignedOut},
-    {ReplySituation::kBanned, Said::kBanned},
-    {ReplySituation::kFormHashRefused, Said::kFormHashRefused},
-    {ReplySituation::kChallenge, Said::kChallenge},
-    {ReplySituation::kNewAccount, Said::kNewAccount},
-    {ReplySituation::kHourlyCap, Said::kHourlyCap},
-    {ReplySituation::kNoRight, Said::kNoRight},
-    {ReplySituation::kThreadGone, Said::kThreadGone},
-    {ReplySituation::kThreadClosed, Said::kClosed},
-    {ReplySituation::kHeldForModeration, Said::kHeldForModeration},
-    {ReplySituation::kTextRefused, Said::kTextRefused},
-};
-
-// What an answer says, in the order the run takes it up.
-std::vector<Said> Sayings(const forum::ReplyOutcome& answer) {
-  std::vector<Said> said;
-  for (const ReplyPhrase p : forum::kReplyPhrases) {
-    for (const auto& [phrase, what] : kPhrasesSaid) {
-      if (phrase == p && answer.Has(p)) said.push_back(what);
-    }
-  }
-  if (!said.empty()) return said;
-  said.push_back(Said::kOther);
-  for (const auto& [situation, what] : kSituationsSaid) {
-    if (situation == answer.situation.situation) said.back() = what;
-  }
-  return said;
-}
-
-}  // namespace
-
-Bot::Reaction Bot::React(const forum::ReplyOutcome& answer, const Posted& posted,
+Bot::Reaction Bot::React(const forum::ReplyOutcome& answer, const Cycle& posted,
                          const std::function<void(std::string)>& retry, int& current) {
-  using Kind = Reaction::Kind;
-  const std::string& thread = posted.thread;
-  const std::string& text = posted.text;
-  const std::string& words = answer.words;
   Reaction reaction;
-  for (const Said said : Sayings(answer)) {
+  for (const AnswerRule* rule : RulesFor(answer)) {
     // Only the forum's refusal of a form hash counts on towards a stop; anything else it answers ends the run of them.
-    if (said != Said::kFormHashRefused) formHashRefusals_ = 0;
-    switch (said) {
-      case Said::kSuccess:
-        current = Succeeded(posted);
-        break;
-      case Said::kUnknown:
-        ErrorRow(thread, text, RowOutcome::kUnknownError);
-        break;
-      case Said::kTooShort:
-        ErrorRow(thread, text, RowOutcome::kTooShort);
-        retry({});
-        break;
-      case Said::kNotSignedIn:
-        Halt(Notice::kNotSignedIn, thread, text, posted.run, {});
-        return {Kind::kStopped};
-      case Said::kTooSoon:
-        ErrorRow(thread, text, RowOutcome::kTooSoon, {}, answer.minGapSeconds);
-        if (answer.minGapSeconds > 0) KeepForumGap(answer.minGapSeconds);
-        break;
-      case Said::kClosed:
-        Record(RecordKind::kClosed, posted.key);  // before the retry picks among the others
-        ErrorRow(thread, text, RowOutcome::kClosed);
-        retry({});
-        break;
-      case Said::kSignedOut:
-        Halt(Notice::kNotSignedIn, thread, text, posted.run, words);
-        return {Kind::kStopped};
-      case Said::kBanned:
-        Halt(Notice::kBanned, thread, text, posted.run, words);
-        return {Kind::kStopped};
-      case Said::kChallenge:
-        Halt(Notice::kChallenge, thread, text, posted.run, words);
-        return {Kind::kStopped};
-      case Said::kNewAccount: {
-        const int minutes = answer.situation.number;
-        if (minutes <= 0 || minutes > kMaxNewAccountWaitMinutes) {
-          Halt(Notice::kNewAccount, thread, text, posted.run, words);
-          return {Kind::kStopped};
-        }
-        // The forum counts from the registration: waiting the whole time from now is enough.
-        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-        reaction = {Kind::kHoldBack, minutes * 60 + 1};
-        break;
-      }
-      case Said::kFormHashRefused:
-        // Once may be a stale page; the retry reads a fresh one. Twice in a row, the forum means it.
-        if (++formHashRefusals_ >= 2) {
-          Halt(Notice::kFormHashRefused, thread, text, posted.run, words);
-          return {Kind::kStopped};
-        }
-        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-        retry({});
-        break;
-      case Said::kHourlyCap:
-        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-        reaction = {Kind::kHoldBack, HourlyCapWait(answer.situation.number)};
-        break;
-      case Said::kNoRight:
-      case Said::kThreadGone:
-        Record(said == Said::kNoRight ? RecordKind::kNoRight : RecordKind::kGone, posted.key);
-        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-        retry({});
-        break;
-      case Said::kTextRefused:
-        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-        retry(posted.picked);
-        break;
-      case Said::kHeldForModeration: {
-        Step step(*this);
-        RecordAccepted();
-        obs_.HeldCountChanged(++state_.heldCount);
-        AddRow(thread, text, RowOutcome::kHeldForModeration, words);
-        break;
-      }
-      case Said::kOther:
-        ErrorRow(thread, text, RowOutcome::kForumRefused, words);
-        break;
-    }
+    if (!Has(*rule, AnswerStep::kRetryOnce)) formHashRefusals_ = 0;
+    if (!Follow(*rule, answer, posted, retry, current, reaction)) return {Reaction::Kind::kStopped};
   }
   return reaction;
 }
 
-int Bot::Succeeded(const Posted& posted) {
-  const BotState& s = state_;
-  if (posted.signIn && s.signInState.load() == SignInState::kApplied && s.drawAttempts.load() < 5 &&
-      IsLive(posted.run, posted.cycle))
-    DrawSignInReward();
+bool Bot::Applies(AnswerStep step, const forum::ReplyOutcome& answer) {
+  switch (step) {
+    case AnswerStep::kRetryOnce:
+      // Once may be a stale page; the retry reads a fresh one. Twice in a row, the forum means it.
+      return ++formHashRefusals_ < 2;
+    case AnswerStep::kWaitMinutes: {
+      // The forum counts from the registration: waiting the whole time from now is enough.
+      const int minutes = answer.situation.number;
+      return minutes > 0 && minutes <= kMaxNewAccountWaitMinutes;
+    }
+    default:
+      return true;
+  }
+}
+
+bool Bot::Follow(const AnswerRule& rule, const forum::ReplyOutcome& answer, const Cycle& posted,
+                 const std::function<void(std::string)>& retry, int& current, Reaction& reaction) {
+  const std::string words = rule.words ? answer.words : std::string();
+  bool rowDone = false;
+  auto row = [&] {
+    if (rowDone) return;
+    rowDone = true;
+    ErrorRow(posted.thread, posted.text, rule.status, words,
+             Has(rule, AnswerStep::kKeepGap) ? answer.minGapSeconds : 0);
+  };
+  for (const AnswerStep step : rule.steps) {
+    const bool conditional = step == AnswerStep::kRetryOnce || step == AnswerStep::kWaitMinutes;
+    if (step == AnswerStep::kNone || (conditional && !Applies(step, answer))) continue;
+    switch (step) {
+      case AnswerStep::kRecordThread:
+        Record(rule.record, posted.key);
+        continue;
+      case AnswerStep::kCountSuccess:
+        current = Succeeded(posted);
+        return true;
+      case AnswerStep::kCountHeld: {
+        Step held(*this);
+        pacer_.Accepted();
+        obs_.HeldCountChanged(++state_.heldCount);
+        AddRow(posted.thread, posted.text, rule.status, words);
+        return true;
+      }
+      case AnswerStep::kPause:
+        Halt(rule.notice, posted.thread, posted.text, posted.run, words);
+        return false;
+      default:
+        break;
+    }
+    row();
+    if (step == AnswerStep::kKeepGap && answer.minGapSeconds > 0) KeepForumGap(answer.minGapSeconds);
+    if (step == AnswerStep::kRetry || step == AnswerStep::kRetryOnce) retry({});
+    if (step == AnswerStep::kRetryOtherText) retry(posted.picked);
+    if (step == AnswerStep::kWaitMinutes) reaction = {Reaction::Kind::kHoldBack, answer.situation.number * 60 + 1};
+    if (step == AnswerStep::kWaitHourly)
+      reaction = {Reaction::Kind::kHoldBack, pacer_.HourlyCapWait(answer.situation.number)};
+    return true;
+  }
+  row();
+  return true;
+}
+
+int Bot::Succeeded(const Cycle& posted) {
+  if (posted.signIn && signInTask_.DrawDue() && IsLive(posted.run, posted.cycle)) DrawSignInReward();
   RowId row = 0;
   bool recommend = false;
   int current = 0;
@@ -1148,7 +860,7 @@ int Bot::Succeeded(const Posted& posted) {
     Step step(*this);
     const int total = ++state_.totalCount;
     current = ++state_.currentCount;
-    RecordAccepted();
+    pacer_.Accepted();
     recommend = Latest()->recommend && IsLive(posted.run, posted.cycle);
     obs_.SuccessCountsChanged(total, current);
     row = AddRow(posted.thread, posted.text, recommend ? RowOutcome::kPending : RowOutcome::kReplied);
@@ -1187,30 +899,6 @@ void Bot::Record(RecordKind kind, const ThreadKey& key) {
   const std::string failure = cfg_.record->Add(kind, key, LocalNow());
   if (!failure.empty())
     platform::Diagnose("the reply record was not kept on the disk (" + failure + "); it holds for this run");
-}
-
-namespace {
-constexpr int64_t kHourMs = 3600 * 1000;
-}
-
-void Bot::RecordAccepted() {
-  const int64_t now = cfg_.clock->NowMs();
-  while (!acceptedAt_.empty() && acceptedAt_.front() <= now - kHourMs) acceptedAt_.pop_front();
-  acceptedAt_.push_back(now);
-  lastAcceptedMs_ = now;
-}
-
-int Bot::HourlyCapWait(int cap) {
-  std::lock_guard lock(mu_);
-  const int64_t now = cfg_.clock->NowMs();
-  while (!acceptedAt_.empty() && acceptedAt_.front() <= now - kHourMs) acceptedAt_.pop_front();
-  // The forum counts the replies of the last hour. When this run made `cap`
-  // of them, the next goes through once the oldest of those is an hour old;
-  // replies the bot did not see may fill the hour too: then a whole hour.
-  int64_t waitMs = kHourMs;
-  if (cap > 0 && acceptedAt_.size() >= static_cast<std::size_t>(cap))
-    waitMs = acceptedAt_[acceptedAt_.size() - cap] + kHourMs - now;
-  return static_cast<int>((waitMs + 999) / 1000) + 1;
 }
 
 }  // namespace vantrel::bot

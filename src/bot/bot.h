@@ -3,19 +3,22 @@
 #include "bot/board_harvest.h"
 #include "bot/clock.h"
 #include "bot/events.h"
-#include "bot/outage.h"
+#include "bot/pacer.h"
 #include "bot/reply_record.h"
 #include "bot/settings.h"
+#include "bot/sign_in_task.h"
+#include "bot/text_chooser.h"
+#include "bot/thread_picker.h"
+#include "bot/timers.h"
 #include "forum/operations.h"
 #include "forum/reply.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,13 +26,8 @@
 
 namespace vantrel::bot {
 
-// Where the daily sign-in task stands; once per program run.
-enum class SignInState {
-  kNotApplied,  // not applied for yet
-  kApplied,     // applied for (or being applied for): the reward is drawn after a reply
-  kDrawn,       // the reward is drawn
-  kNoSuchTask,  // the forum has no such task: nothing is drawn
-};
+struct AnswerRule;
+enum class AnswerStep;
 
 // The integers that the bot's threads share; readable from any thread.
 struct BotState {
@@ -70,22 +68,12 @@ struct BotConfig {
   static BotConfig Real(std::string forumBase);
 };
 
-// The bot's timers. A period of 0 is a stopped timer; another period above 0
-// starts the count afresh, the same period leaves it running.
-enum class BotTimer {
-  kReply,      // the next reply cycle
-  kCountdown,  // every second: the wait's countdown
-  kGuard,      // 6 s after a cycle began: re-arm a bot whose cycle hangs
-  kRest,       // the end of a rest
-  kAccount,    // the next read of the account panel
-  kBoards,     // the next read of the boards, when they gave nothing new
-};
-inline constexpr int kBotTimerCount = 6;
-
-// The bot's run: the start and pause buttons, the reply cycle, its timers on
-// the configured clock, and what it reports to its observer. It reads what
-// the user set from the settings the window last published. A new bot starts
-// with every count at 0 and every timer stopped.
+// The bot's run: the start and pause buttons, the reply cycle, and what it
+// reports to its observer. Its parts do one job each: the thread picker, the
+// text chooser, the pacer, the sign-in task and the timers on the configured
+// clock; the answer table says what follows each answer of the forum. It
+// reads what the user set from the settings the window last published. A new
+// bot starts with every count at 0 and every timer stopped.
 class Bot {
  public:
   Bot(Observer& observer, BotConfig config);
@@ -135,8 +123,7 @@ class Bot {
   static constexpr int kGuardMs = 6000;
   // A new account's wait the bot sits out by itself; a longer one pauses it.
   static constexpr int kMaxNewAccountWaitMinutes = 60;
-  // After the forum names its least gap between posts, a reply waits that long and this much more.
-  static constexpr int kGapMarginMs = 1000;
+  static constexpr int kGapMarginMs = Pacer::kGapMarginMs;
   // Boards that gave no thread to reply to are read again after this long.
   static constexpr int kBoardsAgainMs = 10 * 60 * 1000;
 
@@ -163,13 +150,7 @@ class Bot {
     enum class Kind { kGoOn, kStopped, kHoldBack } kind = Kind::kGoOn;
     int seconds = 0;  // kHoldBack: the wait before the next reply
   };
-  enum class Picked { kThread, kAllReplied, kNoneLeft };
-  struct Timer {
-    int period = 0;
-    int64_t due = 0;
-    uint64_t generation = 0;  // a tick of an older generation is stale
-  };
-
+  using Picked = ThreadPicker::Picked;
   std::shared_ptr<const Settings> Latest() const;
   bool IsCurrent(uint64_t run) const;
   bool IsLive(uint64_t run, uint64_t cycle) const;
@@ -178,38 +159,62 @@ class Bot {
 
   // The lock held: timers, state and events as one step.
   void SetPeriod(BotTimer timer, int ms);
-  void Schedule(BotTimer timer, uint64_t generation, int64_t due);
   void Fire(BotTimer timer, uint64_t generation);
   std::function<void()> Tick(BotTimer timer);  // returns a worker's task to start once unlocked
+  void GoOnAfterGuard();                       // a cycle hung: the timers start again
   void Pause();
   // `successes`: the current count this cycle's success made, 0 without one.
   // `atLeastSeconds`: the forum holds the next reply back that long.
   void ReArm(int successes, int atLeastSeconds = 0);
   RowId AddRow(std::string address, std::string text, RowOutcome outcome, std::string words = {}, int seconds = 0);
-  void RecordAccepted();  // a reply the forum took, for its hourly cap and gap; the lock held
   void CountErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome, std::string words = {},
                      int seconds = 0);  // the lock held
   void ErrorRow(const std::string& thread, const std::string& text, RowOutcome outcome, std::string words = {},
                 int seconds = 0);  // a step of its own
 
-  // A reply that went out: where, which text (as it went out, and as picked
-  // from the list), for which run and cycle, and whether the sign-in task is on.
-  struct Posted {
+  // One reply cycle, from its claim to what follows the forum's answer:
+  // which run and tick it belongs to, what the user set when it picked, and
+  // the thread and text (as it goes out, and as picked from the list).
+  struct Cycle {
+    uint64_t run = 0;
+    uint64_t cycle = 0;
+    int chain = 0;
+    std::string avoidText;
+    bool signIn = false;
+    std::shared_ptr<const Settings> settings;
+    std::vector<std::string> texts;
+    bool noRepeat = false;
     std::string thread;
     ThreadKey key;
     std::string text;
     std::string picked;
-    uint64_t run = 0;
-    uint64_t cycle = 0;
-    bool signIn = false;
   };
+  // The cycle's steps, in order; each false (or nothing) when the cycle ends there, its rows written.
+  bool ClaimCycle(Cycle& c);      // the cycle owns the bot, and nothing holds the reply back
+  void ApplyForSignIn(Cycle& c);  // the daily sign-in task, once a program run
+  bool PickFor(Cycle& c);         // a thread, or the refill, the pause or the wait when there is none
+  std::optional<forum::ReplyForm> ReadPage(Cycle& c);  // the thread's page, with a form or a notice
+  // The forum's answer: to the reply sent with a text that fits, or the page's notice.
+  std::optional<forum::Result<forum::ReplyOutcome>> Answer(Cycle& c, const forum::ReplyForm& form);
+  bool FitText(Cycle& c, const forum::ReplyForm& form);
+  void ActOn(const Cycle& c, const forum::Result<forum::ReplyOutcome>& answer);
+  // The record keeps what the answer says of the thread, and the thread is free again.
+  void Keep(const Cycle& c, const forum::Result<forum::ReplyOutcome>& answer);
+  static bool MaybeTaken(const forum::Result<forum::ReplyOutcome>& answer);
+  void Release(const Cycle& c);
+  void GiveUp(const Cycle& c);
   // Takes up what the forum's answer says, in order (each fixed phrase it
   // holds, else its situation): the rows, counts, records and retries each
   // calls for. `current`: the current count a success made.
-  Reaction React(const forum::ReplyOutcome& answer, const Posted& posted, const std::function<void(std::string)>& retry,
+  Reaction React(const forum::ReplyOutcome& answer, const Cycle& posted, const std::function<void(std::string)>& retry,
                  int& current);
+  // One rule of the answer table taken up; false when the run stopped.
+  bool Follow(const AnswerRule& rule, const forum::ReplyOutcome& answer, const Cycle& posted,
+              const std::function<void(std::string)>& retry, int& current, Reaction& reaction);
+  // Whether a step that may not apply does, for this answer (a refusal counted on, a wait short enough).
+  bool Applies(AnswerStep step, const forum::ReplyOutcome& answer);
   // A success: its counts and row, the sign-in reward, the recommendation. The current count it made.
-  int Succeeded(const Posted& posted);
+  int Succeeded(const Cycle& posted);
   // The run stops for what the forum said: paused, the row of the posted
   // reply, the tray's notice, then the message. `posted` false: a page (a
   // thread's, the credit page) showed it and nothing was posted, so there is
@@ -218,18 +223,12 @@ class Bot {
   void Halt(Notice notice, const std::string& thread, const std::string& text, uint64_t run, const std::string& words,
             bool posted = true);
   void Record(RecordKind kind, const ThreadKey& key);
-  // Seconds until the forum's hourly cap of `cap` replies lets another through.
-  int HourlyCapWait(int cap);
   std::tm LocalNow() const;
-  // Why and how long the next reply must wait beyond now (the forum's gap
-  // since the last reply it took, the user's daily cap); the lock held.
-  struct Hold {
-    int ms = 0;             // 0: nothing holds the reply back
-    bool dailyCap = false;  // the day's cap: the wait lasts until tomorrow
-    bool outage = false;    // the forum keeps failing: its doubled wait holds
-  };
+  // What the pacer needs of the settings and of the kept record.
+  static PacePolicy PolicyOf(const Settings& settings);
+  PaceHistory History(const Settings& settings) const;
   // `retry`: an immediate retry, which keeps the forum's gap after the last reply sent as well.
-  Hold HoldNow(const Settings& settings, bool retry = false);
+  Pacer::Hold HoldNow(const Settings& settings, bool retry = false) const;
   // The next wait: the interval, spread as the user set, held back as HoldNow says.
   void ArmReply(const Settings& settings, int atLeastSeconds);
   // The forum named its least gap: keep to it, and say so once when the interval is shorter.
@@ -239,13 +238,6 @@ class Bot {
   forum::AccountPanel ReadAccount();
   // The forum's host, as the record keeps its gap.
   std::string ForumHost() const;
-  // A thread of the list that no refusal has ruled out and 回帖不重复 still
-  // allows; with 回帖不重复 the pick is reserved for this cycle's post.
-  // `picked` stays empty when the list is empty or every thread left is
-  // taken by a cycle in flight.
-  // `key`: the picked thread's, read once from its line.
-  Picked PickThread(const std::shared_ptr<const std::string>& list, bool noRepeat, std::string& picked, ThreadKey& key);
-  void ReleaseThread(const ThreadKey& key, uint64_t run);
   // What the forum's latest answer or page says of its state: in trouble
   // (a failure of the outage), or answering as it does (the outage ends).
   void ForumAnswered(const forum::Why* trouble);
@@ -259,11 +251,12 @@ class Bot {
   // The lock held.
   std::function<void()> RefillFrom(uint64_t run);
   void ReadBoards(uint64_t run);
+  // The list read from the boards takes the place of the used-up one; the next cycle starts at once. The lock held.
+  std::function<void()> TakeList(uint64_t run, std::string list);
   // The outcome of a success row with 每帖点[支持], and the forum's words
   // where they name it: the thread page is read again and the
   // recommendation sent, each only while the run is current and running.
   RowOutcome Recommend(const std::string& thread, uint64_t run, std::string& words);
-  std::size_t Pick(std::size_t count);
 
   Observer& obs_;
   BotConfig cfg_;
@@ -277,47 +270,31 @@ class Bot {
   // The run's state: what the user started, the timers and the events in
   // their order. Held only for short steps: never during a request or a wait.
   mutable std::mutex mu_;
-  std::array<Timer, kBotTimerCount> timers_{};
   RowId lastRow_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // the clock's tasks find the bot gone
+  Timers timers_{*cfg_.clock, [this, alive = std::weak_ptr<int>(alive_)](BotTimer timer, uint64_t generation) {
+                   if (!alive.expired()) Fire(timer, generation);
+                 }};
 
   std::atomic<bool> running_{false};
   std::atomic<uint64_t> run_{0};
   std::atomic<uint64_t> cycles_{0};  // reply ticks so far
   std::atomic<uint64_t> owner_{0};   // the cycle that owns the bot
   std::atomic<bool> resting_{false};
-  std::atomic<uint64_t> seedOffset_{0};
-  std::atomic<uint64_t> nextText_{0};
-  std::mutex reservedMutex_;
-  std::set<ThreadKey> reserved_;  // threads a cycle is posting to now
-  // The lines of the thread list last picked from, views into that list,
-  // which the pointer keeps, with each line's key and whether it names a
-  // thread of the forum it was read for.
-  std::shared_ptr<const std::string> linedList_;
-  std::string linedForum_;
-  std::vector<std::string_view> lines_;
-  std::vector<ThreadKey> keys_;
-  std::vector<unsigned char> pickable_;
-  std::size_t pickableCount_ = 0;
-  std::vector<ReplyRecord::Mark> marks_;
-  std::vector<unsigned char> free_;
+  RandomPick random_{[this] { return cfg_.clockSeed(); }};
+  TextChooser chooser_{random_};
+  SignInTask signInTask_{state_.signInState, state_.drawAttempts};
+  ThreadPicker picker_{*cfg_.record, random_};
+  Pacer pacer_{*cfg_.clock, [this] { return cfg_.wallSeconds(); }, random_};
   // The refill: a read of the boards is under way, and whether the list was
   // read from them since the last thread picked. While the window has not
   // yet shown the read list, a publish of the list it replaced keeps the read one.
-  OutageWait outage_;  // the lock held
   bool readingBoards_ = false;
   bool refilledSincePick_ = false;
   std::shared_ptr<const std::string> refilled_;
   std::shared_ptr<const std::string> replaced_;
   std::atomic<int> formHashRefusals_{0};  // refusals of the form hash in a row
-  std::deque<int64_t> acceptedAt_;        // the clock's time of the replies the forum took in the last hour
-  int64_t lastAcceptedMs_ = -1;           // the clock's time of the last reply the forum took; -1: none yet
-  int64_t lastSentMs_ = -1;               // the clock's time of the last reply the forum answered; -1: none yet
-  std::atomic<int> minGapMs_{0};          // the least gap between posts the forum named; 0: none named
-  // The message limits a refusal named, for a forum whose pages state none; 0: none named.
-  std::atomic<int> namedMinChars_{0};
-  std::atomic<int> namedMaxChars_{0};
-  std::set<int> gapsTold_;  // gaps the user was told of
+  std::set<int> gapsTold_;                // gaps the user was told of
 };
 
 }  // namespace vantrel::bot

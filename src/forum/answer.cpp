@@ -317,6 +317,8 @@ std::string Between(std::string_view t, std::string_view left, std::string_view 
   return to == kNpos ? std::string() : std::string(t.substr(from, to - from));
 }
 
+std::string_view PhraseText(ReplyPhrase phrase) { return kPhraseTexts[static_cast<unsigned>(phrase)]; }
+
 AnswerSituation ClassifyAnswerSituation(std::string_view utf8) { return Classify(utf8).what; }
 
 AnswerReading ReadAnswer(std::string_view utf8) {
@@ -324,7 +326,7 @@ AnswerReading ReadAnswer(std::string_view utf8) {
   reading.minChars = NumberAfter(utf8, "'minpostsize':'");
   reading.maxChars = NumberAfter(utf8, "'maxpostsize':'");
   for (const ReplyPhrase p : kReplyPhrases) {
-    const std::string_view phrase = kPhraseTexts[static_cast<unsigned>(p)];
+    const std::string_view phrase = PhraseText(p);
     const std::size_t at = utf8.find(phrase);
     if (at == kNpos) continue;
     reading.phrases |= 1u << static_cast<unsigned>(p);

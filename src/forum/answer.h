@@ -22,6 +22,8 @@ enum class ReplyPhrase {
 inline constexpr ReplyPhrase kReplyPhrases[] = {ReplyPhrase::kSuccess,  ReplyPhrase::kUnknown,
                                                 ReplyPhrase::kTooShort, ReplyPhrase::kNotSignedIn,
                                                 ReplyPhrase::kTooSoon,  ReplyPhrase::kClosed};
+// The phrase as the forum writes it (UTF-8).
+std::string_view PhraseText(ReplyPhrase phrase);
 
 // The situations a forum's stock texts name when they refuse or hold a reply.
 enum class ReplySituation {

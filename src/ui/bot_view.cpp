@@ -1,6 +1,6 @@
 #include "ui/bot_view.h"
 
-#include "ui/bot_texts.h"
+#include "bot/texts.h"
 #include "ui/box_text.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
@@ -101,7 +101,7 @@ void BotView::RunningChanged(bool running) {
 void BotView::WaitChanged(bot::Wait wait) {
   Show([this, wait] {
     beforeHint_ = QString();
-    SetText(wait_, WaitText(wait));
+    SetText(wait_, bot::WaitText(wait));
   });
 }
 
@@ -124,32 +124,32 @@ void BotView::ClearHint() {
 
 void BotView::CaptionChanged(bot::RunCaption caption) {
   Show([this, caption] {
-    const QString text = FromUtf8(CaptionText(caption, targets_.makerHost));
+    const QString text = FromUtf8(bot::CaptionText(caption, targets_.makerHost));
     if (targets_.window->windowTitle() != text) targets_.window->setWindowTitle(text);
   });
 }
 
 void BotView::SuccessCountsChanged(int total, int current) {
   Show([this, total, current] {
-    SetText(total_, TotalCountText(total));
-    SetText(current_, CurrentCountText(current));
+    SetText(total_, bot::TotalCountText(total));
+    SetText(current_, bot::CurrentCountText(current));
   });
 }
 
 void BotView::ErrorCountChanged(int errors) {
-  Show([this, errors] { SetText(errors_, ErrorCountText(errors)); });
+  Show([this, errors] { SetText(errors_, bot::ErrorCountText(errors)); });
 }
 
 void BotView::HeldCountChanged(int held) {
   Show([this, held] {
-    SetText(held_, HeldCountText(held));
+    SetText(held_, bot::HeldCountText(held));
     held_->show();
   });
 }
 
 void BotView::RowAdded(bot::RowId row, const bot::LogRow& content) {
   Show([this, row, content] {
-    const int handle = targets_.log->AddRow(content.address, RowContent(content), RowStatus(content));
+    const int handle = targets_.log->AddRow(content.address, bot::RowContent(content), bot::RowStatus(content));
     if (content.outcome == bot::RowOutcome::kPending) pendingRows_.insert(row, handle);
   });
 }
@@ -158,7 +158,7 @@ void BotView::RowFinished(bot::RowId row, bot::RowOutcome outcome, const std::st
   Show([this, row, outcome, words] {
     const auto it = pendingRows_.find(row);
     if (it == pendingRows_.end()) return;
-    targets_.log->SetCell(it.value(), 4, RowStatus(outcome, words));
+    targets_.log->SetCell(it.value(), 4, bot::RowStatus(outcome, words));
     pendingRows_.erase(it);
   });
 }
@@ -183,16 +183,16 @@ void BotView::AccountRead(const forum::AccountPanel& panel) {
 
 void BotView::Notify(const bot::Message& message) {
   const bool plainly = message.notice == bot::Notice::kForumPace;
-  Show([this, plainly, text = NoticeText(message)] {
-    if (targets_.tray != nullptr) targets_.tray->ShowNotice(FromUtf8(NoticeTitle()), FromUtf8(text));
+  Show([this, plainly, text = bot::NoticeText(message)] {
+    if (targets_.tray != nullptr) targets_.tray->ShowNotice(FromUtf8(bot::NoticeTitle()), FromUtf8(text));
     // Told once and plainly, tray or not; the bot goes on while the box is open.
-    if (plainly) targets_.messages->ShowLater(NoticeTitle(), text);
+    if (plainly) targets_.messages->ShowLater(bot::NoticeTitle(), text);
   });
 }
 
 void BotView::ShowMessage(const bot::Message& message) {
   // The bot has paused before it says why; no worker waits for the box.
-  Show([this, text = NoticeText(message)] { targets_.messages->ShowLater(NoticeTitle(), text); });
+  Show([this, text = bot::NoticeText(message)] { targets_.messages->ShowLater(bot::NoticeTitle(), text); });
 }
 
 }  // namespace vantrel::ui

@@ -9,6 +9,7 @@
 #include "bot/clock.h"
 #include "bot/events.h"
 #include "platform/workers.h"
+#include "virtual_clock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,31 +24,6 @@
 #include <vector>
 
 namespace vantrel::testing {
-
-class VirtualClock : public bot::Clock {
- public:
-  int64_t NowMs() override { return now_; }
-  void At(int64_t dueMs, Task task) override { tasks_.emplace(dueMs, std::move(task)); }
-
-  // Runs the first task due at or before `limit`, with the clock at its
-  // time; false when there is none.
-  bool RunNext(int64_t limit) {
-    if (tasks_.empty() || tasks_.begin()->first > limit) return false;
-    const auto first = tasks_.begin();
-    if (first->first > now_) now_ = first->first;
-    Task task = std::move(first->second);
-    tasks_.erase(first);
-    task();
-    return true;
-  }
-  void MoveTo(int64_t ms) {
-    if (ms > now_) now_ = ms;
-  }
-
- private:
-  int64_t now_ = 0;
-  std::multimap<int64_t, Task> tasks_;
-};
 
 // What the bot reported, and what the labels, buttons and log show of it.
 class Recorder : public bot::Observer {

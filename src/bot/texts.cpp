@@ -1,11 +1,17 @@
-#include "ui/bot_texts.h"
+#include "bot/texts.h"
 
-namespace vantrel::ui {
+#include "forum/answer.h"
 
-using bot::RowOutcome;
-using bot::WaitStatus;
+namespace vantrel::bot {
 
-std::string WaitText(bot::Wait wait) {
+namespace {
+
+// A fixed phrase of the forum, as its answers write it.
+std::string Said(forum::ReplyPhrase phrase) { return std::string(forum::PhraseText(phrase)); }
+
+}  // namespace
+
+std::string WaitText(Wait wait) {
   switch (wait.status) {
     case WaitStatus::kCountdown:
       return "等待时间：" + std::to_string(wait.seconds);
@@ -35,27 +41,27 @@ std::string WaitText(bot::Wait wait) {
   return {};
 }
 
-std::string CaptionText(bot::RunCaption caption, std::string_view makerHost) {
+std::string CaptionText(RunCaption caption, std::string_view makerHost) {
   switch (caption) {
-    case bot::RunCaption::kGoingOn:
+    case RunCaption::kGoingOn:
       return "Vantrel - 启动中";
-    case bot::RunCaption::kCycleDone:
+    case RunCaption::kCycleDone:
       return "Vantrel " + std::string(makerHost) + "- 启动中";
-    case bot::RunCaption::kResting:
+    case RunCaption::kResting:
       return "Vantrel " + std::string(makerHost) + " - 休息中";
-    case bot::RunCaption::kPaused:
+    case RunCaption::kPaused:
       return "Vantrel - 已暂停";
-    case bot::RunCaption::kHeldBack:
+    case RunCaption::kHeldBack:
       return "Vantrel - 论坛限制,等待中";
-    case bot::RunCaption::kDailyCap:
+    case RunCaption::kDailyCap:
       return "Vantrel - 今日回帖已达上限,明天继续";
-    case bot::RunCaption::kForumDown:
+    case RunCaption::kForumDown:
       return "Vantrel - 论坛无法访问,等待中";
   }
   return {};
 }
 
-std::string RowContent(const bot::LogRow& row) {
+std::string RowContent(const LogRow& row) {
   switch (row.outcome) {
     case RowOutcome::kTaskApplied:
       return "申请每日签到任务";
@@ -82,15 +88,15 @@ std::string RowStatus(RowOutcome outcome) {
     case RowOutcome::kNotRecommended:
       return "回帖成功,支持失败";
     case RowOutcome::kUnknownError:
-      return "无知错误";
+      return Said(forum::ReplyPhrase::kUnknown);
     case RowOutcome::kTooShort:
-      return "您的帖子小于 10 个字符的限制";
+      return Said(forum::ReplyPhrase::kTooShort);
     case RowOutcome::kNotSignedIn:
-      return "您尚未登录或完善用户资料";
+      return Said(forum::ReplyPhrase::kNotSignedIn);
     case RowOutcome::kTooSoon:
-      return "您两次发表间隔少于20秒";  // whatever gap the forum named
+      return Said(forum::ReplyPhrase::kTooSoon) + "20秒";  // when the forum named no gap
     case RowOutcome::kClosed:
-      return "本主题已关闭";
+      return Said(forum::ReplyPhrase::kClosed);
     case RowOutcome::kForumRefused:
       return "论坛回答无法识别";  // an answer without words; the forum's words stand in for this
     case RowOutcome::kHeldForModeration:
@@ -119,9 +125,9 @@ std::string RowStatus(RowOutcome outcome) {
   return {};
 }
 
-std::string RowStatus(const bot::LogRow& row) {
+std::string RowStatus(const LogRow& row) {
   if (row.outcome == RowOutcome::kTooSoon && row.seconds > 0)
-    return "您两次发表间隔少于" + std::to_string(row.seconds) + "秒";
+    return Said(forum::ReplyPhrase::kTooSoon) + std::to_string(row.seconds) + "秒";
   const bool wordsName = row.outcome == RowOutcome::kForumRefused || row.outcome == RowOutcome::kHeldForModeration ||
                          row.outcome == RowOutcome::kNotSignedIn;
   return wordsName && !row.words.empty() ? row.words : RowStatus(row.outcome, row.words);
@@ -136,32 +142,33 @@ std::string RowStatus(RowOutcome outcome, std::string_view words) {
 
 std::string NoticeTitle() { return "信息："; }
 
-std::string NoticeText(const bot::Message& message) {
+std::string NoticeText(const Message& message) {
   // The forum's refusals quote its words, then say what became of the run and what the user can do.
   const std::string said = "检测到[" + (message.words.empty() ? std::string("论坛拒绝回帖") : message.words) + "]\r\n";
   switch (message.notice) {
-    case bot::Notice::kNotSignedIn:
-      return "检测到[您尚未登录或完善用户资料]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料";
-    case bot::Notice::kAllReplied:
+    case Notice::kNotSignedIn:
+      return "检测到[" + Said(forum::ReplyPhrase::kNotSignedIn) +
+             "]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料";
+    case Notice::kAllReplied:
       return "帖子已全部回复,已暂停";
-    case bot::Notice::kNoThreadLeft:
+    case Notice::kNoThreadLeft:
       return "列表中的帖子都已回复或无法回复,已暂停";
-    case bot::Notice::kNoTextFits:
+    case Notice::kNoTextFits:
       return "没有符合论坛字数限制的回复内容,已暂停\r\n请在语言区加入长短合适的回复内容（论坛按字节计：GBK "
              "论坛一个汉字 2 "
              "字节，UTF-8 论坛 3 字节），再按[启动]";
-    case bot::Notice::kBanned:
+    case Notice::kBanned:
       return said + "1.账号已被禁用或 IP 不在允许范围内，软件已暂停\r\n2.请在右边论坛确认账号状态，或联系论坛管理员";
-    case bot::Notice::kChallenge:
+    case Notice::kChallenge:
       return said +
              "1.论坛要求回帖时填写验证码或验证问答，软件无法代填，已暂停\r\n"
              "2.请在右边论坛手动回帖，或请论坛管理员为本账号免除验证";
-    case bot::Notice::kNewAccount:
+    case Notice::kNewAccount:
       return said + "1.新注册的账号要等一段时间才能回帖，软件已暂停\r\n2.请到论坛所说的时间之后再按[启动]";
-    case bot::Notice::kForumPace:
+    case Notice::kForumPace:
       return "论坛要求两次回帖至少间隔 " + std::to_string(message.seconds) +
              " 秒，比回复速度设定的时间长；程序会按论坛的间隔回帖，等待时间显示实际的等待。";
-    case bot::Notice::kFormHashRefused:
+    case Notice::kFormHashRefused:
       return said + "1.论坛连续两次拒绝了回帖表单，软件已暂停\r\n2.请在右边论坛刷新页面或重新登录，再按[启动]";
   }
   return {};
@@ -172,4 +179,4 @@ std::string CurrentCountText(int current) { return "当前操作次数：" + std
 std::string ErrorCountText(int errors) { return "错误次数：" + std::to_string(errors); }
 std::string HeldCountText(int held) { return "待审核：" + std::to_string(held); }
 
-}  // namespace vantrel::ui
+}  // namespace vantrel::bot
