@@ -4,7 +4,7 @@
 #include "bot/outage.h"
 #include "forum/forum_address.h"
 #include "forum/reply.h"
-#include "net/text.h"
+#include "net/lines.h"
 #include "net/url.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"

@@ -1,5 +1,7 @@
 #include "bot/pacer.h"
 
+#include "bot/settings.h"
+
 #include "platform/files.h"
 
 #include <algorithm>
@@ -106,7 +108,7 @@ std::optional<Pacer::Wait> Pacer::Next(const PacePolicy& policy, const PaceHisto
   if (policy.intervalSeconds <= 0) return std::nullopt;
   int64_t waitMs = SecondsToMs(policy.intervalSeconds);
   if (policy.spreadPercent > 0) {
-    const int64_t span = waitMs * std::min(policy.spreadPercent, 90) / 100;
+    const int64_t span = waitMs * std::min(policy.spreadPercent, Setting(SettingId::kSpread).upper) / 100;
     waitMs += static_cast<int64_t>(random_(static_cast<std::size_t>(2 * span + 1))) - span;
   }
   const Hold hold = HoldNow(policy, history);

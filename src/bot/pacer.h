@@ -15,7 +15,7 @@ namespace vantrel::bot {
 // How fast the user lets the run reply.
 struct PacePolicy {
   int intervalSeconds = 0;  // between replies; 0: no more replies until it is set
-  int spreadPercent = 0;    // each wait drawn from the interval ± this percentage (at most 90)
+  int spreadPercent = 0;    // each wait drawn from the interval ± this percentage (at most the setting's upper bound)
   int dailyCap = 0;         // replies the forum takes a day; 0: no cap
 };
 

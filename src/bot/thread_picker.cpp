@@ -1,7 +1,7 @@
 #include "bot/thread_picker.h"
 
 #include "forum/thread_address.h"
-#include "net/text.h"
+#include "net/lines.h"
 #include "platform/diagnostics.h"
 
 #include <optional>

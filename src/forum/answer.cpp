@@ -1,5 +1,7 @@
 #include "forum/answer.h"
 
+#include "net/page_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
@@ -102,13 +104,7 @@ std::string Plain(std::string_view t) {
   for (std::size_t i = 0; i < decoded.size();) {
     const unsigned char c = static_cast<unsigned char>(decoded[i]);
     // Well-formed UTF-8 only: no overlong form, no surrogate, nothing past U+10FFFF.
-    std::size_t width = c < 0x80 ? 1 : c >= 0xF5 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    const unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
-    const unsigned char high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
-    for (std::size_t k = 1; k < width; ++k) {
-      const unsigned char b = i + k < decoded.size() ? static_cast<unsigned char>(decoded[i + k]) : 0;
-      if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) width = 0;
-    }
+    const std::size_t width = net::Utf8At(decoded, i).length;
     if (width == 0) {
       // Bytes that are no UTF-8 character read as the replacement character.
       if (blank) put(" ");
@@ -215,9 +211,11 @@ std::string WithoutMarkup(std::string_view t) {
         skipTo("</head>");
         continue;
       }
-      const char next = i + 1 < t.size() ? t[i + 1] : ' ';
-      if (std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!' || next == '?') {
-        skipTo(">");
+      // Tags as every page reader skips them, and the declaration's "<?...>".
+      if (net::OpensTag(t, i) || t.compare(i, 2, "<?") == 0) {
+        const std::size_t end = net::TagEnd(t, i);
+        i = end == kNpos ? t.size() : end;
+        out += ' ';
         continue;
       }
     }
@@ -357,25 +355,6 @@ std::string ForumWords(std::string_view utf8) {
   return Plain(WithoutMarkup(utf8));
 }
 
-void AppendCodePoint(std::string& out, unsigned long cp) {
-  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::size_t DecodeEntity(std::string_view t, std::size_t at, std::string& out) {
   // The longest entity is a few characters: looking no further keeps a page full of bare "&" linear.
   const std::size_t found = t.substr(at, 11).find(';');
@@ -404,7 +383,8 @@ std::size_t DecodeEntity(std::string_view t, std::size_t at, std::string& out) {
     cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(v);
     if (cp > 0x10FFFF) return 0;
   }
-  AppendCodePoint(out, cp);
+  // No character at all reads as the replacement character too.
+  net::AppendUtf8(out, cp == 0 ? 0xFFFD : static_cast<char32_t>(cp));
   return length;
 }
 

@@ -95,7 +95,5 @@ std::string ForumWords(std::string_view utf8);
 // "&#26085;", "&#x65E5;"), appended to `out` in UTF-8; the entity's length in
 // bytes, 0 when there is none there (nothing is appended then).
 std::size_t DecodeEntity(std::string_view t, std::size_t at, std::string& out);
-// A code point appended in UTF-8; one that is none (0, a surrogate, beyond U+10FFFF) as U+FFFD.
-void AppendCodePoint(std::string& out, unsigned long cp);
 
 }  // namespace vantrel::forum
