@@ -707,7 +707,9 @@ std::optional<forum::Result<forum::ReplyOutcome>> Bot::Answer(Cycle& c, const fo
 bool Bot::FitText(Cycle& c, const forum::ReplyForm& form) {
   // The forum's message limits, as its page states them or a refusal named them: a text
   // outside them would only be refused. Another text goes instead; none left, the run pauses.
-  const auto [minChars, maxChars] = chooser_.Limits(form.minChars, form.maxChars);
+  const auto limits = chooser_.Limits(form.minChars, form.maxChars);
+  const int minChars = limits.first;
+  const int maxChars = limits.second;
   if (minChars <= 0 && maxChars <= 0) return true;
   const std::optional<std::string> fitting =
       chooser_.Fit(c.texts, c.settings->randomText, c.avoidText, c.text,
