@@ -7,7 +7,7 @@ namespace vantrel::bot {
 namespace {
 
 // A fixed phrase of the forum, as its answers write it.
-std::string Said(forum::ReplyPhrase phrase) { return std::string(forum::PhraseText(phrase)); }
+std::string ForumSays(forum::ReplyPhrase phrase) { return std::string(forum::PhraseText(phrase)); }
 
 }  // namespace
 
@@ -88,15 +88,15 @@ std::string RowStatus(RowOutcome outcome) {
     case RowOutcome::kNotRecommended:
       return "回帖成功,支持失败";
     case RowOutcome::kUnknownError:
-      return Said(forum::ReplyPhrase::kUnknown);
+      return ForumSays(forum::ReplyPhrase::kUnknown);
     case RowOutcome::kTooShort:
-      return Said(forum::ReplyPhrase::kTooShort);
+      return ForumSays(forum::ReplyPhrase::kTooShort);
     case RowOutcome::kNotSignedIn:
-      return Said(forum::ReplyPhrase::kNotSignedIn);
+      return ForumSays(forum::ReplyPhrase::kNotSignedIn);
     case RowOutcome::kTooSoon:
-      return Said(forum::ReplyPhrase::kTooSoon) + "20秒";  // when the forum named no gap
+      return ForumSays(forum::ReplyPhrase::kTooSoon) + "20秒";  // when the forum named no gap
     case RowOutcome::kClosed:
-      return Said(forum::ReplyPhrase::kClosed);
+      return ForumSays(forum::ReplyPhrase::kClosed);
     case RowOutcome::kForumRefused:
       return "论坛回答无法识别";  // an answer without words; the forum's words stand in for this
     case RowOutcome::kHeldForModeration:
@@ -127,7 +127,7 @@ std::string RowStatus(RowOutcome outcome) {
 
 std::string RowStatus(const LogRow& row) {
   if (row.outcome == RowOutcome::kTooSoon && row.seconds > 0)
-    return Said(forum::ReplyPhrase::kTooSoon) + std::to_string(row.seconds) + "秒";
+    return ForumSays(forum::ReplyPhrase::kTooSoon) + std::to_string(row.seconds) + "秒";
   const bool wordsName = row.outcome == RowOutcome::kForumRefused || row.outcome == RowOutcome::kHeldForModeration ||
                          row.outcome == RowOutcome::kNotSignedIn;
   return wordsName && !row.words.empty() ? row.words : RowStatus(row.outcome, row.words);
@@ -147,7 +147,7 @@ std::string NoticeText(const Message& message) {
   const std::string said = "检测到[" + (message.words.empty() ? std::string("论坛拒绝回帖") : message.words) + "]\r\n";
   switch (message.notice) {
     case Notice::kNotSignedIn:
-      return "检测到[" + Said(forum::ReplyPhrase::kNotSignedIn) +
+      return "检测到[" + ForumSays(forum::ReplyPhrase::kNotSignedIn) +
              "]\r\n1.请你在右边论坛登录\r\n2.请检查一下论坛是否完善资料";
     case Notice::kAllReplied:
       return "帖子已全部回复,已暂停";

@@ -11,7 +11,7 @@ using Outcome = forum::TaskResult::Outcome;
 
 namespace {
 
-forum::Result<forum::TaskResult> Said(Outcome outcome, std::string words = {}) {
+forum::Result<forum::TaskResult> Answered(Outcome outcome, std::string words = {}) {
   return forum::TaskResult{outcome, std::move(words)};
 }
 forum::Result<forum::TaskResult> NoAnswer() { return forum::Why{forum::Why::Kind::kUnreachable, "refused"}; }
@@ -32,7 +32,7 @@ TEST_F(SignInTaskTest, OneCycleAppliesAndAnotherOnlyWhenNothingWasSent) {
   EXPECT_TRUE(task.Claim());
   EXPECT_EQ(task.Applied(NoAnswer()), std::nullopt);  // no row; applied for later
   EXPECT_TRUE(task.Claim());
-  ASSERT_TRUE(task.Applied(Said(Outcome::kDone)));
+  ASSERT_TRUE(task.Applied(Answered(Outcome::kDone)));
   EXPECT_FALSE(task.Claim());
   task.Reset();  // a new program run
   EXPECT_TRUE(task.Claim());
@@ -47,10 +47,10 @@ TEST_F(SignInTaskTest, TheApplicationsRowAndWhetherARewardIsDrawnAfter) {
     SignInState state;
     bool drawDue;
   } cases[] = {
-      {"applied", Said(Outcome::kDone), RowOutcome::kTaskApplied, "", SignInState::kApplied, true},
-      {"refused", Said(Outcome::kRefused, "本期您已申请过此任务"), RowOutcome::kTaskNotApplied, "本期您已申请过此任务",
+      {"applied", Answered(Outcome::kDone), RowOutcome::kTaskApplied, "", SignInState::kApplied, true},
+      {"refused", Answered(Outcome::kRefused, "本期您已申请过此任务"), RowOutcome::kTaskNotApplied, "本期您已申请过此任务",
        SignInState::kApplied, true},
-      {"no such task", Said(Outcome::kMissing, "抱歉，该任务不存在或已被删除"), RowOutcome::kTaskNotApplied,
+      {"no such task", Answered(Outcome::kMissing, "抱歉，该任务不存在或已被删除"), RowOutcome::kTaskNotApplied,
        "抱歉，该任务不存在或已被删除", SignInState::kNoSuchTask, false},
   };
   for (const auto& c : cases) {
@@ -68,17 +68,17 @@ TEST_F(SignInTaskTest, TheApplicationsRowAndWhetherARewardIsDrawnAfter) {
 
 TEST_F(SignInTaskTest, DrawsEndWhenTheRewardIsDrawnOrAfterFiveFailures) {
   ASSERT_TRUE(task.Claim());
-  ASSERT_TRUE(task.Applied(Said(Outcome::kDone)));
+  ASSERT_TRUE(task.Applied(Answered(Outcome::kDone)));
   for (int i = 0; i < bot::SignInTask::kMostDraws; ++i) {
     EXPECT_TRUE(task.DrawDue());
-    EXPECT_EQ(task.Drawn(i % 2 ? NoAnswer() : Said(Outcome::kRefused)), std::nullopt);
+    EXPECT_EQ(task.Drawn(i % 2 ? NoAnswer() : Answered(Outcome::kRefused)), std::nullopt);
   }
   EXPECT_FALSE(task.DrawDue());
   // Drawn: its row, and no draw after it.
   task.Reset();
   ASSERT_TRUE(task.Claim());
-  ASSERT_TRUE(task.Applied(Said(Outcome::kDone)));
-  const std::optional<bot::SignInTask::Row> drawn = task.Drawn(Said(Outcome::kDone));
+  ASSERT_TRUE(task.Applied(Answered(Outcome::kDone)));
+  const std::optional<bot::SignInTask::Row> drawn = task.Drawn(Answered(Outcome::kDone));
   ASSERT_TRUE(drawn);
   EXPECT_EQ(drawn->outcome, RowOutcome::kRewardDrawn);
   EXPECT_EQ(state.load(), SignInState::kDrawn);
@@ -86,8 +86,8 @@ TEST_F(SignInTaskTest, DrawsEndWhenTheRewardIsDrawnOrAfterFiveFailures) {
   // A task the forum no longer has is never drawn again, and gives no row.
   task.Reset();
   ASSERT_TRUE(task.Claim());
-  ASSERT_TRUE(task.Applied(Said(Outcome::kDone)));
-  EXPECT_EQ(task.Drawn(Said(Outcome::kMissing)), std::nullopt);
+  ASSERT_TRUE(task.Applied(Answered(Outcome::kDone)));
+  EXPECT_EQ(task.Drawn(Answered(Outcome::kMissing)), std::nullopt);
   EXPECT_EQ(state.load(), SignInState::kNoSuchTask);
   EXPECT_FALSE(task.DrawDue());
 }
