@@ -39,8 +39,7 @@ Found Classify(std::string_view t) {
   using S = ReplySituation;
   std::size_t at = kNpos;
   // Signed out comes first: "您尚未登录，没有权限在该版块回帖" names the board as well.
-  if ((at = FindAny(
-           t, {"您尚未登录", "您需要先登录才能继续本操作", "您需要登录后才可以回帖", "您需要登录才可以回帖"})) != kNpos)
+  if ((at = FindAny(t, {"您尚未登录", kSignInFirst, "您需要登录后才可以回帖", "您需要登录才可以回帖"})) != kNpos)
     return {{S::kSignedOut}, at};
   if ((at = FindAny(t, {"您的账号被禁用", "不在允许范围内"})) != kNpos) return {{S::kBanned}, at};
   // The forum's "System Error" page, whatever its status, is a form hash it refused.

@@ -9,6 +9,9 @@
 // texts name and the forum's own words.
 namespace vantrel::forum {
 
+// The forum's words on any page that needs a signed-in user (the credit page too).
+inline constexpr std::string_view kSignInFirst = "您需要先登录才能继续本操作";
+
 // The fixed phrases the forum's answer to a fast reply is searched for, in
 // the order of the search. One answer may hold more than one.
 enum class ReplyPhrase {

@@ -1,5 +1,6 @@
 #include "forum/operations.h"
 
+#include "forum/answer.h"
 #include "forum/trouble.h"
 #include "net/http.h"
 #include "net/page_text.h"
@@ -140,7 +141,7 @@ Result<AccountPanel> ReadAccountPanel(std::string_view forumBase) {
   panel.points = value("积分: </em>", " <span class=");
   panel.toNextLevel = value("一级还需 ", " 积分");
   panel.level = ForLabel(LevelName(Between(page, "showUpgradeinfo)\">", "</a>")));
-  if (panel.name.empty() && page.find("您需要先登录才能继续本操作") != std::string::npos) {
+  if (panel.name.empty() && page.find(kSignInFirst) != std::string::npos) {
     panel.signedOut = true;
     return panel;
   }
