@@ -49,6 +49,7 @@
 #include "ui/control_name.h"
 #include "ui/log_panel.h"
 #include "ui/rendering.h"
+#include "ui/setting_controls.h"
 #include "ui/settings_panel.h"
 
 #include <QLineEdit>
@@ -91,6 +92,11 @@
 #include <vector>
 
 namespace {
+
+// The window's box of a numeric setting, found as a user's tool finds it: by its control's name.
+QLineEdit* SettingBox(vantrel::ui::MainWindow& window, vantrel::bot::SettingId id) {
+  return window.findChild<QLineEdit*>(vantrel::ui::ControlName(vantrel::ui::ControlOf(id).name));
+}
 
 using Clock = std::chrono::steady_clock;
 using namespace vantrel::soak;
@@ -665,14 +671,9 @@ int main(int argc, char** argv) {
   const Snapshot idleEnd = meter.Take();
 
   // The settings a user would type, then 启动.
-  window.settingsPanel()
-      .box(vantrel::bot::Setting(vantrel::bot::SettingId::kReplyInterval))
-      ->setText(QStringLiteral("1"));
-  window.settingsPanel()
-      .box(vantrel::bot::Setting(vantrel::bot::SettingId::kRestAfter))
-      ->setText(QString::fromStdString(std::to_string(opt.cycles)));
-  window.settingsPanel()
-      .box(vantrel::bot::Setting(vantrel::bot::SettingId::kRestLength))
+  SettingBox(window, vantrel::bot::SettingId::kReplyInterval)->setText(QStringLiteral("1"));
+  SettingBox(window, vantrel::bot::SettingId::kRestAfter)->setText(QString::fromStdString(std::to_string(opt.cycles)));
+  SettingBox(window, vantrel::bot::SettingId::kRestLength)
       ->setText(QString::fromStdString(std::to_string(opt.restSeconds)));
   if (!recommend->isChecked()) recommend->click();
   const ForumCounts countsBefore = forum.Counts();

@@ -27,6 +27,7 @@
 #include "ui/application.h"
 #include "ui/control_name.h"
 #include "ui/rendering.h"
+#include "ui/setting_controls.h"
 #include "ui/settings_panel.h"
 
 #include <QLineEdit>
@@ -64,6 +65,11 @@
 extern char** environ;
 
 namespace {
+
+// The window's box of a numeric setting, found as a user's tool finds it: by its control's name.
+QLineEdit* SettingBox(vantrel::ui::MainWindow& window, vantrel::bot::SettingId id) {
+  return window.findChild<QLineEdit*>(vantrel::ui::ControlName(vantrel::ui::ControlOf(id).name));
+}
 
 using namespace vantrel::testing;
 using Clock = std::chrono::steady_clock;
@@ -386,10 +392,8 @@ int main(int argc, char** argv) {
               opt.browser ? "" : "; no browser box", softwareScene ? "in software" : "by OpenGL");
 
   // The settings a user would type, then the start button once the list is in.
-  window.settingsPanel()
-      .box(vantrel::bot::Setting(vantrel::bot::SettingId::kReplyInterval))
-      ->setText(QStringLiteral("1"));
-  window.settingsPanel().box(vantrel::bot::Setting(vantrel::bot::SettingId::kRestLength))->setText(QStringLiteral("5"));
+  SettingBox(window, vantrel::bot::SettingId::kReplyInterval)->setText(QStringLiteral("1"));
+  SettingBox(window, vantrel::bot::SettingId::kRestLength)->setText(QStringLiteral("5"));
   int pausesHandled = 0;
   bool started_bot = false;
   auto pressStart = [&] { QTest::mouseClick(startButton, Qt::LeftButton); };
