@@ -42,6 +42,9 @@ Application::Application(Settings settings) {
     if (kept.encrypted > 0)
       platform::Diagnose(std::to_string(kept.encrypted) +
                          " kept cookies of the browser are encrypted and stay with it");
+    if (kept.expired > 0)
+      platform::Diagnose(std::to_string(kept.expired) +
+                         " kept cookies of the browser are past their expiry and left out");
   }
   window_ = std::make_unique<MainWindow>(settings);
   if (settings.withBrowser) {
