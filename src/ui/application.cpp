@@ -57,6 +57,9 @@ Application::Application(Settings settings) {
     config.record = std::make_shared<bot::ReplyRecord>(Paths::Utf8(Paths::ReplyRecordFile()));
     const std::string failure = config.record->Load();
     if (!failure.empty()) platform::Diagnose("the reply record was not read whole (" + failure + ")");
+    config.signInDays = std::make_shared<bot::SignInDays>(Paths::Utf8(Paths::SignInTaskFile()));
+    const std::string unread = config.signInDays->Load();
+    if (!unread.empty()) platform::Diagnose("the daily sign-in task's state was not read (" + unread + ")");
   }
   bot_ = std::make_unique<bot::Bot>(window_->botView(), std::move(config));
   window_->SetReplyRecord(&bot_->record());
@@ -109,7 +112,6 @@ bool Application::Shutdown(std::chrono::milliseconds workersLimit) {
 
 void Application::Start() {
   window_->show();
-  bot_->ResetSignInTask();
   // The maker's site may be slow or silent: the window paints and answers while a worker asks it.
   const std::string makerSite = makerSite_;
   const std::chrono::milliseconds deadline(updateCheckMs_);
