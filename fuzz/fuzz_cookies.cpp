@@ -174,6 +174,7 @@ void BrowserFile(const std::string& in) {
   for (const char* side : {"-journal", "-wal", "-shm"}) std::remove((file + side).c_str());
 
   if (kept.encrypted < 0) Fail("a negative count of encrypted cookies");
+  if (kept.expired < 0) Fail("a negative count of expired cookies");
   for (const net::Cookie& c : kept.cookies) {
     if (c.domain.empty() || c.name.empty() || c.path.empty()) Fail("a kept cookie without domain, name or path");
     if (c.expires <= now) Fail("a kept cookie past its expiry");

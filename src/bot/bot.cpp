@@ -47,6 +47,7 @@ BotConfig BotConfig::Real(std::string forumBase) {
   c.clock = std::make_shared<SteadyClock>();
   c.wallSeconds = [] { return static_cast<int64_t>(std::time(nullptr)); };
   c.record = std::make_shared<ReplyRecord>();
+  c.signInDays = std::make_shared<SignInDays>();
   return c;
 }
 
@@ -55,6 +56,7 @@ namespace {
 // What a test left out, the program's own.
 BotConfig WithDefaults(BotConfig config) {
   if (!config.record) config.record = std::make_shared<ReplyRecord>();
+  if (!config.signInDays) config.signInDays = std::make_shared<SignInDays>();
   if (!config.wallSeconds) config.wallSeconds = [] { return static_cast<int64_t>(std::time(nullptr)); };
   return config;
 }
@@ -568,10 +570,12 @@ bool Bot::ClaimCycle(Cycle& c) {
 }
 
 void Bot::ApplyForSignIn(Cycle& c) {
-  c.signIn = Latest()->signIn;
-  const bool forumDown = pacer_.ForumDown();
+  const std::shared_ptr<const Settings> settings = Latest();
+  c.signIn = settings->signIn;
+  if (!c.signIn) return;
+  signInTask_.Take(ForumHost(), DayText(LocalNow()), settings->signInTask);
   // While the forum is down the task waits: it is applied for once the forum answers.
-  if (!c.signIn || forumDown) return;
+  if (pacer_.ForumDown()) return;
   if (!signInTask_.Claim()) return;
   if (IsLive(c.run, c.cycle)) {
     ApplySignInTask();

@@ -64,6 +64,8 @@ struct BotConfig {
   // What the account replied to and what will never take a reply, kept
   // across runs; Real() gives one in memory, the program one on the disk.
   std::shared_ptr<ReplyRecord> record;
+  // Each forum's daily sign-in task of its day, kept across runs as the record is.
+  std::shared_ptr<SignInDays> signInDays;
 
   static BotConfig Real(std::string forumBase);
 };
@@ -103,8 +105,8 @@ class Bot {
   // there that nobody is signed in pauses and says so.
   void RefreshAccountPanel();
 
-  // The program's creation handler starts each program run with the daily
-  // sign-in task not yet applied for.
+  // Forgets the daily sign-in task's state in memory: the next cycle takes
+  // what is kept for its forum and day (another task named starts afresh).
   void ResetSignInTask();
 
   const BotState& state() const { return state_; }
@@ -191,7 +193,7 @@ class Bot {
   };
   // The cycle's steps, in order; each false (or nothing) when the cycle ends there, its rows written.
   bool ClaimCycle(Cycle& c);      // the cycle owns the bot, and nothing holds the reply back
-  void ApplyForSignIn(Cycle& c);  // the daily sign-in task, once a program run
+  void ApplyForSignIn(Cycle& c);  // the daily sign-in task, once a day and forum
   bool PickFor(Cycle& c);         // a thread, or the refill, the pause or the wait when there is none
   std::optional<forum::ReplyForm> ReadPage(Cycle& c);  // the thread's page, with a form or a notice
   // The forum's answer: to the reply sent with a text that fits, or the page's notice.
@@ -283,7 +285,7 @@ class Bot {
   std::atomic<bool> resting_{false};
   RandomPick random_{[this] { return cfg_.clockSeed(); }};
   TextChooser chooser_{random_};
-  SignInTask signInTask_{state_.signInState, state_.drawAttempts};
+  SignInTask signInTask_{state_.signInState, state_.drawAttempts, *cfg_.signInDays};
   ThreadPicker picker_{*cfg_.record, random_};
   Pacer pacer_{*cfg_.clock, [this] { return cfg_.wallSeconds(); }, random_};
   // The refill: a read of the boards is under way, and whether the list was

@@ -1,33 +1,34 @@
 #pragma once
 
 #include "bot/events.h"
+#include "bot/sign_in_days.h"
 #include "forum/operations.h"
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
 
 namespace vantrel::bot {
 
-// Where the daily sign-in task stands; once per program run.
-enum class SignInState {
-  kNotApplied,  // not applied for yet
-  kApplied,     // applied for (or being applied for): the reward is drawn after a reply
-  kDrawn,       // the reward is drawn
-  kNoSuchTask,  // the forum has no such task: nothing is drawn
-};
-
-// The daily sign-in task of a program run: applied for by the first cycle
-// that may, its reward drawn after a reply, at most kMostDraws times. It is
-// told the forum's answers and says which row each gives; it sends nothing
-// itself. Its state lives where the bot's readers find it. Any thread.
+// The daily sign-in task of a forum and a local day: applied for by the
+// first cycle that may, its reward drawn after a reply, at most kMostDraws
+// times. What it came to is kept in `days`, so another run of the same day
+// applies for nothing; a forum with no such task asks again only for
+// another task number. It is told the forum's answers and says which row
+// each gives; it sends nothing itself. Its state lives where the bot's
+// readers find it. Any thread.
 class SignInTask {
  public:
   static constexpr int kMostDraws = 5;
 
-  SignInTask(std::atomic<SignInState>& state, std::atomic<int>& draws) : state_(state), draws_(draws) {}
+  SignInTask(std::atomic<SignInState>& state, std::atomic<int>& draws, SignInDays& days)
+      : state_(state), draws_(draws), days_(days) {}
 
-  void Reset();          // a new program run, or another task named: not applied for yet
+  // The forum, local day ("2027-01-03") and task number the cycles work now;
+  // another than before takes what `days` keeps for it.
+  void Take(const std::string& forum, const std::string& day, int task);
+  void Reset();          // forgets the state in memory: the next Take reads what is kept
   bool Claim();          // true for the one cycle that applies now
   void Unclaim();        // the claiming cycle sent nothing: the next one applies
   bool DrawDue() const;  // applied for, and the draws not used up
@@ -41,8 +42,16 @@ class SignInTask {
   std::optional<Row> Drawn(const forum::Result<forum::TaskResult>& answer);
 
  private:
+  void Keep();  // the state as it now is, for the forum and day taken
+
   std::atomic<SignInState>& state_;
   std::atomic<int>& draws_;
+  SignInDays& days_;
+  std::mutex mu_;
+  bool taken_ = false;  // under mu_, as the three below
+  std::string forum_;
+  SignInDay day_;
+  bool toldUnkept_ = false;
 };
 
 }  // namespace vantrel::bot

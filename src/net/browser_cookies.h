@@ -11,10 +11,11 @@ namespace vantrel::net {
 // What the embedded browser kept on disk from an earlier run: its cookie
 // database in the profile folder holds the cookies that carry an expiry.
 // Read-only; cookies past their expiry, and any the browser stored
-// encrypted, are left out.
+// encrypted, are left out and counted.
 struct KeptCookies {
   std::vector<Cookie> cookies;
   int encrypted = 0;  // left out: their values cannot be read here
+  int expired = 0;    // left out: past their expiry, a sign-in that has lapsed
   std::string error;  // the database is there but could not be read
 };
 

@@ -42,6 +42,9 @@ Application::Application(Settings settings) {
     if (kept.encrypted > 0)
       platform::Diagnose(std::to_string(kept.encrypted) +
                          " kept cookies of the browser are encrypted and stay with it");
+    if (kept.expired > 0)
+      platform::Diagnose(std::to_string(kept.expired) +
+                         " kept cookies of the browser are past their expiry and left out");
   }
   window_ = std::make_unique<MainWindow>(settings);
   if (settings.withBrowser) {
@@ -54,6 +57,9 @@ Application::Application(Settings settings) {
     config.record = std::make_shared<bot::ReplyRecord>(Paths::Utf8(Paths::ReplyRecordFile()));
     const std::string failure = config.record->Load();
     if (!failure.empty()) platform::Diagnose("the reply record was not read whole (" + failure + ")");
+    config.signInDays = std::make_shared<bot::SignInDays>(Paths::Utf8(Paths::SignInTaskFile()));
+    const std::string unread = config.signInDays->Load();
+    if (!unread.empty()) platform::Diagnose("the daily sign-in task's state was not read (" + unread + ")");
   }
   bot_ = std::make_unique<bot::Bot>(window_->botView(), std::move(config));
   window_->SetReplyRecord(&bot_->record());
@@ -106,7 +112,6 @@ bool Application::Shutdown(std::chrono::milliseconds workersLimit) {
 
 void Application::Start() {
   window_->show();
-  bot_->ResetSignInTask();
   // The maker's site may be slow or silent: the window paints and answers while a worker asks it.
   const std::string makerSite = makerSite_;
   const std::chrono::milliseconds deadline(updateCheckMs_);

@@ -12,6 +12,7 @@ QString Paths::DataFolder() { return QStandardPaths::writableLocation(QStandardP
 QString Paths::LogFolder() { return DataFolder() + QStringLiteral("/logs"); }
 QString Paths::BrowserFolder() { return DataFolder() + QStringLiteral("/browser"); }
 QString Paths::ReplyRecordFile() { return DataFolder() + QStringLiteral("/reply-record.tsv"); }
+QString Paths::SignInTaskFile() { return DataFolder() + QStringLiteral("/sign-in-task.tsv"); }
 
 QString Paths::BrowserCookieFile() { return BrowserFolder() + QStringLiteral("/Cookies"); }
 QString Paths::CacheFolder() { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation); }

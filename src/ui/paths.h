@@ -13,6 +13,7 @@ struct Paths {
   static QString ConfigFolder();     // settings.ini
   static QString DataFolder();       // threads.txt, the reply record, and the two below
   static QString ReplyRecordFile();  // what the account replied to, and threads that take no reply
+  static QString SignInTaskFile();   // each forum's daily sign-in task of its last day
   static QString LogFolder();        // one log file a day
   static QString BrowserFolder();    // the browser's kept profile, its cookies among them
   static QString BrowserCookieFile();

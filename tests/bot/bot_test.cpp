@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -1354,6 +1355,8 @@ class KeptRecord : public BotTest {
   void Reopen() {
     config.record = std::make_shared<bot::ReplyRecord>(folder + "/reply-record.tsv");
     ASSERT_EQ(config.record->Load(), "");
+    config.signInDays = std::make_shared<bot::SignInDays>(folder + "/sign-in-task.tsv");
+    ASSERT_EQ(config.signInDays->Load(), "");
   }
   void Restart() {
     b.reset();
@@ -1371,6 +1374,79 @@ class KeptRecord : public BotTest {
 };
 
 }  // namespace
+
+// The daily sign-in task kept in its file: the calendar may jump days ahead of the virtual clock.
+class KeptSignIn : public KeptRecord {
+ protected:
+  void SetUp() override {
+    KeptRecord::SetUp();
+    config.wallSeconds = [this] { return wallStart + daysLater * 86400 + h.Now() / 1000; };
+    Change([](bot::Settings& s) { s.signIn = true; });
+    fallback = "回复发布成功";
+  }
+  void RunCycles(int n) {
+    for (int i = 0; i < n; ++i) h.Advance(20000);
+  }
+  void RestartAndRun(int cycles) {
+    Restart();
+    Start();
+    RunCycles(cycles);
+  }
+  int64_t daysLater = 0;
+};
+
+TEST_F(KeptSignIn, TheTaskIsAppliedForOnceADayHoweverOftenTheProgramStarts) {
+  Start();
+  RunCycles(3);
+  EXPECT_EQ(applies, 1);
+  EXPECT_EQ(draws, 3);
+  RestartAndRun(4);
+  EXPECT_EQ(applies, 1);
+  // The failed draws of the day are kept with it: five in all, whatever the runs.
+  EXPECT_EQ(draws, bot::SignInTask::kMostDraws);
+  EXPECT_EQ(State().signInState.load(), bot::SignInState::kApplied);
+  // Midnight passes within a run: the new day applies afresh, and draws afresh.
+  daysLater = 1;
+  RunCycles(1);
+  EXPECT_EQ(applies, 2);
+  EXPECT_EQ(draws, bot::SignInTask::kMostDraws + 1);
+  RestartAndRun(2);
+  EXPECT_EQ(applies, 2);
+}
+
+TEST_F(KeptSignIn, ATaskTheForumDoesNotHaveIsAskedForOnlyWhenAnotherIsNamed) {
+  taskAnswer = forum::TaskResult{forum::TaskResult::Outcome::kMissing, "抱歉，该任务不存在或已被删除"};
+  Start();
+  RunCycles(2);
+  EXPECT_EQ(applies, 1);
+  daysLater = 3;
+  RestartAndRun(2);
+  EXPECT_EQ(applies, 1);
+  EXPECT_EQ(State().signInState.load(), bot::SignInState::kNoSuchTask);
+  EXPECT_EQ(draws, 0);
+  Change([](bot::Settings& s) { s.signInTask = 9; });
+  RunCycles(2);
+  EXPECT_EQ(applies, 2);
+}
+
+TEST_F(KeptSignIn, EachForumKeepsItsOwnDayAndADamagedFileStartsAfresh) {
+  Start();
+  RunCycles(1);
+  ASSERT_EQ(applies, 1);
+  b->PauseBot();
+  b->SetForumBase("http://other.example:8080/bbs");
+  b->StartBot();
+  RunCycles(1);
+  EXPECT_EQ(applies, 2);
+  ASSERT_TRUE(config.signInDays->Of("other.example:8080/bbs"));
+  EXPECT_EQ(config.signInDays->Of("other.example:8080/bbs")->state, bot::SignInState::kApplied);
+  RestartAndRun(2);  // the first forum again, the same day
+  EXPECT_EQ(applies, 2);
+
+  std::ofstream(folder + "/sign-in-task.tsv", std::ios::trunc) << "forum.example\t2026-12-18\t5\tappl\x01ied\t0\n";
+  RestartAndRun(1);
+  EXPECT_EQ(applies, 3);
+}
 
 TEST_F(KeptRecord, NoRepeatKeepsItsRepliesAcrossARestartWhateverTheAddressLooksLike) {
   const std::string kThreadAElsewhere = "http://forum.example/forum.php?mod=viewthread&tid=2295529&extra=page%3D7";

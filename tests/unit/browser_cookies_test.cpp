@@ -62,10 +62,14 @@ TEST_F(BrowserCookies, KeptCookiesAreReadAsTheBrowserHoldsThem) {
                "INSERT INTO cookies VALUES (4, '127.0.0.1', 'sealed', '', '/', " +
                future +
                ", 0, 0, X'763130AB');"
-               "INSERT INTO cookies VALUES (5, '127.0.0.1', 'session', 'x', '/', 0, 0, 0, '');");
+               "INSERT INTO cookies VALUES (5, '127.0.0.1', 'session', 'x', '/', 0, 0, 0, '');"
+               "INSERT INTO cookies VALUES (6, '127.0.0.1', 'lapsed', 'y', '/', " +
+               std::to_string(BrowserTime(kNow)) + ", 0, 0, '');");
   const KeptCookies kept = ReadBrowserCookies(file, kNow);
   EXPECT_EQ(kept.error, "");
   EXPECT_EQ(kept.encrypted, 1);
+  // Those past their expiry, up to the very second, are counted; one without an expiry is no expired one.
+  EXPECT_EQ(kept.expired, 2);
   ASSERT_EQ(kept.cookies.size(), 2u);
   const auto& session = kept.cookies[0];
   EXPECT_EQ(session.domain, "127.0.0.1");
