@@ -398,16 +398,14 @@ forum::AccountPanel Bot::ReadAccount() {
 void Bot::ResetSignInTask() { signInTask_.Reset(); }
 
 void Bot::ApplySignInTask() {
-  const std::optional<SignInTask::Row> row =
-      signInTask_.Applied(cfg_.applySignInTask(ForumBase(), Latest()->signInTask));
+  const std::optional<SignInTask::Row> row = signInTask_.Applied(cfg_.applySignInTask(ForumBase(), signInTask_.Task()));
   if (!row) return;
   Step step(*this);
   AddRow(forum::SignInTaskAddress(ForumBase()), "", row->outcome, row->words);
 }
 
 void Bot::DrawSignInReward() {
-  const std::optional<SignInTask::Row> row =
-      signInTask_.Drawn(cfg_.drawSignInReward(ForumBase(), Latest()->signInTask));
+  const std::optional<SignInTask::Row> row = signInTask_.Drawn(cfg_.drawSignInReward(ForumBase(), signInTask_.Task()));
   if (!row) return;
   Step step(*this);
   AddRow(forum::SignInTaskAddress(ForumBase()), "", row->outcome, row->words);

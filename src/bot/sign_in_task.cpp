@@ -17,6 +17,11 @@ void SignInTask::Take(const std::string& forum, const std::string& day, int task
   draws_ = holds ? kept->draws : 0;
 }
 
+int SignInTask::Task() {
+  std::lock_guard lock(mu_);
+  return day_.task;
+}
+
 void SignInTask::Reset() {
   std::lock_guard lock(mu_);
   taken_ = false;

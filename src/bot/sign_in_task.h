@@ -32,6 +32,7 @@ class SignInTask {
   bool Claim();          // true for the one cycle that applies now
   void Unclaim();        // the claiming cycle sent nothing: the next one applies
   bool DrawDue() const;  // applied for, and the draws not used up
+  int Task();            // the task number taken: the one applied for and drawn, so its state is kept under it
 
   // The row of the forum's answer, in its words where it refused; none when no answer came (applied for later).
   struct Row {

@@ -1429,6 +1429,31 @@ TEST_F(KeptSignIn, ATaskTheForumDoesNotHaveIsAskedForOnlyWhenAnotherIsNamed) {
   EXPECT_EQ(applies, 2);
 }
 
+// Another task number named while a cycle posts: that cycle draws nothing for the old task, and the next
+// one applies for the new task rather than taking the old one's kept day.
+TEST_F(KeptSignIn, AnotherTaskNumberNamedMidCycleIsAppliedForAndDrawnNext) {
+  std::vector<int> applied, drawn;
+  config.applySignInTask = [&](std::string_view, int task) {
+    applied.push_back(task);
+    return taskAnswer;
+  };
+  config.drawSignInReward = [&](std::string_view, int task) {
+    drawn.push_back(task);
+    return forum::TaskResult{forum::TaskResult::Outcome::kRefused, ""};
+  };
+  duringPost = [&] {
+    duringPost = nullptr;
+    Change([](bot::Settings& s) { s.signInTask = 9; });
+  };
+  Start();
+  RunCycles(2);
+  EXPECT_EQ(applied, (std::vector<int>{5, 9}));
+  EXPECT_EQ(drawn, (std::vector<int>{9}));
+  ASSERT_TRUE(config.signInDays->Of("forum.example"));
+  EXPECT_EQ(config.signInDays->Of("forum.example")->task, 9);
+  EXPECT_EQ(config.signInDays->Of("forum.example")->state, bot::SignInState::kApplied);
+}
+
 TEST_F(KeptSignIn, EachForumKeepsItsOwnDayAndADamagedFileStartsAfresh) {
   Start();
   RunCycles(1);
