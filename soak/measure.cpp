@@ -43,13 +43,13 @@
 //                   [--idle-seconds 20] [--rest-seconds 30]
 //                   [--tls-cert PEM --tls-key PEM] [--log-rows N]
 #include "net/cookie_store.h"
+#include "soak/setting_box.h"
 #include "soak/soak_common.h"
 #include "ui/application.h"
 #include "ui/browser_pane.h"
 #include "ui/control_name.h"
 #include "ui/log_panel.h"
 #include "ui/rendering.h"
-#include "ui/setting_controls.h"
 #include "ui/settings_panel.h"
 
 #include <QLineEdit>
@@ -92,11 +92,6 @@
 #include <vector>
 
 namespace {
-
-// The window's box of a numeric setting, found as a user's tool finds it: by its control's name.
-QLineEdit* SettingBox(vantrel::ui::MainWindow& window, vantrel::bot::SettingId id) {
-  return window.findChild<QLineEdit*>(vantrel::ui::ControlName(vantrel::ui::ControlOf(id).name));
-}
 
 using Clock = std::chrono::steady_clock;
 using namespace vantrel::soak;
@@ -671,9 +666,10 @@ int main(int argc, char** argv) {
   const Snapshot idleEnd = meter.Take();
 
   // The settings a user would type, then 启动.
-  SettingBox(window, vantrel::bot::SettingId::kReplyInterval)->setText(QStringLiteral("1"));
-  SettingBox(window, vantrel::bot::SettingId::kRestAfter)->setText(QString::fromStdString(std::to_string(opt.cycles)));
-  SettingBox(window, vantrel::bot::SettingId::kRestLength)
+  vantrel::soak::SettingBox(window, vantrel::bot::SettingId::kReplyInterval)->setText(QStringLiteral("1"));
+  vantrel::soak::SettingBox(window, vantrel::bot::SettingId::kRestAfter)
+      ->setText(QString::fromStdString(std::to_string(opt.cycles)));
+  vantrel::soak::SettingBox(window, vantrel::bot::SettingId::kRestLength)
       ->setText(QString::fromStdString(std::to_string(opt.restSeconds)));
   if (!recommend->isChecked()) recommend->click();
   const ForumCounts countsBefore = forum.Counts();

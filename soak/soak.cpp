@@ -22,12 +22,12 @@
 // --no-browser leaves the browser box out, to tell the window's own costs
 // from the browser's.
 #include "net/cookie_store.h"
+#include "soak/setting_box.h"
 #include "soak/soak_common.h"
 #include "tests/gui/log_rows.h"
 #include "ui/application.h"
 #include "ui/control_name.h"
 #include "ui/rendering.h"
-#include "ui/setting_controls.h"
 #include "ui/settings_panel.h"
 
 #include <QLineEdit>
@@ -65,11 +65,6 @@
 extern char** environ;
 
 namespace {
-
-// The window's box of a numeric setting, found as a user's tool finds it: by its control's name.
-QLineEdit* SettingBox(vantrel::ui::MainWindow& window, vantrel::bot::SettingId id) {
-  return window.findChild<QLineEdit*>(vantrel::ui::ControlName(vantrel::ui::ControlOf(id).name));
-}
 
 using namespace vantrel::testing;
 using Clock = std::chrono::steady_clock;
@@ -392,8 +387,8 @@ int main(int argc, char** argv) {
               opt.browser ? "" : "; no browser box", softwareScene ? "in software" : "by OpenGL");
 
   // The settings a user would type, then the start button once the list is in.
-  SettingBox(window, vantrel::bot::SettingId::kReplyInterval)->setText(QStringLiteral("1"));
-  SettingBox(window, vantrel::bot::SettingId::kRestLength)->setText(QStringLiteral("5"));
+  vantrel::soak::SettingBox(window, vantrel::bot::SettingId::kReplyInterval)->setText(QStringLiteral("1"));
+  vantrel::soak::SettingBox(window, vantrel::bot::SettingId::kRestLength)->setText(QStringLiteral("5"));
   int pausesHandled = 0;
   bool started_bot = false;
   auto pressStart = [&] { QTest::mouseClick(startButton, Qt::LeftButton); };

@@ -64,7 +64,7 @@ void MainWindow::DressWindow() {
   alive_ = new QObject(this);
 }
 
-// The parts, in the order the keyboard's focus goes through them.
+// The window's pieces, in the order the keyboard's focus goes through them.
 void MainWindow::MakeParts() {
   tray_ = new Tray(this);
   messages_ = new MessageBoxes(this, seams_);
