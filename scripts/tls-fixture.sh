@@ -15,7 +15,10 @@ case "$what" in
   start)
     mkdir -p "$folder"
     cd "$folder"
-    key() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1" 2> /dev/null; }
+    # RSA, not ECDSA: an ECDSA signature whose r or s is short by a byte is
+    # refused by Wine's certificate chain engine ("signature not valid"), and
+    # one certificate in 80 or so drew such a signature.
+    key() { openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$1" 2> /dev/null; }
     key ca.key
     key other-ca.key
     key server.key
