@@ -6,7 +6,7 @@
 // the whole box and what it costs to set the whole list.
 #include "net/lines.h"
 #include "ui/control_name.h"
-#include "ui/files/thread_list.h"
+#include "files/thread_list.h"
 #include "ui/main_window.h"
 #include "ui/system_text_edit.h"
 #include "window_driver.h"
@@ -42,7 +42,7 @@ constexpr char kBase[] = "http://bbs.test.cn12";  // 20 characters
 constexpr std::string_view kThreadBox = kThreadListBox;
 
 const std::string& List() {
-  static const std::string list = vantrel::ui::BuiltinThreadList(kBase);
+  static const std::string list = vantrel::files::BuiltinThreadList(kBase);
   return list;
 }
 

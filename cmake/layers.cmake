@@ -1,4 +1,4 @@
-# Keeps includes running one way: net < forum < bot < ui < app.
+# Keeps includes running one way: net < forum < bot < files < ui < app, and files < cli.
 #
 #   vantrel_layer(<target> <layer> [USES <lower layer>...])
 #
@@ -8,7 +8,7 @@
 # same order, so a lower library cannot reach a higher one's code either.
 # This file also runs as a script (cmake -P) to do the reading itself.
 
-set(VANTREL_LAYERS net forum bot ui app)
+set(VANTREL_LAYERS net forum bot files ui app cli)
 
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_policy(VERSION 3.25)

@@ -7,8 +7,8 @@
 #include "fuzz_support.h"
 #include "net/file_text.h"
 #include "net/lines.h"
-#include "ui/files/list_file.h"
-#include "ui/files/thread_list.h"
+#include "files/list_file.h"
+#include "files/thread_list.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -44,22 +44,22 @@ std::vector<std::string> Entries() {
 
 void FileRoundTrip(const std::string& bytes) {
   const std::string path = fuzzing::TemporaryFolder() + "/threads.txt";
-  if (!ui::WriteListFile(path, bytes).empty()) Fail("a list file could not be written");
-  if (ui::ReadListFile(path) != bytes) Fail("a list file reads back otherwise than written");
+  if (!files::WriteListFile(path, bytes).empty()) Fail("a list file could not be written");
+  if (files::ReadListFile(path) != bytes) Fail("a list file reads back otherwise than written");
 
   // The same bytes again, a few at a time, as a slow disk takes them.
   const std::size_t step = bytes.empty() ? 1 : 1 + static_cast<unsigned char>(bytes[0]) % 7;
-  const ui::FileWriter trickle = [step](int fd, const char* data, std::size_t size) {
+  const files::FileWriter trickle = [step](int fd, const char* data, std::size_t size) {
     return static_cast<long>(::write(fd, data, size < step ? size : step));
   };
-  if (!ui::WriteListFile(path, bytes, trickle).empty()) Fail("a list file written in pieces could not be written");
-  if (ui::ReadListFile(path) != bytes) Fail("a list file written in pieces reads back otherwise");
+  if (!files::WriteListFile(path, bytes, trickle).empty()) Fail("a list file written in pieces could not be written");
+  if (files::ReadListFile(path) != bytes) Fail("a list file written in pieces reads back otherwise");
 
   // Another text that fails part way, as a full disk does: the old file stays, nothing is left beside it.
   if (!bytes.empty()) {
     const std::size_t failAt = static_cast<unsigned char>(bytes.back()) % (bytes.size() + 1);
     std::size_t written = 0;
-    const ui::FileWriter full = [&written, failAt](int fd, const char* data, std::size_t size) -> long {
+    const files::FileWriter full = [&written, failAt](int fd, const char* data, std::size_t size) -> long {
       if (written >= failAt) {
         errno = ENOSPC;
         return -1;
@@ -70,8 +70,8 @@ void FileRoundTrip(const std::string& bytes) {
       return done;
     };
     const std::string other = bytes + "http://x/1";
-    if (ui::WriteListFile(path, other, full).empty()) Fail("a write that failed is taken as done");
-    if (ui::ReadListFile(path) != bytes) Fail("a failed write changed the old file");
+    if (files::WriteListFile(path, other, full).empty()) Fail("a write that failed is taken as done");
+    if (files::ReadListFile(path) != bytes) Fail("a failed write changed the old file");
     const std::vector<std::string> entries = Entries();
     if (entries.size() != 1 || entries[0] != "threads.txt") Fail("a failed write left a file beside the list");
   }
@@ -116,7 +116,7 @@ void Texts(const std::string& bytes) {
 }
 
 void BuiltinList(std::string_view base) {
-  const std::string list = ui::BuiltinThreadList(base);
+  const std::string list = files::BuiltinThreadList(base);
   if (base.find("\r\n") != std::string_view::npos) return;
   static constexpr std::string_view kPath = "/forum.php?mod=viewthread&tid=";
   static constexpr std::string_view kPage = "&extra=page%3D";

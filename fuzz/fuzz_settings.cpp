@@ -11,7 +11,7 @@
 // bytes unchanged. So do reply texts of any bytes the user may put in the box.
 #include "fuzz_support.h"
 #include "net/file_text.h"
-#include "ui/files/settings_file.h"
+#include "files/settings_file.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -42,7 +42,7 @@ std::string RepliesOf(const QByteArray& bytes) {
 }
 
 // What a start takes from the file is usable as the window's values.
-void CheckUsable(const ui::KeptValues& read) {
+void CheckUsable(const files::KeptValues& read) {
   for (const auto& number : read.boxes) {
     if (!number) continue;
     if (number->isEmpty() || number->size() > 9) Fail("a number box's value of the wrong length");
@@ -66,7 +66,7 @@ void CheckUsable(const ui::KeptValues& read) {
 }
 
 // The window's values, every one set, as the program keeps them: the next start shows the same.
-void CheckKeptComesBack(ui::KeptValues held) {
+void CheckKeptComesBack(files::KeptValues held) {
   for (std::size_t i = 0; i < std::size(bot::kSettingTable); ++i) {
     const bot::SettingRow& s = bot::kSettingTable[i];
     if (s.kind == bot::SettingKind::kBox && !held.boxes[i]) held.boxes[i] = QString::number(s.first);
@@ -75,9 +75,9 @@ void CheckKeptComesBack(ui::KeptValues held) {
   if (!held.replyBytes) held.replyBytes = QByteArray();
   held.unusable.clear();
   const QString path = NextPath();
-  if (!ui::WriteKeptSettings(path, held)) Fail("the settings could not be written");
-  ui::KeptValues again;
-  const bool read = ui::ReadKeptSettings(path, &again);
+  if (!files::WriteKeptSettings(path, held)) Fail("the settings could not be written");
+  files::KeptValues again;
+  const bool read = files::ReadKeptSettings(path, &again);
   QFile::remove(path);
   if (!read) Fail("a file the program wrote reads as damaged");
   if (!again.unusable.isEmpty()) Fail("a value the program wrote reads back as unusable");
@@ -101,13 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size))
       Fail("cannot write the settings file");
   }
-  ui::KeptValues read;
-  const bool readable = ui::ReadKeptSettings(path, &read);
+  files::KeptValues read;
+  const bool readable = files::ReadKeptSettings(path, &read);
   QFile::remove(path);
   CheckUsable(read);
   if (!readable) return 0;  // damaged: the first-start values, and the file is set aside
   // What the window then holds: the usable values, with the texts as the box shows them.
-  ui::KeptValues held = read;
+  files::KeptValues held = read;
   if (held.replyBytes) {
     const std::string bytes = net::FileBytesOf(RepliesOf(*held.replyBytes));
     held.replyBytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));

@@ -1,7 +1,7 @@
 #include "soak/soak_common.h"
 
 #include "practice-forum/forum_server.h"
-#include "ui/files/thread_list.h"
+#include "files/thread_list.h"
 
 #include <dirent.h>
 #include <poll.h>
@@ -34,7 +34,7 @@ using vantrel::practice::ForumServer;
 
 std::set<std::string> AllBuiltinTids(const std::string& base) {
   std::set<std::string> tids;
-  const std::string list = vantrel::ui::BuiltinThreadList(base);
+  const std::string list = vantrel::files::BuiltinThreadList(base);
   std::size_t at = 0;
   while ((at = list.find("tid=", at)) != std::string::npos) {
     at += 4;

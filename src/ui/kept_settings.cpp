@@ -4,8 +4,8 @@
 
 #include "net/file_text.h"
 #include "platform/diagnostics.h"
-#include "ui/files/list_file.h"
-#include "ui/files/settings_file.h"
+#include "files/list_file.h"
+#include "files/settings_file.h"
 #include "ui/forum_place.h"
 #include "ui/settings_panel.h"
 #include "ui/system_text_edit.h"
@@ -83,8 +83,8 @@ void KeptSettings::Restore() {
     Say(QStringLiteral("cannot read the settings in %1: the first-start values are used").arg(path));
     return;
   }
-  KeptValues kept;
-  if (!ReadKeptSettings(path, &kept)) {
+  files::KeptValues kept;
+  if (!files::ReadKeptSettings(path, &kept)) {
     Say(QStringLiteral("the settings in %1 are damaged: the first-start values are used").arg(path));
     damaged_ = true;
     return;
@@ -100,7 +100,7 @@ void KeptSettings::Restore() {
   if (!kept.forumAddress.isEmpty()) {
     const QString base = NormalForumBase(kept.forumAddress);
     if (base.isEmpty()) {
-      unusable << ForumAddressKey();
+      unusable << files::ForumAddressKey();
     } else {
       forum_.RestoreKept(base);
     }
@@ -152,17 +152,17 @@ void KeptSettings::Save() {
       QFile::remove(aside);
       if (!QFile::rename(path, aside)) QFile::remove(path);
     }
-    KeptValues kept = settings_.Values();
+    files::KeptValues kept = settings_.Values();
     if (!forum_.KeptBase().isEmpty()) kept.forumAddress = forum_.KeptBase() + u'/';
     const std::string replies = net::FileBytesOf(replies_.SystemText());
     kept.replyBytes = QByteArray(replies.data(), static_cast<qsizetype>(replies.size()));
-    if (!WriteKeptSettings(path, kept)) Say(QStringLiteral("cannot write the settings to %1").arg(path));
+    if (!files::WriteKeptSettings(path, kept)) Say(QStringLiteral("cannot write the settings to %1").arg(path));
   }
   if (listDirty_) {
     listDirty_ = false;
     Paths::MakePrivateFolder(dataFolder_);
     const std::string failure =
-        WriteListFile(Paths::Utf8(ThreadListFile(dataFolder_)), net::FileBytesOf(threads_.SystemText()));
+        files::WriteListFile(Paths::Utf8(ThreadListFile(dataFolder_)), net::FileBytesOf(threads_.SystemText()));
     if (!failure.empty()) platform::Diagnose(failure);
   }
 }

@@ -5,7 +5,7 @@
 #include "ui/box_text.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
-#include "ui/files/activity_log.h"
+#include "files/activity_log.h"
 #include "ui/layout.h"
 #include "ui/log_model.h"
 #include "ui/log_view.h"
@@ -53,8 +53,8 @@ LogPanel::LogPanel(QWidget* window, const Seams& seams, QString logFolder)
 
   if (!folder_.isEmpty()) {
     const std::string folder = Paths::Utf8(folder_);
-    MendLastLogFile(folder);
-    lastId_ = LastLogId(folder, LocalNow());
+    files::MendLastLogFile(folder);
+    lastId_ = files::LastLogId(folder, LocalNow());
   }
 }
 
@@ -62,13 +62,13 @@ int LogPanel::AddRow(std::string_view address, std::string_view content, std::st
   const std::tm local = LocalNow();
   const int handle = ++lastRow_;
   // IDs count on through deletions, 清空 and restarts: the day's file never repeats one.
-  LogModel::Cells cells{QString::number(++lastId_), FromUtf8(LogTimeText(local)), FromUtf8(address), FromUtf8(content),
+  LogModel::Cells cells{QString::number(++lastId_), FromUtf8(files::LogTimeText(local)), FromUtf8(address), FromUtf8(content),
                         FromUtf8(status)};
   if (!folder_.isEmpty()) {
     UnfinishedRow& kept = unfinished_[handle];
     kept.time = local;
     kept.cells[0] = cells[0];
-    kept.cells[1] = QString::fromUtf8(LogFileTime(local));
+    kept.cells[1] = QString::fromUtf8(files::LogFileTime(local));
     for (int column = 2; column < LogModel::kColumns; ++column) kept.cells[column] = cells[column];
   }
   rows_->Append(handle, std::move(cells));
@@ -95,7 +95,7 @@ void LogPanel::KeepRow(int row) {
   if (!Paths::MakePrivateFolder(folder_)) {
     failure = "cannot make the log folder " + folder;
   } else {
-    failure = AppendLogLine(folder, done.time, LogCsvLine(fields));
+    failure = files::AppendLogLine(folder, done.time, files::LogCsvLine(fields));
   }
   // The row stays in the window either way; a disk that stays full is said once, not once a row.
   if (!failure.empty() && !failing_) platform::Diagnose(failure);

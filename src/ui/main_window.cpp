@@ -6,7 +6,7 @@
 #include "ui/browser_pane.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
-#include "ui/files/default_replies.h"
+#include "files/default_replies.h"
 #include "ui/forum_place.h"
 #include "ui/handover.h"
 #include "ui/kept_settings.h"
@@ -79,7 +79,7 @@ void MainWindow::MakeParts() {
   replies_ = new SystemTextEdit(replyGroup);
   replies_->setObjectName(ControlName(kReplyTextBox));
   replies_->setGeometry(layout::Rect(kReplyTextBox));
-  replies_->SetSystemText(DefaultReplyTexts());
+  replies_->SetSystemText(files::DefaultReplyTexts());
   browser_ = new BrowserPane(this, settings_.withBrowser, settings_.keepUserData);
   logPanel_ = new LogPanel(this, seams_, settings_.keepUserData ? Paths::LogFolder() : QString());
   trim_ = new MemoryTrim(this, settingsPanel_->CurrentSettings().trimMemory, seams_);

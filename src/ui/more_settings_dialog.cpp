@@ -33,7 +33,7 @@ QString Utf8Text(std::string_view text) { return QString::fromUtf8(text.data(), 
 
 }  // namespace
 
-MoreSettingsDialog::MoreSettingsDialog(ForumField forum, const KeptValues::PerSetting<int>& limits, RecordAccess record,
+MoreSettingsDialog::MoreSettingsDialog(ForumField forum, const files::KeptValues::PerSetting<int>& limits, RecordAccess record,
                                        Questions questions, TaskListReader readTasks, std::function<void()> readBoards,
                                        QWidget* parent)
     : QDialog(parent),
@@ -82,7 +82,7 @@ void MoreSettingsDialog::AddForumField(QGridLayout* grid) {
   grid->addWidget(addressNote_, 1, 0, 1, 2);
 }
 
-int MoreSettingsDialog::AddLimits(QGridLayout* grid, int row, const KeptValues::PerSetting<int>& limits) {
+int MoreSettingsDialog::AddLimits(QGridLayout* grid, int row, const files::KeptValues::PerSetting<int>& limits) {
   for (const bot::SettingRow& s : bot::kSettingTable) {
     if (s.kind != bot::SettingKind::kLimit) continue;
     const SettingControl& control = ControlOf(s.id);
@@ -188,8 +188,8 @@ void MoreSettingsDialog::accept() {
   QDialog::accept();
 }
 
-KeptValues::PerSetting<int> MoreSettingsDialog::Limits() const {
-  KeptValues::PerSetting<int> limits;
+files::KeptValues::PerSetting<int> MoreSettingsDialog::Limits() const {
+  files::KeptValues::PerSetting<int> limits;
   for (std::size_t i = 0; i < limitBoxes_.size(); ++i)
     if (limitBoxes_[i] != nullptr) limits[i] = limitBoxes_[i]->value();
   return limits;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "forum/operations.h"
-#include "ui/files/settings_file.h"
+#include "files/settings_file.h"
 
 #include <QDialog>
 #include <QString>
@@ -60,11 +60,11 @@ class MoreSettingsDialog : public QDialog {
   };
 
   // `limits`: the values of the kLimit rows of bot::kSettingTable the boxes show.
-  MoreSettingsDialog(ForumField forum, const KeptValues::PerSetting<int>& limits, RecordAccess record,
+  MoreSettingsDialog(ForumField forum, const files::KeptValues::PerSetting<int>& limits, RecordAccess record,
                      Questions questions, TaskListReader readTasks, std::function<void()> readBoards, QWidget* parent);
 
   // The limits as the boxes hold them, one for each kLimit row.
-  KeptValues::PerSetting<int> Limits() const;
+  files::KeptValues::PerSetting<int> Limits() const;
   // After OK: the address the user gave (normalised), or empty when it did not change.
   QString ForumBase() const { return forumBase_; }
   // A run began or ended while the dialog is open.
@@ -75,7 +75,7 @@ class MoreSettingsDialog : public QDialog {
 
  private:
   void AddForumField(QGridLayout* grid);
-  int AddLimits(QGridLayout* grid, int row, const KeptValues::PerSetting<int>& limits);
+  int AddLimits(QGridLayout* grid, int row, const files::KeptValues::PerSetting<int>& limits);
   void AddTaskPicker(QGridLayout* grid, int row);
   void AddRecord(QGridLayout* grid, int row);
   void AddReadBoards(QGridLayout* grid, int row, std::function<void()> readBoards);

@@ -219,8 +219,8 @@ void SettingsPanel::SetSettingsSink(std::function<void(bot::Settings)> sink) {
   Publish();
 }
 
-KeptValues SettingsPanel::Values() const {
-  KeptValues values;
+files::KeptValues SettingsPanel::Values() const {
+  files::KeptValues values;
   for (const SettingRow& s : bot::kSettingTable) {
     const std::size_t i = RowOf(s);
     if (boxes_[i] != nullptr) values.boxes[i] = boxes_[i]->text();
@@ -231,7 +231,7 @@ KeptValues SettingsPanel::Values() const {
   return values;
 }
 
-void SettingsPanel::Restore(const KeptValues& values) {
+void SettingsPanel::Restore(const files::KeptValues& values) {
   for (const SettingRow& s : bot::kSettingTable) {
     const std::size_t i = RowOf(s);
     if (boxes_[i] != nullptr && values.boxes[i]) boxes_[i]->setText(*values.boxes[i]);
@@ -241,7 +241,7 @@ void SettingsPanel::Restore(const KeptValues& values) {
   SetBoardSettings(values.boards);
 }
 
-void SettingsPanel::SetLimits(const KeptValues::PerSetting<int>& limits) {
+void SettingsPanel::SetLimits(const files::KeptValues::PerSetting<int>& limits) {
   bool changed = false;
   for (const SettingRow& s : bot::kSettingTable) {
     const std::size_t i = RowOf(s);

@@ -2,7 +2,7 @@
 
 #include "bot/settings.h"
 #include "ui/controls.h"
-#include "ui/files/settings_file.h"
+#include "files/settings_file.h"
 #include "ui/group_box.h"
 #include "ui/more_settings_dialog.h"
 
@@ -45,10 +45,10 @@ class SettingsPanel : public GroupBox {
 
   // What the user set, as settings.ini keeps it: the boxes' texts, the
   // checks, the limits and the boards' settings (the reply texts and the forum are kept elsewhere).
-  KeptValues Values() const;
+  files::KeptValues Values() const;
   // Puts kept values back: what a value does not hold stays as it is; limits
   // and the boards' pages beyond their ranges are brought into them.
-  void Restore(const KeptValues& values);
+  void Restore(const files::KeptValues& values);
 
   // While the bot runs 启动 is off and 暂停 on; without a forum 启动 is off too.
   void ShowRunning(bool running);
@@ -85,7 +85,7 @@ class SettingsPanel : public GroupBox {
   // An adjuster's arrow: the box's number one up or down within its range;
   // beyond it, the other end.
   void Adjust(const bot::SettingRow& setting, bool up);
-  void SetLimits(const KeptValues::PerSetting<int>& limits);
+  void SetLimits(const files::KeptValues::PerSetting<int>& limits);
   ForumField ForumFieldToShow(bool askForum) const;
   TaskListReader TaskReader();
   void Changed();
@@ -105,7 +105,7 @@ class SettingsPanel : public GroupBox {
   QMenu* menu_ = nullptr;
   std::function<void(bot::Settings)> sink_;
   bool publishDue_ = false;
-  KeptValues::PerSetting<int> limits_;  // kLimit rows
+  files::KeptValues::PerSetting<int> limits_;  // kLimit rows
   RecordAccess record_;
   QPointer<MoreSettingsDialog> moreDialog_;
 };

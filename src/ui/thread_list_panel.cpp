@@ -7,8 +7,8 @@
 #include "platform/workers.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
-#include "ui/files/list_file.h"
-#include "ui/files/thread_list.h"
+#include "files/list_file.h"
+#include "files/thread_list.h"
 #include "ui/forum_place.h"
 #include "ui/handover.h"
 #include "ui/kept_settings.h"
@@ -116,11 +116,11 @@ void ThreadListPanel::Load() {
     std::string text;
     std::string failure;
     if (!keptFile.isEmpty()) {
-      text = net::TextOfFile(ReadListFile(Paths::Utf8(keptFile)));
+      text = net::TextOfFile(files::ReadListFile(Paths::Utf8(keptFile)));
     } else if (!base.empty()) {
       QDir().mkpath(folder);
-      text = BuiltinThreadList(base);
-      failure = WriteListFile(Paths::Utf8(Paths::BuiltinListFile(folder)), net::FileBytesOf(text));
+      text = files::BuiltinThreadList(base);
+      failure = files::WriteListFile(Paths::Utf8(Paths::BuiltinListFile(folder)), net::FileBytesOf(text));
     }
     toWindow([this, text = std::move(text), fromKeptFile = !keptFile.isEmpty(), failure] {
       Loaded(text, fromKeptFile, failure);
@@ -155,7 +155,7 @@ void ThreadListPanel::Import() {
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) path = dialog.selectedFiles().first();
   });
   if (path.isEmpty()) return;
-  std::string text = net::TextOfFile(ReadListFile(Paths::Utf8(path)));
+  std::string text = net::TextOfFile(files::ReadListFile(Paths::Utf8(path)));
   std::string forum;
   RunOnThreadOf(this, [&] { forum = place_.forum->Base().toStdString(); });
   const std::size_t setAside = forum.empty() ? 0 : SetAsideOtherForums(text, forum);

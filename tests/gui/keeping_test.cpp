@@ -7,10 +7,10 @@
 #include "net/code_pages.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
-#include "ui/files/activity_log.h"
-#include "ui/files/default_replies.h"
-#include "ui/files/settings_file.h"
-#include "ui/files/thread_list.h"
+#include "files/activity_log.h"
+#include "files/default_replies.h"
+#include "files/settings_file.h"
+#include "files/thread_list.h"
 #include "ui/forum_place.h"
 #include "ui/kept_settings.h"
 #include "ui/main_window.h"
@@ -164,7 +164,7 @@ class KeepingTest : public QObject {
     for (const TextDefault& d : kNumberDefaults)
       QCOMPARE(find<QLineEdit>(d.box)->text(), QString::fromUtf8(d.text.data(), qsizetype(d.text.size())));
     for (const CheckDefault& d : kCheckDefaults) QCOMPARE(find<QCheckBox>(d.box)->isChecked(), d.checked);
-    QCOMPARE(Drive(w).ReadText(kReplyTextBox), vantrel::ui::DefaultReplyTexts());
+    QCOMPARE(Drive(w).ReadText(kReplyTextBox), vantrel::files::DefaultReplyTexts());
     QCOMPARE(w->settingsPanel().CurrentSettings().spreadPercent, 0);
     QCOMPARE(w->settingsPanel().CurrentSettings().dailyCap, 0);
   }
@@ -285,7 +285,7 @@ class KeepingTest : public QObject {
   // a change made just before is on disk by then.
   void theSessionsEndKeepsTheLastChangeAtOnce() {
     open();
-    const QString key = vantrel::ui::KeptKey(vantrel::bot::SettingId::kRestLength);
+    const QString key = vantrel::files::KeptKey(vantrel::bot::SettingId::kRestLength);
     auto kept = [&] { return QSettings(settingsFile(), QSettings::IniFormat).value(key).toString(); };
     find<QLineEdit>(kRestLengthBox)->setText(QStringLiteral("8"));
     QTRY_COMPARE_WITH_TIMEOUT(kept(), QStringLiteral("8"), 3000);
@@ -439,7 +439,7 @@ class KeepingTest : public QObject {
   void memoryTrimKeptOffIsOffFromTheStart() {
     QVERIFY(vantrel::ui::Paths::MakePrivateFolder(configFolder()));
     QSettings(settingsFile(), QSettings::IniFormat)
-        .setValue(vantrel::ui::KeptKey(vantrel::bot::SettingId::kTrimMemory), false);
+        .setValue(vantrel::files::KeptKey(vantrel::bot::SettingId::kTrimMemory), false);
     open();
     QVERIFY(!find<QCheckBox>(kTrimMemoryCheck)->isChecked());
     int trims = 0;
@@ -705,7 +705,7 @@ class KeepingTest : public QObject {
       t.tm_hour = at.time().hour();
       t.tm_min = at.time().minute();
       t.tm_sec = at.time().second();
-      QCOMPARE(LogCell(log(), i, 1), QString::fromStdString(vantrel::ui::LogTimeText(t)));
+      QCOMPARE(LogCell(log(), i, 1), QString::fromStdString(vantrel::files::LogTimeText(t)));
       QCOMPARE(line, expected[i].arg(time));
       QCOMPARE(LogCell(log(), i, 0), QString::number(i + 1));
       QCOMPARE(LogCell(log(), i, 3), QString::fromStdString(rows[i].content));

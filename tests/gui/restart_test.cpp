@@ -7,7 +7,7 @@
 #include "net/cookie_store.h"
 #include "ui/application.h"
 #include "ui/control_name.h"
-#include "ui/files/thread_list.h"
+#include "files/thread_list.h"
 #include "window_driver.h"
 #include "x_display.h"
 
@@ -440,7 +440,7 @@ class RestartTest : public QObject {
     QFile list(folders.filePath(QStringLiteral("XDG_DATA_HOME/vantrel/vantrel/threads.txt")));
     if (list.exists()) {
       QVERIFY(list.open(QIODevice::ReadOnly));
-      const std::string builtin = vantrel::ui::BuiltinThreadList(forum.BaseUrl());
+      const std::string builtin = vantrel::files::BuiltinThreadList(forum.BaseUrl());
       QVERIFY2(list.readAll().toStdString() == builtin + "9999999", "the kept list is torn");
       list.close();
     }

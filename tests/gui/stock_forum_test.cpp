@@ -7,7 +7,7 @@
 #include "log_rows.h"
 #include "run_record.h"
 #include "ui/control_name.h"
-#include "ui/files/default_replies.h"
+#include "files/default_replies.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -158,7 +158,7 @@ class StockForumTest : public QObject, ForumWindow {
     const int userRun = qEnvironmentVariableIntValue("VANTREL_LIMITS_SECONDS");
     Drive(w()).SetText(kThreadListBox,
                        (thread("7101") + "\r\n" + thread("7103") + "\r\n" + thread("7105")).toStdString());
-    Drive(w()).SetText(kReplyTextBox, userRun > 0 ? vantrel::ui::DefaultReplyTexts()
+    Drive(w()).SetText(kReplyTextBox, userRun > 0 ? vantrel::files::DefaultReplyTexts()
                                                   : "淡定淡定\r\n不明觉厉\r\n这是一条足够长的回复内容");
     Drive(w()).SetText(kReplyIntervalBox, userRun > 0 ? "3" : "1");
     auto shortOnes = [this](std::size_t from) {

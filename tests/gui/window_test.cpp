@@ -12,8 +12,8 @@
 #include "ui/application.h"
 #include "ui/box_text.h"
 #include "ui/control_name.h"
-#include "ui/files/default_replies.h"
-#include "ui/files/thread_list.h"
+#include "files/default_replies.h"
+#include "files/thread_list.h"
 #include "ui/forum_place.h"
 #include "ui/log_model.h"
 #include "ui/log_view.h"
@@ -268,7 +268,7 @@ class WindowTest : public QObject {
     QCOMPARE(find<QPushButton>(kPauseButton)->geometry(), QRect(128, 184, 80, 32));
 
     QCOMPARE(Drive(w).ReadText(kThreadListBox), std::string());
-    QCOMPARE(Drive(w).ReadText(kReplyTextBox), vantrel::ui::DefaultReplyTexts());
+    QCOMPARE(Drive(w).ReadText(kReplyTextBox), vantrel::files::DefaultReplyTexts());
 
     auto* log = find<QAbstractItemView>(kLog);
     QCOMPARE(log->geometry(), QRect(8, 464, 968, 152));
@@ -420,7 +420,7 @@ class WindowTest : public QObject {
     QCOMPARE(groupTitle(), QStringLiteral("帖子号[1 个]"));
     QTRY_COMPARE_WITH_TIMEOUT(groupTitle(), QStringLiteral("帖子号[10234 个]"), 5000);
     QCOMPARE(Drive(w).TimerPeriod(kStartupTimer), 0);
-    const std::string list = vantrel::ui::BuiltinThreadList(kBase.toStdString());
+    const std::string list = vantrel::files::BuiltinThreadList(kBase.toStdString());
     QCOMPARE(Drive(w).ReadText(kThreadListBox), "typed" + list);  // joined to the typed line
     const QString scratch = vantrel::ui::Paths::BuiltinListFile(vantrel::ui::Paths::CacheFolder());
     QFile file(scratch);
@@ -760,7 +760,7 @@ class WindowTest : public QObject {
     QCOMPARE(published.back().restSeconds, 120);
     QVERIFY(!published.back().noRepeat && published.back().randomText && published.back().recommend &&
             published.back().signIn && published.back().trimMemory);
-    QCOMPARE(*published.back().replyTexts, vantrel::ui::DefaultReplyTexts());
+    QCOMPARE(*published.back().replyTexts, vantrel::files::DefaultReplyTexts());
     auto latest = [&] {
       QCoreApplication::processEvents();
       return published.back();
@@ -1448,7 +1448,7 @@ class WindowTest : public QObject {
     QStringList messages;
     w->seams().showMessage = [&](const QString& title, const QString& m) { messages << title + u'|' + m; };
     QTRY_COMPARE_WITH_TIMEOUT(groupTitle(), QStringLiteral("帖子号[10234 个]"), 5000);
-    QCOMPARE(Drive(w).ReadText(kThreadListBox), vantrel::ui::BuiltinThreadList(kBase.toStdString()));
+    QCOMPARE(Drive(w).ReadText(kThreadListBox), vantrel::files::BuiltinThreadList(kBase.toStdString()));
     QTRY_COMPARE(messages.size(), 1);
     QVERIFY(messages[0].startsWith(QStringLiteral("信息：|帖子号列表的临时文件无法写入：\r\n")));
     QVERIFY(messages[0].contains(QStringLiteral("plain/cache/builtin-thread-list.txt")));

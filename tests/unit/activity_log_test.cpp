@@ -1,4 +1,4 @@
-#include "ui/files/activity_log.h"
+#include "files/activity_log.h"
 
 #include "temp_folder.h"
 
@@ -24,7 +24,7 @@ TEST(LogTimeText, DropsTrailingZeroParts) {
     t.tm_hour = c.h;
     t.tm_min = c.m;
     t.tm_sec = c.s;
-    EXPECT_EQ(vantrel::ui::LogTimeText(t), c.expected) << c.expected;
+    EXPECT_EQ(vantrel::files::LogTimeText(t), c.expected) << c.expected;
   }
 }
 
@@ -41,7 +41,7 @@ TEST(LogCsvLine, QuotesEveryFieldAndKeepsFormulasAsText) {
       {{"+1", "-2", "@SUM(A1)", "\tx", "\rx"}, "\"'+1\",\"'-2\",\"'@SUM(A1)\",\"'\tx\",\"'\rx\"\r\n"},
       {{"a=b", "1-2"}, "\"a=b\",\"1-2\"\r\n"},  // only a leading sign is a formula
   };
-  for (const auto& c : cases) EXPECT_EQ(vantrel::ui::LogCsvLine(c.fields), c.expected) << c.expected;
+  for (const auto& c : cases) EXPECT_EQ(vantrel::files::LogCsvLine(c.fields), c.expected) << c.expected;
 }
 
 using LogFile = TempFolder;
@@ -55,13 +55,13 @@ TEST_F(LogFile, OneFileADayBeginsWithTheMarkAndTheHeader) {
   day.tm_hour = 9;
   day.tm_min = 5;
   day.tm_sec = 7;
-  EXPECT_EQ(vantrel::ui::LogFileName(day), "2024-05-01.csv");
-  EXPECT_EQ(vantrel::ui::LogFileTime(day), "2024-05-01 09:05:07");
-  ASSERT_EQ(vantrel::ui::AppendLogLine(dir, day, "\"1\"\r\n"), "");
-  ASSERT_EQ(vantrel::ui::AppendLogLine(dir, day, "\"2\"\r\n"), "");
+  EXPECT_EQ(vantrel::files::LogFileName(day), "2024-05-01.csv");
+  EXPECT_EQ(vantrel::files::LogFileTime(day), "2024-05-01 09:05:07");
+  ASSERT_EQ(vantrel::files::AppendLogLine(dir, day, "\"1\"\r\n"), "");
+  ASSERT_EQ(vantrel::files::AppendLogLine(dir, day, "\"2\"\r\n"), "");
   std::tm next = day;
   next.tm_mday = 2;
-  ASSERT_EQ(vantrel::ui::AppendLogLine(dir, next, "\"3\"\r\n"), "");
+  ASSERT_EQ(vantrel::files::AppendLogLine(dir, next, "\"3\"\r\n"), "");
   auto read = [&dir](const char* name) {
     std::ifstream in(dir + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -76,13 +76,13 @@ TEST_F(LogFile, OneFileADayBeginsWithTheMarkAndTheHeader) {
     std::ofstream torn(dir + "/2024-05-01.csv", std::ios::binary | std::ios::app);
     torn << "\"5\",\"9时5";
   }
-  ASSERT_EQ(vantrel::ui::AppendLogLine(dir, day, "\"6\"\r\n"), "");
+  ASSERT_EQ(vantrel::files::AppendLogLine(dir, day, "\"6\"\r\n"), "");
   EXPECT_EQ(read("2024-05-01.csv"), header + "\"1\"\r\n\"2\"\r\n\"6\"\r\n");
   {
     std::ofstream torn(dir + "/2024-05-02.csv", std::ios::binary | std::ios::trunc);
     torn << "\xEF\xBB\xBF\"ID\",\"时";
   }
-  ASSERT_EQ(vantrel::ui::AppendLogLine(dir, next, "\"7\"\r\n"), "");
+  ASSERT_EQ(vantrel::files::AppendLogLine(dir, next, "\"7\"\r\n"), "");
   EXPECT_EQ(read("2024-05-02.csv"), header + "\"7\"\r\n");
 
   // At start the newest day's file loses its torn line, before any row is
@@ -93,15 +93,15 @@ TEST_F(LogFile, OneFileADayBeginsWithTheMarkAndTheHeader) {
     std::ofstream(dir + "/2024-05-02.csv", std::ios::binary | std::ios::app) << "\"8\",\"9时";
     std::ofstream(dir + "/notes.csv", std::ios::binary) << "kept\r\nas is";
   }
-  vantrel::ui::MendLastLogFile(dir);
+  vantrel::files::MendLastLogFile(dir);
   EXPECT_EQ(read("2024-05-02.csv"), header + "\"7\"\r\n");
   EXPECT_EQ(read("2024-04-30.csv"), older);
   EXPECT_EQ(read("notes.csv"), "kept\r\nas is");
-  vantrel::ui::MendLastLogFile(dir);  // a whole file stays whole
+  vantrel::files::MendLastLogFile(dir);  // a whole file stays whole
   EXPECT_EQ(read("2024-05-02.csv"), header + "\"7\"\r\n");
-  vantrel::ui::MendLastLogFile(dir + "/gone");
+  vantrel::files::MendLastLogFile(dir + "/gone");
 
   // A folder that is not there: the answer says why, nothing is made.
-  const std::string failure = vantrel::ui::AppendLogLine(dir + "/gone", day, "\"4\"\r\n");
+  const std::string failure = vantrel::files::AppendLogLine(dir + "/gone", day, "\"4\"\r\n");
   EXPECT_NE(failure.find(dir + "/gone/2024-05-01.csv"), std::string::npos) << failure;
 }

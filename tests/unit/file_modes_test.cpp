@@ -2,8 +2,8 @@
 // log file and the list files as they are first made and as they are replaced.
 // On Windows they are kept in the user's own profile folders instead.
 #include "temp_folder.h"
-#include "ui/files/activity_log.h"
-#include "ui/files/list_file.h"
+#include "files/activity_log.h"
+#include "files/list_file.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +26,12 @@ TEST_F(FileModes, TheLogAndListFilesAreTheOwnersAlone) {
   day.tm_year = 124;
   day.tm_mon = 4;
   day.tm_mday = 1;
-  ASSERT_EQ(vantrel::ui::AppendLogLine(folder, day, "\"1\"\r\n"), "");
+  ASSERT_EQ(vantrel::files::AppendLogLine(folder, day, "\"1\"\r\n"), "");
   EXPECT_EQ(ModeOf(folder + "/2024-05-01.csv"), 0600u);
   const std::string list = folder + "/tz.txt";
-  ASSERT_EQ(vantrel::ui::WriteListFile(list, "http://a/1\r\n"), "");
+  ASSERT_EQ(vantrel::files::WriteListFile(list, "http://a/1\r\n"), "");
   EXPECT_EQ(ModeOf(list), 0600u);
-  ASSERT_EQ(vantrel::ui::WriteListFile(list, "http://b/2\r\n"), "");  // its replacement too
+  ASSERT_EQ(vantrel::files::WriteListFile(list, "http://b/2\r\n"), "");  // its replacement too
   EXPECT_EQ(ModeOf(list), 0600u);
 }
 

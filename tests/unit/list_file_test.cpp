@@ -1,5 +1,5 @@
 // Files of the thread-address list, without a window.
-#include "ui/files/list_file.h"
+#include "files/list_file.h"
 
 #include "temp_folder.h"
 
@@ -38,11 +38,11 @@ class ListFile : public TempFolder {
 TEST_F(ListFile, WritesWholeAndReadsBackTheSameBytes) {
   const std::string path = dir + "/tz.txt";
   const std::string bytes = "http://a/1\r\nhttp://b/2\0tail\r\n"s;
-  ASSERT_EQ(vantrel::ui::WriteListFile(path, "a much longer text that the next write must cut away"), "");
-  ASSERT_EQ(vantrel::ui::WriteListFile(path, bytes), "");
-  EXPECT_EQ(vantrel::ui::ReadListFile(path), bytes);
-  ASSERT_EQ(vantrel::ui::WriteListFile(path, ""), "");
-  EXPECT_EQ(vantrel::ui::ReadListFile(path), "");
+  ASSERT_EQ(vantrel::files::WriteListFile(path, "a much longer text that the next write must cut away"), "");
+  ASSERT_EQ(vantrel::files::WriteListFile(path, bytes), "");
+  EXPECT_EQ(vantrel::files::ReadListFile(path), bytes);
+  ASSERT_EQ(vantrel::files::WriteListFile(path, ""), "");
+  EXPECT_EQ(vantrel::files::ReadListFile(path), "");
   EXPECT_EQ(Entries(), std::vector<std::string>{"tz.txt"});  // nothing left beside it
 }
 
@@ -53,34 +53,34 @@ TEST_F(ListFile, NeverWritesThroughASymbolicLink) {
   std::error_code error;
   std::filesystem::create_symlink(target, link, error);
   if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
-  EXPECT_EQ(vantrel::ui::WriteListFile(link, "replaced"), "");
-  EXPECT_EQ(vantrel::ui::ReadListFile(target), "keep me");
-  EXPECT_EQ(vantrel::ui::ReadListFile(link), "replaced");
+  EXPECT_EQ(vantrel::files::WriteListFile(link, "replaced"), "");
+  EXPECT_EQ(vantrel::files::ReadListFile(target), "keep me");
+  EXPECT_EQ(vantrel::files::ReadListFile(link), "replaced");
   EXPECT_EQ(std::filesystem::symlink_status(link).type(), std::filesystem::file_type::regular);
 }
 
 TEST_F(ListFile, AFailedWriteLeavesTheOldFileAndSaysWhy) {
   const std::string path = dir + "/tz.txt";
-  ASSERT_EQ(vantrel::ui::WriteListFile(path, "the old list"), "");
+  ASSERT_EQ(vantrel::files::WriteListFile(path, "the old list"), "");
   // A disk that fills up half-way, and one that takes nothing at all.
   int calls = 0;
-  const vantrel::ui::FileWriter halfThenFull = [&calls](int fd, const char* data, std::size_t size) -> long {
+  const vantrel::files::FileWriter halfThenFull = [&calls](int fd, const char* data, std::size_t size) -> long {
     if (++calls == 1) return vantrel::platform::WriteAll(fd, {data, size / 2}) == 0 ? static_cast<long>(size / 2) : -1;
     errno = ENOSPC;
     return -1;
   };
-  const std::string said = vantrel::ui::WriteListFile(path, "a new list that does not fit", halfThenFull);
+  const std::string said = vantrel::files::WriteListFile(path, "a new list that does not fit", halfThenFull);
   EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
-  const vantrel::ui::FileWriter nothing = [](int, const char*, std::size_t) -> long { return 0; };
-  EXPECT_NE(vantrel::ui::WriteListFile(path, "another", nothing), "");
-  EXPECT_EQ(vantrel::ui::ReadListFile(path), "the old list");
+  const vantrel::files::FileWriter nothing = [](int, const char*, std::size_t) -> long { return 0; };
+  EXPECT_NE(vantrel::files::WriteListFile(path, "another", nothing), "");
+  EXPECT_EQ(vantrel::files::ReadListFile(path), "the old list");
   EXPECT_EQ(Entries(), std::vector<std::string>{"tz.txt"});
 }
 
 TEST_F(ListFile, MissingOrUnusableFolderOrFileGivesAReasonAndEmpty) {
-  EXPECT_NE(vantrel::ui::WriteListFile(dir + "/no/such/folder/tz.txt", "x"), "");
+  EXPECT_NE(vantrel::files::WriteListFile(dir + "/no/such/folder/tz.txt", "x"), "");
   std::ofstream(dir + "/plain") << "a file where a folder should be";
-  EXPECT_NE(vantrel::ui::WriteListFile(dir + "/plain/tz.txt", "x"), "");
-  EXPECT_EQ(vantrel::ui::ReadListFile(dir + "/missing.txt"), "");
-  EXPECT_EQ(vantrel::ui::ReadListFile(dir), "");  // a folder is no list
+  EXPECT_NE(vantrel::files::WriteListFile(dir + "/plain/tz.txt", "x"), "");
+  EXPECT_EQ(vantrel::files::ReadListFile(dir + "/missing.txt"), "");
+  EXPECT_EQ(vantrel::files::ReadListFile(dir), "");  // a folder is no list
 }

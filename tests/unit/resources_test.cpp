@@ -1,6 +1,6 @@
 #include "net/code_pages.h"
-#include "ui/files/default_replies.h"
-#include "ui/files/thread_list.h"
+#include "files/default_replies.h"
+#include "files/thread_list.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 
 using vantrel::net::Cp936ToUtf8;
 using vantrel::net::Utf8ToCp936;
-using vantrel::ui::BuiltinThreadList;
-using vantrel::ui::DefaultReplyTexts;
+using vantrel::files::BuiltinThreadList;
+using vantrel::files::DefaultReplyTexts;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // settings.ini as the window (and later the console program) reads and
 // writes it: the keys and value forms older versions wrote stay, whichever
 // table declares them.
-#include "ui/files/settings_file.h"
+#include "files/settings_file.h"
 #include "temp_folder.h"
 
 #include <QFile>
@@ -13,7 +13,7 @@
 namespace {
 
 using vantrel::bot::SettingId;
-using vantrel::ui::KeptValues;
+using vantrel::files::KeptValues;
 
 class SettingsFileTest : public TempFolder {
  protected:
@@ -69,7 +69,7 @@ const QByteArray kEarlierFile =
 TEST_F(SettingsFileTest, AFileOfTheEarlierVersionReadsTheSameAndIsWrittenByteForByte) {
   Put(kEarlierFile);
   KeptValues read;
-  ASSERT_TRUE(vantrel::ui::ReadKeptSettings(Path(), &read));
+  ASSERT_TRUE(vantrel::files::ReadKeptSettings(Path(), &read));
   EXPECT_TRUE(read.unusable.isEmpty()) << read.unusable.join(u',').toStdString();
   const struct {
     SettingId id;
@@ -85,7 +85,7 @@ TEST_F(SettingsFileTest, AFileOfTheEarlierVersionReadsTheSameAndIsWrittenByteFor
   };
   for (const auto& e : expected) {
     const std::size_t i = Row(e.id);
-    SCOPED_TRACE(vantrel::ui::KeptKey(e.id).toStdString());
+    SCOPED_TRACE(vantrel::files::KeptKey(e.id).toStdString());
     switch (vantrel::bot::kSettingTable[i].kind) {
       case vantrel::bot::SettingKind::kBox:
         ASSERT_TRUE(read.boxes[i]);
@@ -110,7 +110,7 @@ TEST_F(SettingsFileTest, AFileOfTheEarlierVersionReadsTheSameAndIsWrittenByteFor
   EXPECT_TRUE(read.boards.pinned);
   EXPECT_FALSE(read.boards.refill);
 
-  ASSERT_TRUE(vantrel::ui::WriteKeptSettings(Path(), read));
+  ASSERT_TRUE(vantrel::files::WriteKeptSettings(Path(), read));
   EXPECT_EQ(Bytes().toStdString(), kEarlierFile.toStdString());
 }
 
@@ -146,7 +146,7 @@ TEST_F(SettingsFileTest, HandWrittenForumValuesAreTakenOrNamed) {
     ++file;
     Put(QByteArray("[forum]\n") + c.line + "\n");
     KeptValues read;
-    ASSERT_TRUE(vantrel::ui::ReadKeptSettings(Path(), &read));
+    ASSERT_TRUE(vantrel::files::ReadKeptSettings(Path(), &read));
     QStringList named;  // the forum's and the limits' keys; the window's own are all missing here
     for (const QString& key : read.unusable)
       if (key.contains(u'/')) named << key;

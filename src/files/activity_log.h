@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace vantrel::ui {
+namespace vantrel::files {
 
 // Time of day for the log's time column: "9时5分7秒", "14时30分", "14时",
 // or empty at midnight.
@@ -30,4 +30,4 @@ void MendLastLogFile(const std::string& folder);
 // start numbers on from it, so that one day's file never repeats an ID.
 long long LastLogId(const std::string& folder, const std::tm& localTime);
 
-}  // namespace vantrel::ui
+}  // namespace vantrel::files

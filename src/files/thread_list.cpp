@@ -1,4 +1,4 @@
-#include "ui/files/thread_list.h"
+#include "files/thread_list.h"
 
 #include <array>
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace vantrel::ui {
+namespace vantrel::files {
 namespace {
 
 // Thread numbers lie in [kFirstTid, kLastTid]; both ends are always listed.
@@ -110,4 +110,4 @@ std::string BuiltinThreadList(std::string_view forumBase) {
   return list;
 }
 
-}  // namespace vantrel::ui
+}  // namespace vantrel::files

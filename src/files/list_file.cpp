@@ -1,10 +1,10 @@
-#include "ui/files/list_file.h"
+#include "files/list_file.h"
 
 #include "platform/files.h"
 
 #include <cstring>
 
-namespace vantrel::ui {
+namespace vantrel::files {
 
 std::string WriteListFile(const std::string& path, std::string_view bytes, const FileWriter& writer) {
   std::string temporary;
@@ -30,4 +30,4 @@ std::string ReadListFile(const std::string& path) {
   return out;
 }
 
-}  // namespace vantrel::ui
+}  // namespace vantrel::files

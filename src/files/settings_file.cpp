@@ -1,6 +1,4 @@
-#include "ui/files/settings_file.h"
-
-#include "ui/controls.h"
+#include "files/settings_file.h"
 
 #include <QSettings>
 #include <QVariant>
@@ -8,7 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace vantrel::ui {
+namespace vantrel::files {
 
 using bot::kSettingTable;
 using bot::SettingId;
@@ -20,21 +18,22 @@ namespace {
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Older versions keyed the window's own settings by the layout name of the
-// control that edits them, in one group for each kind; those keys stay.
+// control that edits them, in one group for each kind; those keys stay, and
+// stay as they are when a control is renamed.
 struct SettingKey {
   SettingId id;
   std::string_view name;
 };
 constexpr SettingKey kSettingKeys[] = {
-    {SettingId::kReplyInterval, controls::kReplyIntervalBox},
-    {SettingId::kAccountInterval, controls::kAccountIntervalBox},
-    {SettingId::kRestAfter, controls::kRestAfterBox},
-    {SettingId::kRestLength, controls::kRestLengthBox},
-    {SettingId::kNoRepeat, controls::kNoRepeatCheck},
-    {SettingId::kRandomText, controls::kRandomTextCheck},
-    {SettingId::kRecommend, controls::kRecommendCheck},
-    {SettingId::kSignIn, controls::kSignInCheck},
-    {SettingId::kTrimMemory, controls::kTrimMemoryCheck},
+    {SettingId::kReplyInterval, "编辑框1"},
+    {SettingId::kAccountInterval, "编辑框6"},
+    {SettingId::kRestAfter, "编辑框3"},
+    {SettingId::kRestLength, "编辑框4"},
+    {SettingId::kNoRepeat, "选择框1"},
+    {SettingId::kRandomText, "选择框2"},
+    {SettingId::kRecommend, "选择框3"},
+    {SettingId::kSignIn, "选择框4"},
+    {SettingId::kTrimMemory, "选择框5"},
     {SettingId::kSpread, "spread_percent"},
     {SettingId::kDailyCap, "daily_cap"},
     {SettingId::kSignInTask, "sign_in_task"},
@@ -84,7 +83,7 @@ struct OtherKey {
 };
 using Boards = bot::BoardSettings;
 const OtherKey kOtherKeys[] = {
-    {.group = "texts", .name = controls::kReplyTextBox, .form = Form::kBytes, .bytes = &KeptValues::replyBytes},
+    {.group = "texts", .name = "编辑框7", .form = Form::kBytes, .bytes = &KeptValues::replyBytes},
     {.group = "forum", .name = "address", .form = Form::kText, .text = &KeptValues::forumAddress},
     {.group = "forum", .name = "boards", .form = Form::kNumberList, .list = &Boards::boards},
     {.group = "forum",
@@ -281,4 +280,4 @@ bool WriteKeptSettings(const QString& path, const KeptValues& values) {
   return kept.status() == QSettings::NoError;
 }
 
-}  // namespace vantrel::ui
+}  // namespace vantrel::files

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantrel::ui {
+namespace vantrel::files {
 
 // The built-in thread-address list: 10,234 viewthread addresses on
 // `forumBase`, joined by "\r\n" with no separator after the last line. The
@@ -11,4 +11,4 @@ namespace vantrel::ui {
 // in every run; it is ASCII as long as `forumBase` is.
 std::string BuiltinThreadList(std::string_view forumBase);
 
-}  // namespace vantrel::ui
+}  // namespace vantrel::files

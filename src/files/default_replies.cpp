@@ -1,4 +1,4 @@
-#include "ui/files/default_replies.h"
+#include "files/default_replies.h"
 
 #include "net/file_text.h"
 
@@ -11,7 +11,7 @@ extern const unsigned char vantrel_default_replies[];
 extern const std::size_t vantrel_default_replies_size;
 }  // namespace vantrel::embedded
 
-namespace vantrel::ui {
+namespace vantrel::files {
 
 std::string DefaultReplyTexts() {
   using namespace vantrel::embedded;
@@ -19,4 +19,4 @@ std::string DefaultReplyTexts() {
       std::string_view(reinterpret_cast<const char*>(vantrel_default_replies), vantrel_default_replies_size));
 }
 
-}  // namespace vantrel::ui
+}  // namespace vantrel::files

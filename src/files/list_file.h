@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantrel::ui {
+namespace vantrel::files {
 
 // Files of the thread-address list: the scratch copy of the built-in list and
 // an imported list.
@@ -23,4 +23,4 @@ std::string WriteListFile(const std::string& path, std::string_view bytes, const
 // The file's bytes; empty when it cannot be read.
 std::string ReadListFile(const std::string& path);
 
-}  // namespace vantrel::ui
+}  // namespace vantrel::files

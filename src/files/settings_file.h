@@ -10,7 +10,7 @@
 #include <iterator>
 #include <optional>
 
-namespace vantrel::ui {
+namespace vantrel::files {
 
 // What settings.ini holds, by the rows of bot::kSettingTable, each value as
 // the window may take it: a numeric box's text (1 to 9 ASCII digits), a check
@@ -44,4 +44,4 @@ bool ReadKeptSettings(const QString& path, KeptValues* values);
 // Writes every value anew, the empty ones left out; false when the file could not be written.
 bool WriteKeptSettings(const QString& path, const KeptValues& values);
 
-}  // namespace vantrel::ui
+}  // namespace vantrel::files

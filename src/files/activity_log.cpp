@@ -1,4 +1,4 @@
-#include "ui/files/activity_log.h"
+#include "files/activity_log.h"
 
 #include "platform/files.h"
 
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace vantrel::ui {
+namespace vantrel::files {
 
 std::string LogTimeText(const std::tm& t) {
   static const std::string kHour = "时";
@@ -143,4 +143,4 @@ std::string AppendLogLine(const std::string& folder, const std::tm& t, const std
   return {};
 }
 
-}  // namespace vantrel::ui
+}  // namespace vantrel::files
