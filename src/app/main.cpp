@@ -1,16 +1,18 @@
 #include "app/screenshot.h"
+#include "files/data_lock.h"
+#include "files/paths.h"
 #include "platform/diagnostics.h"
 #include "platform/end_signals.h"
 #include "ui/application.h"
 #include "ui/forum_place.h"
 #include "ui/kept_settings.h"
-#include "ui/paths.h"
 #include "ui/rendering.h"
 #include "ui/single_instance.h"
 #include "ui/tray.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMessageBox>
 
 #include <chrono>
 #include <thread>
@@ -41,22 +43,61 @@ bool Asks(int argc, char* argv[], std::string_view option) {
   return false;
 }
 
+// Why the kept files are not this program's now; empty when it holds them.
+std::string ClaimKeptFiles(vantrel::files::DataLock& lock, vantrel::files::DataLock::Holder* holderOut = nullptr) {
+  using Claim = vantrel::files::DataLock::Claim;
+  switch (lock.Take()) {
+    case Claim::kHeld:
+      return {};
+    case Claim::kHeldByOther: {
+      const vantrel::files::DataLock::Holder holder = lock.HeldBy();
+      if (holderOut != nullptr) *holderOut = holder;
+      return (holder.window() ? "Vantrel's window" : "the console program vantrel-cli") + std::string(" (pid ") +
+             std::to_string(holder.pid) + ") is using the kept files in " +
+             vantrel::files::Paths::DataFolder().toStdString() + "; end it first";
+    }
+    case Claim::kFailed:
+      break;
+  }
+  return "cannot lock the kept files in " + vantrel::files::Paths::DataFolder().toStdString();
+}
+
 // Removes what the program keeps of the user's settings, without a display.
 // A running program would write its settings back, so it must not run.
 int ResetSettings() {
-  vantrel::ui::SingleInstance instance(vantrel::ui::Paths::RuntimeFolder());
+  vantrel::ui::SingleInstance instance(vantrel::files::Paths::RuntimeFolder());
   if (!instance.Claim()) {
     vantrel::platform::Diagnose("the program is running; end it, then reset its settings");
     return 1;
   }
+  vantrel::files::DataLock lock(vantrel::files::Paths::DataLockFile());
+  if (const std::string held = ClaimKeptFiles(lock); !held.empty()) {
+    vantrel::platform::Diagnose(held);
+    return 1;
+  }
   bool ok = true;
   const QStringList lines =
-      vantrel::ui::KeptSettings::Reset(vantrel::ui::Paths::ConfigFolder(), vantrel::ui::Paths::DataFolder(), &ok);
+      vantrel::ui::KeptSettings::Reset(vantrel::files::Paths::ConfigFolder(), vantrel::files::Paths::DataFolder(), &ok);
   for (const QString& line : lines) std::printf("vantrel: %s\n", qPrintable(line));
   return ok ? 0 : 1;
 }
 
 constexpr int kEndLimitSeconds = 5;
+constexpr int kFilesHeld = 6;  // as the console program's code for the same
+
+// The box that says so, until it is closed or an end signal comes.
+void SayKeptFilesHeld(const vantrel::files::DataLock::Holder& holder) {
+  const QString who = holder.pid == 0   ? QStringLiteral("另一个程序")
+                      : holder.window() ? QStringLiteral("另一个 Vantrel 窗口（进程 %1）").arg(holder.pid)
+                                        : QStringLiteral("控制台程序 vantrel-cli（进程 %1）").arg(holder.pid);
+  QMessageBox box(
+      QMessageBox::Warning, QStringLiteral("Vantrel"),
+      QStringLiteral("%1正在使用 Vantrel 的设置和记录文件，本次启动将退出。\r\n请等它结束后再启动 Vantrel。").arg(who));
+  box.setObjectName(QStringLiteral("kept-files-held"));
+  vantrel::platform::OnEndSignal([&box] { QMetaObject::invokeMethod(&box, &QDialog::reject, Qt::QueuedConnection); });
+  box.exec();
+  vantrel::platform::OnEndSignal({});
+}
 
 struct Options {
   QCommandLineOption forumBase{
@@ -170,10 +211,19 @@ int main(int argc, char* argv[]) {
   if (!ReadRunSettings(parser, options, settings)) return 2;
 
   // One program per user: a second start brings the first one's window forward and ends.
-  vantrel::ui::SingleInstance instance(vantrel::ui::Paths::RuntimeFolder());
+  vantrel::ui::SingleInstance instance(vantrel::files::Paths::RuntimeFolder());
   if (!instance.Claim()) {
     if (!instance.WakeFirst()) vantrel::platform::Diagnose("already running; its window did not answer");
     return 0;
+  }
+
+  // The console program may hold the kept files: then this start opens none of them, nor the browser's profile.
+  vantrel::files::DataLock lock(vantrel::files::Paths::DataLockFile());
+  vantrel::files::DataLock::Holder holder;
+  if (const std::string held = ClaimKeptFiles(lock, &holder); !held.empty()) {
+    vantrel::platform::Diagnose(held);
+    SayKeptFilesHeld(holder);
+    return kFilesHeld;
   }
 
   vantrel::ui::ChooseSceneRendering();

@@ -232,15 +232,21 @@ void Bot::StartBot() {
 
 void Bot::PauseBot() {
   Step step(*this);
+  const bool wasRunning = running_;
   Pause();
+  if (wasRunning) obs_.RunEnded({RunEnd::kPaused});
 }
 
 void Bot::Stop() {
   Step step(*this);
+  const bool wasRunning = running_ || resting_;
   Pause();
   SetPeriod(BotTimer::kRest, 0);
   resting_ = false;
+  if (wasRunning) obs_.RunEnded({RunEnd::kPaused});
 }
+
+void Bot::FinishRun() { finishing_ = true; }
 
 void Bot::Pause() {
   running_ = false;
@@ -293,6 +299,7 @@ void Bot::ArmReply(const Settings& settings, int atLeastSeconds) {
     SetPeriod(BotTimer::kCountdown, 0);
     obs_.WaitChanged({WaitStatus::kDailyCap});
     obs_.CaptionChanged(RunCaption::kDailyCap);
+    obs_.RunEnded({RunEnd::kDailyCap});
     return;
   }
   SetPeriod(BotTimer::kCountdown, 1000);
@@ -549,7 +556,7 @@ bool Bot::ClaimCycle(Cycle& c) {
   // A cycle whose run was paused (a retry started just before the pause, say),
   // one that a newer cycle has replaced, and a retry that finds the bot
   // resting send nothing.
-  if (!IsCurrent(c.run) || resting_.load()) return false;
+  if (!IsCurrent(c.run) || resting_.load() || finishing_.load()) return false;
   if (c.chain == 0 ? !Claim(c.cycle) : owner_.load() != c.cycle) return false;
   Step step(*this);
   if (!IsCurrent(c.run)) return false;  // paused since the check above
@@ -610,7 +617,8 @@ bool Bot::PickFor(Cycle& c) {
       const bool all = pick.picked == Picked::kAllReplied;
       Pause();
       obs_.WaitChanged({all ? WaitStatus::kAllReplied : WaitStatus::kNoThreadLeft});
-      obs_.Notify({all ? Notice::kAllReplied : Notice::kNoThreadLeft, {}});
+      obs_.RunEnded(
+          {all ? RunEnd::kAllReplied : RunEnd::kNoThreadLeft, {all ? Notice::kAllReplied : Notice::kNoThreadLeft, {}}});
     }
     return false;
   }
@@ -624,6 +632,7 @@ bool Bot::PickFor(Cycle& c) {
       if (noList || c.texts.empty()) {
         SetPeriod(BotTimer::kCountdown, 0);
         obs_.WaitChanged({noList ? WaitStatus::kNoThreads : WaitStatus::kNoTexts});
+        obs_.RunEnded({noList ? RunEnd::kNoThreads : RunEnd::kNoTexts});
       }
     }
     return false;
@@ -725,7 +734,7 @@ bool Bot::FitText(Cycle& c, const forum::ReplyForm& form) {
   if (IsCurrent(c.run)) {
     Pause();
     obs_.WaitChanged({WaitStatus::kNoTextFits});
-    obs_.Notify({Notice::kNoTextFits, {}});
+    obs_.RunEnded({RunEnd::kNoTextFits, {Notice::kNoTextFits, {}}});
   }
   return false;
 }
@@ -893,9 +902,8 @@ void Bot::Halt(Notice notice, const std::string& thread, const std::string& text
     if (posted) CountErrorRow(thread, text, outcome, words);
     // Signed out, the wait label reads 0 rather than paused.
     if (notice == Notice::kNotSignedIn) obs_.WaitChanged({WaitStatus::kCountdown, 0});
-    // The tray's notice, then the message: both queued with the pause, so no worker waits for the user.
-    obs_.Notify({notice, words});
-    obs_.ShowMessage({notice, words});
+    // Queued with the pause, so no worker waits for the user.
+    obs_.RunEnded({notice == Notice::kNotSignedIn ? RunEnd::kNotSignedIn : RunEnd::kForumStopped, {notice, words}});
   }
 }
 

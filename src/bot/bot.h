@@ -96,6 +96,9 @@ class Bot {
   void PauseBot();  // "暂停", and when the forum says the user is not signed in
   // The program ends: paused, the rest too; a cycle under way sends nothing more.
   void Stop();
+  // A run that is to end soon: no new reply cycle starts, and the one under
+  // way goes on to its end, its recommendation too (then Stop ends the run).
+  void FinishRun();
 
   // A timer's tick, as the clock gives it when it falls due; tests may give one too.
   void OnTick(BotTimer timer);
@@ -283,6 +286,7 @@ class Bot {
   std::atomic<uint64_t> cycles_{0};  // reply ticks so far
   std::atomic<uint64_t> owner_{0};   // the cycle that owns the bot
   std::atomic<bool> resting_{false};
+  std::atomic<bool> finishing_{false};  // FinishRun: no new cycle
   RandomPick random_{[this] { return cfg_.clockSeed(); }};
   TextChooser chooser_{random_};
   SignInTask signInTask_{state_.signInState, state_.drawAttempts, *cfg_.signInDays};

@@ -97,6 +97,27 @@ struct Message {
   int seconds = 0;         // kForumPace: the gap the forum asks for
 };
 
+// Why a run ended, or waits for what only the user can give. The window
+// says it in its own way (a notice, a message box, the wait label); a run
+// without the window ends on each and says why.
+enum class RunEnd {
+  kPaused,        // 暂停, or the program's end
+  kNotSignedIn,   // the forum says nobody is signed in (the message says it)
+  kForumStopped,  // the forum refuses every reply for now: a ban, a challenge, a new account, the form hash
+  kAllReplied,    // every thread of the list has its reply (回帖不重复)
+  kNoThreadLeft,  // no thread of the list can take a reply
+  kNoTextFits,    // no reply text is within the forum's message limits
+  // The run goes on, waiting:
+  kNoThreads,  // for a thread list (it is empty, and no boards refill it)
+  kNoTexts,    // for reply texts
+  kDailyCap,   // for tomorrow: today's replies reached the user's daily cap
+};
+struct Ending {
+  RunEnd reason = RunEnd::kPaused;
+  Message message = {};  // the notice that goes with it, where there is one
+  bool operator==(const Ending& other) const { return reason == other.reason; }
+};
+
 // Where the bot reports what happened. Calls come from any of the bot's
 // threads, in the order things happened, while the bot holds its lock: an
 // observer queues them and returns, and never calls back into the bot from
@@ -117,11 +138,12 @@ class Observer {
   virtual void AccountReading() = 0;  // money and points are being read afresh
   virtual void AccountRead(const forum::AccountPanel& panel) = 0;
   virtual void Notify(const Message& message) = 0;  // a notice by the tray icon; returns at once
-  // A message box with OK, for a stop: it comes in the step that paused the
-  // bot, after RunningChanged(false) and the tray's notice. Queued like any
-  // other event: the call returns at once, and the bot does not wait for the
-  // box to close.
-  virtual void ShowMessage(const Message& message) = 0;
+  // The run ended, or waits for the user, and why: in the step that paused
+  // the bot, after RunningChanged(false). A stop the forum made comes with
+  // its message; the window shows the tray's notice and then a message box
+  // with OK. Queued like any other event: the call returns at once, and the
+  // bot does not wait for the box to close.
+  virtual void RunEnded(const Ending& ending) = 0;
   // The thread list as the run read it from the boards, UTF-8 with "\r\n"
   // between lines: the window shows it and keeps it as an edited list.
   virtual void ThreadListRead(const std::string& list) { (void)list; }

@@ -174,6 +174,13 @@ std::string NoticeText(const Message& message) {
   return {};
 }
 
+std::array<std::string, 5> AccountTexts(const forum::AccountPanel& panel) {
+  return {"账号：" + (panel.signedOut ? std::string("未登录") : panel.name), "金钱：" + panel.money,
+          "积分：" + panel.points,
+          panel.toNextLevelUnknown ? std::string("升级还需：论坛未提供") : "升级还需：" + panel.toNextLevel + " 积分",
+          "等级：" + panel.level};
+}
+
 std::string TotalCountText(int total) { return "总共操作次数：" + std::to_string(total); }
 std::string CurrentCountText(int current) { return "当前操作次数：" + std::to_string(current); }
 std::string ErrorCountText(int errors) { return "错误次数：" + std::to_string(errors); }

@@ -2,6 +2,7 @@
 
 #include "bot/events.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ std::string RowStatus(RowOutcome outcome, std::string_view words);
 std::string RowStatus(const LogRow& row);
 std::string NoticeTitle();
 std::string NoticeText(const Message& message);
+
+// The account panel's lines: 账号, 金钱, 积分, 升级还需, 等级.
+std::array<std::string, 5> AccountTexts(const forum::AccountPanel& panel);
 
 std::string TotalCountText(int total);
 std::string CurrentCountText(int current);

@@ -25,18 +25,12 @@ struct SettingKey {
   std::string_view name;
 };
 constexpr SettingKey kSettingKeys[] = {
-    {SettingId::kReplyInterval, "编辑框1"},
-    {SettingId::kAccountInterval, "编辑框6"},
-    {SettingId::kRestAfter, "编辑框3"},
-    {SettingId::kRestLength, "编辑框4"},
-    {SettingId::kNoRepeat, "选择框1"},
-    {SettingId::kRandomText, "选择框2"},
-    {SettingId::kRecommend, "选择框3"},
-    {SettingId::kSignIn, "选择框4"},
-    {SettingId::kTrimMemory, "选择框5"},
-    {SettingId::kSpread, "spread_percent"},
-    {SettingId::kDailyCap, "daily_cap"},
-    {SettingId::kSignInTask, "sign_in_task"},
+    {SettingId::kReplyInterval, "编辑框1"}, {SettingId::kAccountInterval, "编辑框6"},
+    {SettingId::kRestAfter, "编辑框3"},     {SettingId::kRestLength, "编辑框4"},
+    {SettingId::kNoRepeat, "选择框1"},      {SettingId::kRandomText, "选择框2"},
+    {SettingId::kRecommend, "选择框3"},     {SettingId::kSignIn, "选择框4"},
+    {SettingId::kTrimMemory, "选择框5"},    {SettingId::kSpread, "spread_percent"},
+    {SettingId::kDailyCap, "daily_cap"},    {SettingId::kSignInTask, "sign_in_task"},
 };
 
 constexpr bool EverySettingHasItsKey() {

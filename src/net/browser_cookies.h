@@ -16,6 +16,10 @@ struct KeptCookies {
   std::vector<Cookie> cookies;
   int encrypted = 0;  // left out: their values cannot be read here
   int expired = 0;    // left out: past their expiry, a sign-in that has lapsed
+  // The cookies left out, each without its value: whose they were tells
+  // whether a forum's sign-in is among them.
+  std::vector<Cookie> encryptedCookies;
+  std::vector<Cookie> expiredCookies;
   std::string error;  // the database is there but could not be read
 };
 

@@ -9,7 +9,7 @@
 #include "ui/cookie_bridge.h"
 #include "ui/forum_place.h"
 #include "ui/message_boxes.h"
-#include "ui/paths.h"
+#include "files/paths.h"
 #include "ui/settings_panel.h"
 
 #include <QCoreApplication>
@@ -36,7 +36,7 @@ Application::Application(Settings settings) {
   // The browser's kept cookies are read before the browser opens its files.
   net::KeptCookies kept;
   if (settings.withBrowser && settings.keepUserData) {
-    const std::string file = Paths::Utf8(Paths::BrowserCookieFile());
+    const std::string file = files::Paths::Utf8(files::Paths::BrowserCookieFile());
     kept = net::ReadBrowserCookies(file, QDateTime::currentSecsSinceEpoch());
     if (!kept.error.empty()) platform::Diagnose(kept.error + "; sign in again");
     if (kept.encrypted > 0)
@@ -54,10 +54,10 @@ Application::Application(Settings settings) {
   }
   bot::BotConfig config = bot::BotConfig::Real(window_->forum().Base().toStdString());
   if (settings.keepUserData) {
-    config.record = std::make_shared<bot::ReplyRecord>(Paths::Utf8(Paths::ReplyRecordFile()));
+    config.record = std::make_shared<bot::ReplyRecord>(files::Paths::Utf8(files::Paths::ReplyRecordFile()));
     const std::string failure = config.record->Load();
     if (!failure.empty()) platform::Diagnose("the reply record was not read whole (" + failure + ")");
-    config.signInDays = std::make_shared<bot::SignInDays>(Paths::Utf8(Paths::SignInTaskFile()));
+    config.signInDays = std::make_shared<bot::SignInDays>(files::Paths::Utf8(files::Paths::SignInTaskFile()));
     const std::string unread = config.signInDays->Load();
     if (!unread.empty()) platform::Diagnose("the daily sign-in task's state was not read (" + unread + ")");
   }

@@ -171,13 +171,12 @@ void BotView::AccountReading() {
 }
 
 void BotView::AccountRead(const forum::AccountPanel& panel) {
-  Show([this, panel] {
-    SetText(name_, "账号：" + (panel.signedOut ? std::string("未登录") : panel.name));
-    SetText(money_, "金钱：" + panel.money);
-    SetText(points_, "积分：" + panel.points);
-    SetText(nextLevel_, panel.toNextLevelUnknown ? std::string("升级还需：论坛未提供")
-                                                 : "升级还需：" + panel.toNextLevel + " 积分");
-    SetText(level_, "等级：" + panel.level);
+  Show([this, texts = bot::AccountTexts(panel)] {
+    SetText(name_, texts[0]);
+    SetText(money_, texts[1]);
+    SetText(points_, texts[2]);
+    SetText(nextLevel_, texts[3]);
+    SetText(level_, texts[4]);
   });
 }
 
@@ -188,6 +187,27 @@ void BotView::Notify(const bot::Message& message) {
     // Told once and plainly, tray or not; the bot goes on while the box is open.
     if (plainly) targets_.messages->ShowLater(bot::NoticeTitle(), text);
   });
+}
+
+void BotView::RunEnded(const bot::Ending& ending) {
+  switch (ending.reason) {
+    case bot::RunEnd::kNotSignedIn:
+    case bot::RunEnd::kForumStopped:
+      // The tray's notice, then the message box.
+      Notify(ending.message);
+      ShowMessage(ending.message);
+      break;
+    case bot::RunEnd::kAllReplied:
+    case bot::RunEnd::kNoThreadLeft:
+    case bot::RunEnd::kNoTextFits:
+      Notify(ending.message);
+      break;
+    case bot::RunEnd::kPaused:
+    case bot::RunEnd::kNoThreads:
+    case bot::RunEnd::kNoTexts:
+    case bot::RunEnd::kDailyCap:
+      break;  // the wait label says it
+  }
 }
 
 void BotView::ShowMessage(const bot::Message& message) {

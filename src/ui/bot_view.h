@@ -50,7 +50,9 @@ class BotView : public GroupBox, public bot::Observer {
   void AccountRead(const forum::AccountPanel& panel) override;
   void Notify(const bot::Message& message) override;
   // Returns at once: the box shows on the window's thread, after what came before it.
-  void ShowMessage(const bot::Message& message) override;
+  void RunEnded(const bot::Ending& ending) override;
+  // A stop's message box with OK; returns at once.
+  void ShowMessage(const bot::Message& message);
   void ThreadListRead(const std::string& list) override;
   void StepDone() override;
 

@@ -5,7 +5,7 @@
 #include "ui/controls.h"
 #include "ui/group_box.h"
 #include "ui/layout.h"
-#include "ui/paths.h"
+#include "files/paths.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -45,16 +45,16 @@ QWebEngineProfile* BrowserPane::MakeProfile(bool keep) {
   // A profile with a storage name keeps the cookies that carry an expiry, so
   // a user who signed in yesterday is signed in today; its folder is the
   // owner's alone. Session cookies end with the program, as in any browser.
-  const QString folder = Paths::BrowserFolder();
+  const QString folder = files::Paths::BrowserFolder();
   const QString data = QFileInfo(folder).path();
-  if (!Paths::MakePrivateFolder(data) || !Paths::MakePrivateFolder(folder)) {
+  if (!files::Paths::MakePrivateFolder(data) || !files::Paths::MakePrivateFolder(folder)) {
     platform::Diagnose("cannot make the browser's folder " + folder.toStdString() +
                        "; nothing the browser holds is kept");
     return QWebEngineProfile::defaultProfile();
   }
   auto* profile = new QWebEngineProfile(QStringLiteral("vantrel"), this);
   profile->setPersistentStoragePath(folder);
-  profile->setCachePath(Paths::BrowserCacheFolder());
+  profile->setCachePath(files::Paths::BrowserCacheFolder());
   profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
   return profile;
 }

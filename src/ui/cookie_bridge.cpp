@@ -1,5 +1,6 @@
 #include "ui/cookie_bridge.h"
 
+#include "files/kept_sign_in.h"
 #include "net/cookie_store.h"
 
 #include <QDateTime>
@@ -42,11 +43,7 @@ QNetworkCookie ToBrowserCookie(const net::Cookie& c) {
   return out;
 }
 
-// The forum's sign-in cookie: the forum names it "auth", after a prefix of its own.
-bool IsSession(const QNetworkCookie& cookie) {
-  const QByteArray name = cookie.name().toLower();
-  return name == "auth" || name.endsWith("_auth");
-}
+bool IsSession(const QNetworkCookie& cookie) { return files::IsSignInCookie(cookie.name().toStdString()); }
 
 }  // namespace
 
@@ -103,11 +100,7 @@ void CookieBridge::SetForumHost(const QString& forumHost) {
 }
 
 bool CookieBridge::ForForum(const QString& domain, bool includeSubdomains) const {
-  const QString bare = BareDomain(domain).toLower();
-  if (bare.isEmpty()) return false;
-  if (bare == forumHost_) return true;
-  // A domain cookie of a parent domain is the forum's too: the browser sends it there.
-  return (includeSubdomains || domain.startsWith(u'.')) && forumHost_.endsWith(u'.' + bare);
+  return files::IsForumCookie(domain.toStdString(), includeSubdomains, forumHost_.toStdString());
 }
 
 void CookieBridge::FromBrowserAdded(const QNetworkCookie& cookie) {

@@ -1,5 +1,6 @@
 #include "ui/forum_place.h"
 
+#include "files/forum_choice.h"
 #include "forum/forum_address.h"
 #include "ui/box_text.h"
 
@@ -7,23 +8,18 @@ namespace vantrel::ui {
 
 namespace {
 
-std::string KeyOf(const QString& base) { return forum::ForumKeyOfBase(ToUtf8(base)); }
+files::ForumChoice ChoiceOf(const QString& run, const QString& kept, const QString& build) {
+  return {ToUtf8(run), ToUtf8(kept), ToUtf8(build)};
+}
 
 }  // namespace
 
 ForumPlace::ForumPlace(QString buildBase, QString runBase, QObject* parent)
     : QObject(parent), buildBase_(std::move(buildBase)), runBase_(std::move(runBase)) {}
 
-QString ForumPlace::Base() const {
-  if (!runBase_.isEmpty()) return runBase_;
-  return keptBase_.isEmpty() ? buildBase_ : keptBase_;
-}
+QString ForumPlace::Base() const { return FromUtf8(ChoiceOf(runBase_, keptBase_, buildBase_).Base()); }
 
-bool ForumPlace::OffersBuiltinList() const {
-  if (!runBase_.isEmpty()) return true;
-  if (Base().isEmpty()) return false;
-  return keptBase_.isEmpty() || (!buildBase_.isEmpty() && KeyOf(keptBase_) == KeyOf(buildBase_));
-}
+bool ForumPlace::OffersBuiltinList() const { return ChoiceOf(runBase_, keptBase_, buildBase_).OffersBuiltinList(); }
 
 void ForumPlace::SetKept(QString base) {
   if (base == keptBase_) return;

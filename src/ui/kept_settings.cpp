@@ -1,11 +1,12 @@
 #include "ui/kept_settings.h"
 
-#include "ui/paths.h"
+#include "files/paths.h"
 
-#include "net/file_text.h"
-#include "platform/diagnostics.h"
+#include "files/kept_files.h"
 #include "files/list_file.h"
 #include "files/settings_file.h"
+#include "net/file_text.h"
+#include "platform/diagnostics.h"
 #include "ui/forum_place.h"
 #include "ui/settings_panel.h"
 #include "ui/system_text_edit.h"
@@ -46,79 +47,27 @@ KeptSettings::KeptSettings(SettingsPanel& settings, ForumPlace& forum, SystemTex
   connect(&threads_, &SystemTextEdit::contentChanged, this, &KeptSettings::ListChanged);
 }
 
-QString KeptSettings::SettingsFile(const QString& configFolder) {
-  return QDir(configFolder).filePath(QStringLiteral("settings.ini"));
-}
+QString KeptSettings::SettingsFile(const QString& configFolder) { return files::SettingsFile(configFolder); }
 
-QString KeptSettings::ThreadListFile(const QString& dataFolder) {
-  return QDir(dataFolder).filePath(QStringLiteral("threads.txt"));
-}
+QString KeptSettings::ThreadListFile(const QString& dataFolder) { return files::ThreadListFile(dataFolder); }
 
 QStringList KeptSettings::Reset(const QString& configFolder, const QString& dataFolder, bool* ok) {
-  QStringList lines;
-  *ok = true;
-  const QString settings = SettingsFile(configFolder);
-  for (const QString& path : {settings, settings + QStringLiteral(".lock"), ThreadListFile(dataFolder)}) {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) continue;
-    if (QFile::remove(path)) {
-      if (!path.endsWith(QStringLiteral(".lock"))) lines << QStringLiteral("removed %1").arg(path);
-    } else {
-      *ok = false;
-      lines << QStringLiteral("cannot remove %1").arg(path);
-    }
-  }
-  if (lines.isEmpty()) lines << QStringLiteral("nothing kept in %1 or %2").arg(configFolder, dataFolder);
-  return lines;
+  return files::ResetKept(configFolder, dataFolder, ok);
 }
 
 void KeptSettings::Restore() {
-  const QString path = SettingsFile(configFolder_);
-  const QFileInfo info(path);
-  if (!info.exists()) {
-    Say(QStringLiteral("no settings kept in %1 yet: the first-start values are used").arg(path));
-    return;
-  }
-  if (!info.isFile() || !info.isReadable()) {
-    Say(QStringLiteral("cannot read the settings in %1: the first-start values are used").arg(path));
-    return;
-  }
-  files::KeptValues kept;
-  if (!files::ReadKeptSettings(path, &kept)) {
-    Say(QStringLiteral("the settings in %1 are damaged: the first-start values are used").arg(path));
-    damaged_ = true;
-    return;
-  }
-  settings_.Restore(kept);
-  if (kept.replyBytes) {
-    // Kept as the files users hold are: code page 936 bytes.
-    const QByteArray& bytes = *kept.replyBytes;
-    replies_.SetSystemText(
-        net::TextOfFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
-  }
-  QStringList unusable = kept.unusable;
-  if (!kept.forumAddress.isEmpty()) {
-    const QString base = NormalForumBase(kept.forumAddress);
-    if (base.isEmpty()) {
-      unusable << files::ForumAddressKey();
-    } else {
-      forum_.RestoreKept(base);
-    }
-  }
-  if (!unusable.isEmpty()) {
-    Say(QStringLiteral("%1 holds no usable value for %2: their first-start values are used")
-            .arg(path, unusable.join(QStringLiteral(", "))));
-  }
+  const files::KeptStart kept = files::ReadKeptStart(configFolder_);
+  damaged_ = kept.damaged;
+  if (kept.values) settings_.Restore(*kept.values);
+  if (kept.replies) replies_.SetSystemText(*kept.replies);
+  if (!kept.forumBase.empty()) forum_.RestoreKept(QString::fromStdString(kept.forumBase));
+  for (const QString& line : kept.said) Say(line);
 }
 
 QString KeptSettings::ThreadListToLoad() const {
-  const QString path = ThreadListFile(dataFolder_);
-  const QFileInfo info(path);
-  if (!info.exists()) return {};
-  if (!info.isFile() || !info.isReadable()) {
-    Say(QStringLiteral("cannot read the kept thread list %1: the built-in list is loaded").arg(path));
-    return {};
-  }
+  QStringList said;
+  const QString path = files::KeptThreadList(dataFolder_, &said);
+  for (const QString& line : said) Say(line);
   return path;
 }
 
@@ -144,7 +93,7 @@ void KeptSettings::Save() {
   if (settingsDirty_) {
     settingsDirty_ = false;
     const QString path = SettingsFile(configFolder_);
-    Paths::MakePrivateFolder(configFolder_);
+    files::Paths::MakePrivateFolder(configFolder_);
     if (damaged_) {
       // QSettings leaves a file it cannot parse as it is: it is set aside, for the user to look at.
       damaged_ = false;
@@ -160,9 +109,9 @@ void KeptSettings::Save() {
   }
   if (listDirty_) {
     listDirty_ = false;
-    Paths::MakePrivateFolder(dataFolder_);
+    files::Paths::MakePrivateFolder(dataFolder_);
     const std::string failure =
-        files::WriteListFile(Paths::Utf8(ThreadListFile(dataFolder_)), net::FileBytesOf(threads_.SystemText()));
+        files::WriteListFile(files::Paths::Utf8(ThreadListFile(dataFolder_)), net::FileBytesOf(threads_.SystemText()));
     if (!failure.empty()) platform::Diagnose(failure);
   }
 }

@@ -1,15 +1,15 @@
 #include "ui/log_panel.h"
 
+#include "files/activity_log.h"
+#include "files/paths.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "ui/box_text.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
-#include "files/activity_log.h"
 #include "ui/layout.h"
 #include "ui/log_model.h"
 #include "ui/log_view.h"
-#include "ui/paths.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -29,8 +29,7 @@ std::tm LocalNow() { return platform::LocalTime(std::time(nullptr)); }
 
 }  // namespace
 
-LogPanel::LogPanel(QWidget* window, const Seams& seams, QString logFolder)
-    : QObject(window), seams_(seams), folder_(std::move(logFolder)) {
+LogPanel::LogPanel(QWidget* window, const Seams& seams, QString logFolder) : QObject(window), seams_(seams) {
   view_ = new LogView(window);
   view_->setObjectName(ControlName(kLog));
   view_->setGeometry(layout::Rect(kLog));
@@ -51,55 +50,27 @@ LogPanel::LogPanel(QWidget* window, const Seams& seams, QString logFolder)
   connect(view_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { menu_->popup(view_->viewport()->mapToGlobal(pos) + QPoint(3, 3)); });
 
-  if (!folder_.isEmpty()) {
-    const std::string folder = Paths::Utf8(folder_);
-    files::MendLastLogFile(folder);
-    lastId_ = files::LastLogId(folder, LocalNow());
-  }
+  dayLog_ = std::make_unique<files::DayLog>(files::Paths::Utf8(logFolder), LocalNow());
 }
 
 int LogPanel::AddRow(std::string_view address, std::string_view content, std::string_view status) {
   const std::tm local = LocalNow();
   const int handle = ++lastRow_;
-  // IDs count on through deletions, 清空 and restarts: the day's file never repeats one.
-  LogModel::Cells cells{QString::number(++lastId_), FromUtf8(files::LogTimeText(local)), FromUtf8(address), FromUtf8(content),
+  const long long id = dayLog_->Add(local, std::string(address), std::string(content), std::string(status));
+  if (status.empty()) ids_.insert(handle, id);
+  LogModel::Cells cells{QString::number(id), FromUtf8(files::LogTimeText(local)), FromUtf8(address), FromUtf8(content),
                         FromUtf8(status)};
-  if (!folder_.isEmpty()) {
-    UnfinishedRow& kept = unfinished_[handle];
-    kept.time = local;
-    kept.cells[0] = cells[0];
-    kept.cells[1] = QString::fromUtf8(files::LogFileTime(local));
-    for (int column = 2; column < LogModel::kColumns; ++column) kept.cells[column] = cells[column];
-  }
   rows_->Append(handle, std::move(cells));
-  if (!folder_.isEmpty() && !status.empty()) KeepRow(handle);
   return handle;
 }
 
 void LogPanel::SetCell(int row, int column, std::string_view text) {
   if (column < 0 || column > 4) return;
-  const QString cell = FromUtf8(text);
-  rows_->SetCell(row, column, cell);
-  auto unfinished = unfinished_.find(row);
-  if (unfinished == unfinished_.end() || column < 2) return;
-  unfinished->cells[column] = cell;
-  if (column == 4) KeepRow(row);
-}
-
-void LogPanel::KeepRow(int row) {
-  const UnfinishedRow done = unfinished_.take(row);  // each row goes to the file once
-  std::vector<std::string> fields;
-  for (const QString& cell : done.cells) fields.push_back(cell.toStdString());
-  const std::string folder = Paths::Utf8(folder_);
-  std::string failure;
-  if (!Paths::MakePrivateFolder(folder_)) {
-    failure = "cannot make the log folder " + folder;
-  } else {
-    failure = files::AppendLogLine(folder, done.time, files::LogCsvLine(fields));
-  }
-  // The row stays in the window either way; a disk that stays full is said once, not once a row.
-  if (!failure.empty() && !failing_) platform::Diagnose(failure);
-  failing_ = !failure.empty();
+  rows_->SetCell(row, column, FromUtf8(text));
+  const auto id = ids_.constFind(row);
+  if (id == ids_.cend() || column < 2) return;
+  dayLog_->Set(*id, column, std::string(text));
+  if (column == 4) ids_.erase(id);
 }
 
 int LogPanel::SelectedRow() const {

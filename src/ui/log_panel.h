@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/day_log.h"
 #include "ui/seams.h"
 
 #include <QHash>
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <ctime>
+#include <memory>
 #include <string_view>
 
 class QMenu;
@@ -52,24 +54,17 @@ class LogPanel : public QObject {
 
  private:
   int SelectedRow() const;  // -1 when none is selected
-  void KeepRow(int row);
 
   const Seams& seams_;
   LogView* view_;
   LogModel* rows_;  // each row with the handle AddRow gave it
   QMenu* menu_;
   int lastRow_ = 0;
-  long long lastId_ = 0;  // the ID of the newest row; a start takes the day's file's highest
-  // Rows on their way to the log file: what the bot wrote into them, kept
-  // apart from the window's row so that a row deleted or cleared meanwhile
-  // is still kept whole. A row is finished when its status is written.
-  struct UnfinishedRow {
-    std::tm time{};
-    QString cells[5];
-  };
-  QHash<int, UnfinishedRow> unfinished_;
-  QString folder_;  // empty: the rows are not kept
-  bool failing_ = false;
+  // The day's file and its IDs. What the bot wrote into a row is kept there
+  // apart from the window's row, so that a row deleted or cleared meanwhile
+  // still goes to the file whole.
+  std::unique_ptr<files::DayLog> dayLog_;
+  QHash<int, long long> ids_;  // each row's ID, by its handle
 };
 
 }  // namespace vantrel::ui

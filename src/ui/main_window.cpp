@@ -14,7 +14,7 @@
 #include "ui/log_panel.h"
 #include "ui/memory_trim.h"
 #include "ui/message_boxes.h"
-#include "ui/paths.h"
+#include "files/paths.h"
 #include "ui/settings_panel.h"
 #include "ui/system_text_edit.h"
 #include "ui/thread_list_panel.h"
@@ -81,7 +81,7 @@ void MainWindow::MakeParts() {
   replies_->setGeometry(layout::Rect(kReplyTextBox));
   replies_->SetSystemText(files::DefaultReplyTexts());
   browser_ = new BrowserPane(this, settings_.withBrowser, settings_.keepUserData);
-  logPanel_ = new LogPanel(this, seams_, settings_.keepUserData ? Paths::LogFolder() : QString());
+  logPanel_ = new LogPanel(this, seams_, settings_.keepUserData ? files::Paths::LogFolder() : QString());
   trim_ = new MemoryTrim(this, settingsPanel_->CurrentSettings().trimMemory, seams_);
   connect(settingsPanel_, &SettingsPanel::trimMemoryChanged, trim_, &MemoryTrim::SetOn);
   settingsPanel_->SetTexts(threadList_->box(), replies_);
@@ -92,8 +92,8 @@ void MainWindow::MakeParts() {
 
 // What the user set, kept in the files across runs.
 void MainWindow::KeepAcrossRuns() {
-  kept_ = new KeptSettings(*settingsPanel_, *forum_, *replies_, *threadList_->box(), Paths::ConfigFolder(),
-                           Paths::DataFolder());
+  kept_ = new KeptSettings(*settingsPanel_, *forum_, *replies_, *threadList_->box(), files::Paths::ConfigFolder(),
+                           files::Paths::DataFolder());
   threadList_->SetKept(kept_);
   // The session's end (signing out, shutting down) asks first, then may end
   // the process without an exit: what changed is kept as it asks.

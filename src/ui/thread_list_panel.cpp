@@ -1,5 +1,9 @@
 #include "ui/thread_list_panel.h"
 
+#include "files/kept_files.h"
+#include "files/list_file.h"
+#include "files/paths.h"
+#include "files/thread_list.h"
 #include "forum/forum_address.h"
 #include "net/file_text.h"
 #include "net/lines.h"
@@ -7,14 +11,11 @@
 #include "platform/workers.h"
 #include "ui/control_name.h"
 #include "ui/controls.h"
-#include "files/list_file.h"
-#include "files/thread_list.h"
 #include "ui/forum_place.h"
 #include "ui/handover.h"
 #include "ui/kept_settings.h"
 #include "ui/layout.h"
 #include "ui/message_boxes.h"
-#include "ui/paths.h"
 #include "ui/system_text_edit.h"
 
 #include <QDir>
@@ -110,17 +111,14 @@ void ThreadListPanel::Load() {
   // The worker hands the list to the window's thread and never touches the
   // window: a window closed meanwhile gets nothing.
   const QString keptFile = kept_ != nullptr ? kept_->ThreadListToLoad() : QString();
-  const QString folder = place_.cacheFolder.isEmpty() ? Paths::CacheFolder() : place_.cacheFolder;
+  const QString folder = place_.cacheFolder.isEmpty() ? files::Paths::CacheFolder() : place_.cacheFolder;
   const std::string base = place_.forum->OffersBuiltinList() ? place_.forum->Base().toStdString() : std::string();
   platform::StartWorker([toWindow = HandoverWhile(this), this, keptFile, folder, base] {
-    std::string text;
+    const std::string text = files::StartThreadList(keptFile, base);
     std::string failure;
-    if (!keptFile.isEmpty()) {
-      text = net::TextOfFile(files::ReadListFile(Paths::Utf8(keptFile)));
-    } else if (!base.empty()) {
+    if (keptFile.isEmpty() && !base.empty()) {
       QDir().mkpath(folder);
-      text = files::BuiltinThreadList(base);
-      failure = files::WriteListFile(Paths::Utf8(Paths::BuiltinListFile(folder)), net::FileBytesOf(text));
+      failure = files::WriteListFile(files::Paths::Utf8(files::Paths::BuiltinListFile(folder)), net::FileBytesOf(text));
     }
     toWindow([this, text = std::move(text), fromKeptFile = !keptFile.isEmpty(), failure] {
       Loaded(text, fromKeptFile, failure);
@@ -155,7 +153,7 @@ void ThreadListPanel::Import() {
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) path = dialog.selectedFiles().first();
   });
   if (path.isEmpty()) return;
-  std::string text = net::TextOfFile(files::ReadListFile(Paths::Utf8(path)));
+  std::string text = net::TextOfFile(files::ReadListFile(files::Paths::Utf8(path)));
   std::string forum;
   RunOnThreadOf(this, [&] { forum = place_.forum->Base().toStdString(); });
   const std::size_t setAside = forum.empty() ? 0 : SetAsideOtherForums(text, forum);

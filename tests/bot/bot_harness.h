@@ -43,6 +43,7 @@ class Recorder : public bot::Observer {
   std::vector<Row> rows;                                                // the log as the user sees it
   std::vector<bot::Notice> notices, messages;
   std::vector<std::string> messageWords;  // the forum's words each message quoted
+  std::vector<bot::RunEnd> endings;       // each end of a run, or wait for the user, in order
   std::vector<int> noticeSeconds;         // the gap each notice named
   int accountReadings = 0;
   std::vector<std::string> lists;  // lists the run read from the boards, as the window was given them
@@ -107,10 +108,25 @@ class Recorder : public bot::Observer {
     noticeSeconds.push_back(m.seconds);
     Saw("notice");
   }
-  void ShowMessage(const bot::Message& m) override {
-    messages.push_back(m.notice);
-    messageWords.push_back(m.words);
-    Saw("message");
+  // The window's mapping: a stop the forum made is a notice and a message; the list's and texts' a notice.
+  void RunEnded(const bot::Ending& e) override {
+    endings.push_back(e.reason);
+    switch (e.reason) {
+      case bot::RunEnd::kNotSignedIn:
+      case bot::RunEnd::kForumStopped:
+        Notify(e.message);
+        messages.push_back(e.message.notice);
+        messageWords.push_back(e.message.words);
+        Saw("message");
+        break;
+      case bot::RunEnd::kAllReplied:
+      case bot::RunEnd::kNoThreadLeft:
+      case bot::RunEnd::kNoTextFits:
+        Notify(e.message);
+        break;
+      default:
+        break;
+    }
   }
   void StepDone() override { unflushed = 0; }
 

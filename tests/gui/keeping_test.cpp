@@ -15,7 +15,7 @@
 #include "ui/kept_settings.h"
 #include "ui/main_window.h"
 #include "ui/more_settings_dialog.h"
-#include "ui/paths.h"
+#include "files/paths.h"
 #include "ui/setting_controls.h"
 #include "ui/single_instance.h"
 #include "window_driver.h"
@@ -303,7 +303,7 @@ class KeepingTest : public QObject {
   void filesKeptBeforeReadBackTheSame() {
     const std::string replies = "旧版本保存的回复，\"引号\"\r\n第二条回复内容";
     const std::string list = "http://bbs.example.cn/thread-1-1-1.html\r\n中文帖子\r\n";
-    QVERIFY(vantrel::ui::Paths::MakePrivateFolder(configFolder()));
+    QVERIFY(vantrel::files::Paths::MakePrivateFolder(configFolder()));
     {
       QSettings old(settingsFile(), QSettings::IniFormat);
       old.setValue(QStringLiteral("numbers/") + ControlName(kReplyIntervalBox), QStringLiteral("33"));
@@ -312,8 +312,8 @@ class KeepingTest : public QObject {
       old.setValue(QStringLiteral("texts/") + ControlName(kReplyTextBox),
                    QByteArray(bytes.data(), qsizetype(bytes.size())));
     }
-    QVERIFY(vantrel::ui::Paths::MakePrivateFolder(dataFolder()));
-    QVERIFY(vantrel::ui::Paths::MakePrivateFolder(dataFolder() + QStringLiteral("/logs")));
+    QVERIFY(vantrel::files::Paths::MakePrivateFolder(dataFolder()));
+    QVERIFY(vantrel::files::Paths::MakePrivateFolder(dataFolder() + QStringLiteral("/logs")));
     const QByteArray listBytes = QByteArray::fromStdString(vantrel::net::Utf8ToCp936(list));
     QFile listOut(listFile());
     QVERIFY(listOut.open(QIODevice::WriteOnly));
@@ -437,7 +437,7 @@ class KeepingTest : public QObject {
   // 内存优化 kept off is off from the start: the trim follows what the
   // window restored, not what a first start shows.
   void memoryTrimKeptOffIsOffFromTheStart() {
-    QVERIFY(vantrel::ui::Paths::MakePrivateFolder(configFolder()));
+    QVERIFY(vantrel::files::Paths::MakePrivateFolder(configFolder()));
     QSettings(settingsFile(), QSettings::IniFormat)
         .setValue(vantrel::files::KeptKey(vantrel::bot::SettingId::kTrimMemory), false);
     open();
@@ -537,7 +537,7 @@ class KeepingTest : public QObject {
   // its final "/", boards without quotes. Unusable values are named and keep
   // their first-start values.
   void forumSettingsWrittenByHandAreRead() {
-    vantrel::ui::Paths::MakePrivateFolder(configFolder());
+    vantrel::files::Paths::MakePrivateFolder(configFolder());
     {
       QFile f(settingsFile());
       QVERIFY(f.open(QIODevice::WriteOnly));
@@ -596,7 +596,7 @@ class KeepingTest : public QObject {
     QFETCH(int, spreadRead);
     QFETCH(int, capRead);
     QFETCH(QStringList, named);
-    QVERIFY(vantrel::ui::Paths::MakePrivateFolder(configFolder()));
+    QVERIFY(vantrel::files::Paths::MakePrivateFolder(configFolder()));
     {
       QSettings kept(settingsFile(), QSettings::IniFormat);
       writeOldSettings(kept);
@@ -644,7 +644,7 @@ class KeepingTest : public QObject {
     };
     {
       // While the program runs it would write its settings back: nothing is removed.
-      vantrel::ui::SingleInstance running(vantrel::ui::Paths::RuntimeFolder());
+      vantrel::ui::SingleInstance running(vantrel::files::Paths::RuntimeFolder());
       QVERIFY(running.Claim());
       int code = -1;
       const QString said = reset(&code);

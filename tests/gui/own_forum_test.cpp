@@ -15,7 +15,7 @@
 #include "ui/forum_place.h"
 #include "ui/kept_settings.h"
 #include "ui/more_settings_dialog.h"
-#include "ui/paths.h"
+#include "files/paths.h"
 #include "ui/settings_panel.h"
 #include "window_driver.h"
 
@@ -244,7 +244,7 @@ class OwnForumTest : public QObject {
     Close();
     auto keptForLocalhost = [] {
       const vantrel::net::KeptCookies kept = vantrel::net::ReadBrowserCookies(
-          vantrel::ui::Paths::Utf8(vantrel::ui::Paths::BrowserCookieFile()), QDateTime::currentSecsSinceEpoch());
+          vantrel::files::Paths::Utf8(vantrel::files::Paths::BrowserCookieFile()), QDateTime::currentSecsSinceEpoch());
       for (const auto& c : kept.cookies)
         if (c.domain == "localhost" && c.name == "vt_auth") return true;
       return false;
@@ -369,7 +369,7 @@ class OwnForumTest : public QObject {
     for (const auto& b : vantrel::practice::Boards())
       if (!b.membersOnly && b.ThreadCount() < smallest->ThreadCount()) smallest = &b;
     QVERIFY(smallest->Pages() == 1);
-    vantrel::ui::Paths::MakePrivateFolder(QFileInfo(settingsFile()).path());
+    vantrel::files::Paths::MakePrivateFolder(QFileInfo(settingsFile()).path());
     {
       QSettings seeded(settingsFile(), QSettings::IniFormat);
       seeded.setValue("forum/address", QString::fromStdString(forum.BaseUrl()) + u'/');

@@ -4,6 +4,9 @@
 // 更多设置 dialog with its ways in and the reply record it forgets.
 #include "bot/events.h"
 #include "bot/settings.h"
+#include "files/default_replies.h"
+#include "files/paths.h"
+#include "files/thread_list.h"
 #include "log_rows.h"
 #include "net/code_pages.h"
 #include "net/file_text.h"
@@ -12,14 +15,11 @@
 #include "ui/application.h"
 #include "ui/box_text.h"
 #include "ui/control_name.h"
-#include "files/default_replies.h"
-#include "files/thread_list.h"
 #include "ui/forum_place.h"
 #include "ui/log_model.h"
 #include "ui/log_view.h"
 #include "ui/main_window.h"
 #include "ui/more_settings_dialog.h"
-#include "ui/paths.h"
 #include "ui/settings_panel.h"
 #include "ui/system_text_edit.h"
 #include "ui/tray.h"
@@ -422,7 +422,7 @@ class WindowTest : public QObject {
     QCOMPARE(Drive(w).TimerPeriod(kStartupTimer), 0);
     const std::string list = vantrel::files::BuiltinThreadList(kBase.toStdString());
     QCOMPARE(Drive(w).ReadText(kThreadListBox), "typed" + list);  // joined to the typed line
-    const QString scratch = vantrel::ui::Paths::BuiltinListFile(vantrel::ui::Paths::CacheFolder());
+    const QString scratch = vantrel::files::Paths::BuiltinListFile(vantrel::files::Paths::CacheFolder());
     QFile file(scratch);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().toStdString(), list);
@@ -939,8 +939,8 @@ class WindowTest : public QObject {
     w->seams().showMessage = [&](const QString& title, const QString& text) { shown << title + u'|' + text; };
     std::thread worker([&] {
       // The forum's stock words for a lost session still give the fixed message.
-      w->botView().ShowMessage({Notice::kNotSignedIn, "抱歉，您尚未登录，没有权限在该版块回帖"});
-      w->botView().ShowMessage({Notice::kBanned, "抱歉，您的账号被禁用"});
+      w->botView().RunEnded({RunEnd::kNotSignedIn, {Notice::kNotSignedIn, "抱歉，您尚未登录，没有权限在该版块回帖"}});
+      w->botView().RunEnded({RunEnd::kForumStopped, {Notice::kBanned, "抱歉，您的账号被禁用"}});
       w->botView().StepDone();  // the messages are events of the step that paused the bot
     });
     QTRY_COMPARE(shown.size(), 2);
@@ -951,7 +951,7 @@ class WindowTest : public QObject {
     // No worker waits for the user: the box is still open when the bot's thread goes on.
     w->seams().showMessage = nullptr;
     std::thread notWaiting([&] {
-      w->botView().ShowMessage({Notice::kNotSignedIn, {}});
+      w->botView().RunEnded({RunEnd::kNotSignedIn, {Notice::kNotSignedIn, {}}});
       w->botView().StepDone();
     });
     notWaiting.join();

@@ -109,8 +109,9 @@ void ThreadedView::RowFinished(bot::RowId row, bot::RowOutcome outcome, const st
   }
 }
 
-void ThreadedView::ShowMessage(const bot::Message&) {
+void ThreadedView::RunEnded(const bot::Ending& ending) {
   std::lock_guard lock(mu_);
+  if (ending.reason != bot::RunEnd::kNotSignedIn && ending.reason != bot::RunEnd::kForumStopped) return;
   // A stop's message comes after the pause it explains.
   if (running_) Misuse("a message while the bot runs");
   ++messages_;

@@ -58,7 +58,7 @@ class ThreadedView : public bot::Observer {
   void AccountReading() override {}
   void AccountRead(const forum::AccountPanel&) override {}
   void Notify(const bot::Message&) override {}
-  void ShowMessage(const bot::Message&) override;
+  void RunEnded(const bot::Ending& ending) override;
 
  private:
   void Loop();

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace vantrel::ui {
+namespace vantrel::files {
 
 // Where the program keeps things in the user's folders, for the program's
 // application and organization names (so that a test's XDG folders are
@@ -19,7 +19,8 @@ struct Paths {
   static QString BrowserCookieFile();
   static QString CacheFolder();         // what may go at any time
   static QString BrowserCacheFolder();  // the browser's page cache
-  static QString RuntimeFolder();       // the lock that keeps one program per user
+  static QString RuntimeFolder();       // the window's socket: a second start brings the first window forward
+  static QString DataLockFile();        // held by the program that uses the kept files (window or console)
   // The built-in thread list's scratch copy, made afresh at each start in `cacheFolder`.
   static QString BuiltinListFile(const QString& cacheFolder);
   // Makes the folder, for the owner only, if it is not there; true when it is now.
@@ -29,4 +30,4 @@ struct Paths {
   static std::string Utf8(const QString& path) { return path.toStdString(); }
 };
 
-}  // namespace vantrel::ui
+}  // namespace vantrel::files

@@ -1,11 +1,10 @@
-#include "ui/paths.h"
+#include "files/paths.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "files/day_log.h"
+
 #include <QStandardPaths>
 
-namespace vantrel::ui {
+namespace vantrel::files {
 
 QString Paths::ConfigFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation); }
 QString Paths::DataFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
@@ -17,15 +16,12 @@ QString Paths::SignInTaskFile() { return DataFolder() + QStringLiteral("/sign-in
 QString Paths::BrowserCookieFile() { return BrowserFolder() + QStringLiteral("/Cookies"); }
 QString Paths::CacheFolder() { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation); }
 QString Paths::BrowserCacheFolder() { return CacheFolder() + QStringLiteral("/browser"); }
+QString Paths::DataLockFile() { return DataFolder() + QStringLiteral("/in-use.lock"); }
 QString Paths::RuntimeFolder() { return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); }
 QString Paths::BuiltinListFile(const QString& cacheFolder) {
   return cacheFolder + QStringLiteral("/builtin-thread-list.txt");
 }
 
-bool Paths::MakePrivateFolder(const QString& folder) {
-  if (QFileInfo(folder).isDir()) return true;
-  if (!QDir().mkpath(folder)) return false;
-  return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
+bool Paths::MakePrivateFolder(const QString& folder) { return files::MakePrivateFolder(Utf8(folder)); }
 
-}  // namespace vantrel::ui
+}  // namespace vantrel::files
