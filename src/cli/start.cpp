@@ -45,13 +45,15 @@ std::optional<int> ReadStart(const Console& console, const std::optional<QString
     console.Error("open Vantrel once: it puts the first-start values in place of what cannot be read");
     return kBadSetting;
   }
-  if (start->kept.values && !start->kept.values->unusable.isEmpty()) {
-    for (const QString& line : start->kept.said) console.Error(line.toStdString());
-    return kBadSetting;
-  }
+  // A value that is missing or unusable takes its first-start value, as in the window; but a forum address
+  // that is none is not replaced by the build's, which is not the forum the user meant.
+  for (const QString& line : start->kept.said)
+    if (QFileInfo::exists(files::SettingsFile(files::Paths::ConfigFolder()))) console.Error(line.toStdString());
   choice.kept = start->kept.forumBase;
   if (start->kept.values && !start->kept.values->forumAddress.isEmpty() && choice.kept.empty() && choice.run.empty()) {
-    for (const QString& line : start->kept.said) console.Error(line.toStdString());
+    console.Error(
+        "论坛地址 (forum/address) in settings.ini is no forum address: set it in Vantrel's 更多设置, or "
+        "give --forum-base URL");
     return kBadSetting;
   }
   start->forumBase = choice.Base();

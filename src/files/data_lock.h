@@ -30,7 +30,7 @@ class DataLock {
   struct Holder {
     qint64 pid = 0;
     QString program;  // the file name of its program: "vantrel" (the window) or "vantrel-cli"
-    bool window() const { return !program.contains(QStringLiteral("cli")); }
+    bool window() const { return !program.startsWith(QStringLiteral("vantrel-cli")); }
   };
   Holder HeldBy() const;
 
