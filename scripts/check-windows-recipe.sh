@@ -23,6 +23,8 @@ for needed in ("cmake --preset windows-msvc", "cmake --build --preset windows-ms
                "cpack --preset windows-msvc"):
     if needed not in steps:
         sys.exit(f"the workflow does not run: {needed}")
+if "vantrel-cli.exe" not in steps or "--version" not in steps:
+    sys.exit("the workflow does not start the console program")
 if not flow["jobs"]["build"]["runs-on"].startswith("windows"):
     sys.exit("the workflow does not run on Windows")
 presets = json.load(open("CMakePresets.json"))
@@ -36,7 +38,12 @@ if isinstance(base, dict):
     base = base.get("value")
 if base != "":
     sys.exit(f"CMakePresets.json: windows-msvc sets VANTREL_FORUM_BASE to {base!r}, not to the empty string")
-print("windows recipe: vcpkg.json, the workflow and the presets read as they should; no built-in forum")
+# The console program is built as one (no WIN32_EXECUTABLE) and installed beside the window's.
+cli = open("src/cli/CMakeLists.txt").read()
+if "WIN32_EXECUTABLE" in cli or "install(TARGETS vantrel-cli RUNTIME DESTINATION bin)" not in cli:
+    sys.exit("src/cli/CMakeLists.txt: vantrel-cli is not a console program installed in bin")
+print("windows recipe: vcpkg.json, the workflow and the presets read as they should; no built-in forum; "
+      "vantrel-cli.exe as a console program")
 PY
 # CMake itself reads every preset, those it cannot use here included.
 cmake --list-presets=build | grep -q '"windows-msvc"'
