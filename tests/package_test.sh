@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 deb="$(ls "$work"/vantrel_*.deb)"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' | sort >"$work/listing"
 status=0
-for path in /usr/bin/vantrel \
+for path in /usr/bin/vantrel /usr/bin/vantrel-cli \
   /usr/share/applications/org.vantrel.Vantrel.desktop \
   /usr/share/metainfo/org.vantrel.Vantrel.metainfo.xml \
   /usr/share/icons/hicolor/scalable/apps/org.vantrel.Vantrel.svg \
@@ -33,6 +33,9 @@ for lib in libqt6webenginewidgets6 libcurl4 libicu72; do
   [[ "$depends" == *"$lib"* ]] || { echo "Depends lacks $lib: $depends" >&2; status=1; }
 done
 dpkg-deb -x "$deb" "$work/root"
+# The console program starts from the package's own files, with no display.
+env -u DISPLAY -u WAYLAND_DISPLAY "$work/root/usr/bin/vantrel-cli" --version | grep -q '^vantrel-cli ' ||
+  { echo "the packaged vantrel-cli does not start" >&2; status=1; }
 desktop-file-validate "$work/root/usr/share/applications/org.vantrel.Vantrel.desktop" || status=1
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/org.vantrel.Vantrel.metainfo.xml" || status=1
 echo "package: $(basename "$deb"), $(wc -l <"$work/listing") entries; Depends: $depends"
