@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -75,6 +76,10 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
   // From the start: a signal that comes before the run waits for it.
   if (!vantrel::platform::CatchEndSignals()) vantrel::platform::Diagnose("the end signals cannot be caught");
+#ifdef SIGPIPE
+  // Output to a reader that went away fails as a write; the run and its files go on.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   QCoreApplication app(argc, argv);
 
   QCommandLineParser parser;

@@ -151,6 +151,8 @@ int ConsoleRun::Run() {
   bot_ = std::make_unique<bot::Bot>(view_, std::move(config));
   bot_->Publish(settings_);
   bot_->StartBot();
+  // The run waits for its first interval now; the countdown's first tick comes a second later.
+  TakeWait({bot::WaitStatus::kCountdown, settings_.intervalSeconds});
 
   const Clock::time_point deadline =
       options_.minutes > 0 ? began_ + std::chrono::minutes(options_.minutes) : Clock::time_point::max();
