@@ -281,15 +281,15 @@ TEST_F(ConsoleRun, EndsWhereTheWindowWouldWaitForTheUser) {
     values.checks[static_cast<std::size_t>(vantrel::bot::SettingId::kNoRepeat)] = c.noRepeatAfterOne;
     Keep(values);
     KeepList(c.list);
+    forum.ClearRequests();
     if (c.noRepeatAfterOne) {
       // The one thread gets its reply, then there is none left.
       const Ran first = Run({QStringLiteral("run"), QStringLiteral("--minutes"), QStringLiteral("1")}, 90000);
       EXPECT_EQ(first.code, c.code) << first.out << first.err;
-      EXPECT_EQ(Replies().size(), 1u);
+      EXPECT_EQ(Replies().size(), 1u) << first.out;
       EXPECT_NE(first.out.find(c.says), std::string::npos) << first.out;
       continue;
     }
-    forum.ClearRequests();
     const Ran ran = Run({QStringLiteral("run"), QStringLiteral("--minutes"), QStringLiteral("1")}, 90000);
     EXPECT_EQ(ran.code, c.code) << ran.out << ran.err;
     EXPECT_NE(ran.out.find(c.says), std::string::npos) << ran.out;
