@@ -163,13 +163,6 @@ class ConsoleRun : public ::testing::Test {
   QString data, config;
 };
 
-std::string Tid(const RecordedRequest& reply) {
-  const std::size_t at = reply.requestLine.find("tid=");
-  if (at == std::string::npos) return {};
-  const std::size_t end = reply.requestLine.find_first_not_of("0123456789", at + 4);
-  return reply.requestLine.substr(at + 4, end - at - 4);
-}
-
 TEST_F(ConsoleRun, PostsTheRepliesAskedForAndLogsThemOnFromTheDaysRows) {
   SignedIn();
   vantrel::files::KeptValues values = Settings();
@@ -185,22 +178,26 @@ TEST_F(ConsoleRun, PostsTheRepliesAskedForAndLogsThemOnFromTheDaysRows) {
 
   const Ran ran = Run({QStringLiteral("run"), QStringLiteral("--replies"), QStringLiteral("3")});
   EXPECT_EQ(ran.code, 0) << ran.out << ran.err;
-  const std::vector<RecordedRequest> replies = Replies();
-  ASSERT_EQ(replies.size(), 3u) << ran.out;
-  for (const RecordedRequest& r : replies) EXPECT_NE(r.Header("Cookie").find("vt_auth=" + token), std::string::npos);
-  // After the window's row: the run's rows (the daily task's too), IDs from 8 on, the replies' finished.
+  // Three the forum took (a text it refuses as too short is an error row and does not count).
+  const std::vector<vantrel::practice::AcceptedPost> posts = forum.Posts();
+  ASSERT_EQ(posts.size(), 3u) << ran.out;
+  for (const RecordedRequest& r : Replies()) EXPECT_NE(r.Header("Cookie").find("vt_auth=" + token), std::string::npos);
+  // After the window's row: the run's rows (the daily task's and errors too), IDs from 8 on; the
+  // replies' rows finished with the recommendation's outcome, and their threads in the record.
   const std::vector<std::string> lines = LogLines();
   ASSERT_GE(lines.size(), 4u) << ran.out;
-  std::size_t replyRows = 0;
+  std::vector<std::string> replied;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i].rfind("\"" + std::to_string(7 + i) + "\",", 0), 0u) << lines[i];
-    if (lines[i].find("viewthread") == std::string::npos) continue;
-    EXPECT_NE(lines[i].find("回帖+支持成功"), std::string::npos) << lines[i];  // finished: the recommendation's outcome
-    EXPECT_NE(lines[i].find("tid=" + Tid(replies[replyRows])), std::string::npos) << lines[i];
-    EXPECT_NE(RecordText().indexOf(QString::fromStdString(Tid(replies[replyRows]))), -1);
-    ++replyRows;
+    if (lines[i].find("回帖+支持成功") == std::string::npos) continue;
+    const std::size_t at = lines[i].find("tid=") + 4;
+    replied.push_back(lines[i].substr(at, lines[i].find_first_not_of("0123456789", at) - at));
   }
-  EXPECT_EQ(replyRows, 3u);
+  ASSERT_EQ(replied.size(), 3u) << ran.out;
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(replied[i], posts[i].tid);
+    EXPECT_NE(RecordText().indexOf(QString::fromStdString(posts[i].tid)), -1);
+  }
   EXPECT_NE(ran.out.find("回帖+支持成功  " + base), std::string::npos) << ran.out;
   EXPECT_NE(ran.out.find("回复成功 3 次"), std::string::npos) << ran.out;
 
@@ -209,7 +206,8 @@ TEST_F(ConsoleRun, PostsTheRepliesAskedForAndLogsThemOnFromTheDaysRows) {
       Run({QStringLiteral("run"), QStringLiteral("--replies"), QStringLiteral("2"), QStringLiteral("--quiet")});
   EXPECT_EQ(again.code, 0) << again.out << again.err;
   std::set<std::string> tids;
-  for (const RecordedRequest& r : Replies()) tids.insert(Tid(r));
+  for (const vantrel::practice::AcceptedPost& post : forum.Posts()) tids.insert(post.tid);
+  EXPECT_EQ(forum.Posts().size(), 5u);
   EXPECT_EQ(tids.size(), 5u);
   int applied = 0;
   for (const RecordedRequest& r : forum.Requests())
@@ -286,7 +284,7 @@ TEST_F(ConsoleRun, EndsWhereTheWindowWouldWaitForTheUser) {
       // The one thread gets its reply, then there is none left.
       const Ran first = Run({QStringLiteral("run"), QStringLiteral("--minutes"), QStringLiteral("1")}, 90000);
       EXPECT_EQ(first.code, c.code) << first.out << first.err;
-      EXPECT_EQ(Replies().size(), 1u) << first.out;
+      EXPECT_EQ(forum.Posts().size(), 1u) << first.out;
       EXPECT_NE(first.out.find(c.says), std::string::npos) << first.out;
       continue;
     }
@@ -342,7 +340,7 @@ TEST_F(ConsoleRun, FilesHeldByAnotherProgramAreLeftAlone) {
   // Once they are free, the run goes on.
   const Ran ran = Run({QStringLiteral("run"), QStringLiteral("--replies"), QStringLiteral("1")});
   EXPECT_EQ(ran.code, 0) << ran.out << ran.err;
-  EXPECT_EQ(Replies().size(), 1u);
+  EXPECT_EQ(forum.Posts().size(), 1u);
 }
 
 TEST_F(ConsoleRun, CommandsAndTheirMistakes) {
