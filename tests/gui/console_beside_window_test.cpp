@@ -209,16 +209,20 @@ class ConsoleBesideWindowTest : public QObject {
 
   void cleanupTestCase() { forum.Stop(); }
 
-  // The window: signed in with 自动登录, seven threads, 回帖不重复, one reply
-  // (the day's sign-in task with it), paused, ended. Then two console runs
-  // without a display go on as that user, with the window's kept interval,
-  // numbering the day's rows on, never replying to a thread twice and never
-  // applying for the day's task again.
+  // The window: signed in with 自动登录, seven threads, its own texts,
+  // 回帖不重复, one reply (the day's sign-in task with it), paused, ended.
+  // Then two console runs without a display go on as that user, with the
+  // window's kept interval and texts, numbering the day's rows on, never
+  // replying to a thread twice and never applying for the day's task again.
   void theWindowSignsInTheConsoleGoesOn() {
     QStringList threads;
     for (int tid = 6101; tid <= 6107; ++tid)
       threads << Base() + QStringLiteral("/forum.php?mod=viewthread&tid=") + QString::number(tid) +
                      QStringLiteral("&extra=page%3D1");
+    // Each long enough for the forum's least message: a refused reply would be a POST more.
+    const QStringList texts = {QStringLiteral("窗口登录之后，控制台接着回复"),
+                               QStringLiteral("同一个账号，同一份设置和记录"),
+                               QStringLiteral("每个帖子只回复一次，签到一天一次")};
     auto replyPosts = [&] { return Starting(forum.Requests(), kReplyPost); };
     std::string session;
     {
@@ -234,6 +238,7 @@ class ConsoleBesideWindowTest : public QObject {
       session = ProgramSession();
 
       Drive(app.window()).SetText(kThreadListBox, threads.join(QStringLiteral("\r\n")).toStdString());
+      Drive(app.window()).SetText(kReplyTextBox, texts.join(QStringLiteral("\r\n")).toStdString());
       Drive(app.window()).SetChecked(kNoRepeatCheck, true);
       // Long enough to pause after the first reply; the console runs get the 1 s set after it.
       Drive(app.window()).SetText(kReplyIntervalBox, "4");
@@ -295,6 +300,7 @@ class ConsoleBesideWindowTest : public QObject {
     for (const auto& p : forum.Posts()) {
       QVERIFY2(replied.insert(p.tid).second, p.tid.c_str());
       QCOMPARE(p.user, std::string("console-user"));
+      QVERIFY2(texts.contains(QString::fromStdString(p.messageUtf8)), p.messageUtf8.c_str());
     }
     QCOMPARE(replied.size(), std::size_t{6});
     QCOMPARE(Starting(forum.Requests(), kTaskApply).size(), std::size_t{1});
