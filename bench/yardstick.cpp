@@ -14,7 +14,9 @@
 // then runs the cycles on threads first-tid, first-tid + 1, ... (odd ones are
 // GBK pages, even ones UTF-8), each with its own reply text. Its CPU
 // (getrusage, user and system) counts from the first cycle to the last; the
-// sign-in and libcurl's start-up are left out. The last line is for tools:
+// sign-in and libcurl's start-up are left out. Signed in, it prints
+// "yardstick: N cycles begin", so that a watcher from outside (scripts/
+// measure-cli.sh) knows where the cycles start. The last line is for tools:
 //   yardstick-result cycles=N accepted=N recommend_answered=N cpu_ms=X user_ms=X sys_ms=X wall_s=X hwm_kb=N
 #include <curl/curl.h>
 #include <sys/resource.h>
@@ -228,6 +230,7 @@ int main(int argc, char** argv) {
       return 1;
     }
 
+    std::printf("yardstick: %d cycles begin\n", o.cycles);
     long accepted = 0, recommendAnswered = 0, scraped = 0;
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);

@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool trayer fonts-wqy-microhei imagemagick x11-utils libxcb1-dev
   dpkg-dev desktop-file-utils appstream
-  socat libnss3-tools python3-yaml openssl
+  socat libnss3-tools python3-yaml python3-requests openssl
   g++-mingw-w64-x86-64-posix wine64 googletest tcl
 )
 

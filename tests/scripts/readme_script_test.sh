@@ -3,9 +3,9 @@
 # as the README gives it, and a check of what it made or printed: a path or a
 # target that moves breaks this test, not a user.
 #
-#   readme_script_test.sh SOURCE_DIR package|measure|measure-tls|soak|fuzz|bench
+#   readme_script_test.sh SOURCE_DIR package|measure|measure-tls|measure-cli|soak|fuzz|bench
 #
-# measure, soak and bench's window benchmark share one release build folder
+# measure, measure-cli, soak and bench's window benchmark share one release build folder
 # (build/soak: the release preset with the benchmarks, which is what the
 # bench-ui preset configures too), so the test command builds it once.
 set -uo pipefail
@@ -57,6 +57,14 @@ case "$what" in
       '^  program, main process, net +-?[0-9.]+ ms' '^  yardstick +[0-9.]+ ms' '^  TLS front \(socat' \
       '^  connections, program: [0-9]+ requests over [0-9]+ connections'
     ;;
+  measure-cli)
+    run scripts/measure-cli.sh 2 --idle-seconds 3 --startup-runs 1
+    expect '^measure-cli summary: 2 reply cycles at a 1 s interval' '^  vantrel-cli +[0-9.]+ ms +-?[0-9.]+ ms' \
+      '^  yardstick +[0-9.]+ ms +-?[0-9.]+ ms' '^  python peer +[0-9.]+ ms +-?[0-9.]+ ms' \
+      '^    vantrel-cli +2\.00, 1\.00, 1\.00, ' '^    yardstick +2\.00, 1\.00, 1\.00, 0\.00' \
+      '^    python peer +2\.00, 1\.00, 1\.00, 0\.00' '^    median [0-9.]+ s, longest [0-9.]+ s' \
+      '^  CPU net per cycle, vantrel-cli / yardstick: ' '^  peak memory, vantrel-cli / python peer: '
+    ;;
   soak)
     run scripts/soak.sh 1 --report-seconds 10 --fault-seconds 10
     expect '^soak: 1 min against http://127\.0\.0\.1:' '^soak summary over [0-9.]+ min'
@@ -74,7 +82,7 @@ case "$what" in
     [ "$(grep -c '^Benchmark  *Time' "$out")" -ge 2 ] || fail "not every benchmark program ran"
     ;;
   *)
-    echo "usage: $0 SOURCE_DIR package|measure|measure-tls|soak|fuzz|bench" >&2
+    echo "usage: $0 SOURCE_DIR package|measure|measure-tls|measure-cli|soak|fuzz|bench" >&2
     exit 2
     ;;
 esac
