@@ -90,8 +90,8 @@ def ms(ticks: float) -> float:
 
 class Child:
     """A program under measurement: its output lines, each with the time it came
-    and, for the first line that marks where its measuring starts, its CPU
-    at that moment; its peak memory, polled while it runs."""
+    and its CPU at that moment, and the first line that marks where its
+    measuring starts; its peak memory, polled while it runs."""
 
     def __init__(self, name: str, argv: list, log, marker):
         self.name = name
@@ -112,15 +112,15 @@ class Child:
 
     def _read(self):
         for raw in self.proc.stdout:
-            now = time.monotonic()
+            now, spent = time.monotonic(), cpu_ns(self.pid)
             line = raw.decode("utf-8", "replace").rstrip("\r\n")
             if not self.marked.is_set() and self.marker(line):
-                self.mark_ns = cpu_ns(self.pid)
+                self.mark_ns = spent
                 self.mark_ticks = cpu_ticks(self.pid)
                 self.mark_machine = machine_busy_ticks()
                 self.mark_time = now
                 self.marked.set()
-            self.lines.append((now, line))
+            self.lines.append((now, line, spent))
             self.log.write(f"[{self.name} +{now - self.exec_time:7.3f}] {line}\n")
 
     def _poll(self):
@@ -161,7 +161,7 @@ class Child:
 
     def result(self, prefix: str) -> dict:
         """The key=value pairs of its last line that starts with `prefix`."""
-        for _, line in reversed(self.lines):
+        for _, line, _ in reversed(self.lines):
             if line.startswith(prefix + " "):
                 return {k: float(v) for k, v in (kv.split("=", 1) for kv in line.split()[1:])}
         return {}
@@ -238,7 +238,8 @@ def kept_key(name: str) -> str:
 
 def write_settings(config_home: str, interval: int):
     """settings.ini: 回复速度 `interval` s, 每帖点[支持] on, 每日签到 off (the yardstick does no
-    sign-in task), no rest (操作 0), 取信息 at its longest, and reply texts of plain ASCII."""
+    sign-in task), no rest (操作 0), 取信息 at its longest, and reply texts of plain ASCII. Every box
+    and check has its key: the console program refuses a file that leaves one out."""
     folder = os.path.join(config_home, "vantrel", "vantrel")
     os.makedirs(folder, mode=0o700, exist_ok=True)
     texts = "\\r\\n".join(f"measuring run reply text number {n} of the console program" for n in range(1, 9))
@@ -248,6 +249,7 @@ def write_settings(config_home: str, interval: int):
         f"{kept_key('选择框2')}=true",  # 随机回复内容
         f"{kept_key('选择框3')}=true",  # 每帖点[支持]
         f"{kept_key('选择框4')}=false",  # 每日签到
+        f"{kept_key('选择框5')}=true",  # 内存优化, the window's: its first-start value
         "",
         "[numbers]",
         f"{kept_key('编辑框1')}={interval}",  # 回复速度
@@ -304,7 +306,7 @@ class Figures:
         self.hwm_kb = 0
         self.requests = {}
         self.machine_ms = 0.0  # the whole machine's busy CPU during the cycles
-        self.note = ""
+        self.note = None  # CPU per cycle with its end left out, and how it is counted
 
     def idle_rate(self) -> float:  # ms of CPU per second
         return self.idle_ms / self.idle_s if self.idle_s else 0.0
@@ -351,11 +353,13 @@ def measure_cli(o, env, log) -> tuple:
     run = [o.cli, "run", "--forum-base", o.base]
     has_wait = lambda line: WAIT_LABEL in line  # noqa: E731
 
-    # The quiet window: its wait before the first reply, at a longer interval.
-    write_settings(env["XDG_CONFIG_HOME"], o.idle_seconds + 2)
+    # The quiet window: its wait before the first reply, at a longer interval. Its first line with the
+    # wait label comes with the countdown's first tick, 1 s into the wait, so the wait is a second longer
+    # than the others' to leave a second after the window.
+    write_settings(env["XDG_CONFIG_HOME"], o.idle_seconds + 3)
     c = Child("cli", run + ["--replies", "1"], log, has_wait)
     f.idle_ms, f.idle_s = quiet_window(c, o.idle_seconds)
-    startups.append(("first start", c.mark_time - c.exec_time))
+    startups.append(("first start", c.mark_time - c.exec_time, c.lines[0][0] - c.exec_time))
     if not c.finish(120):
         c.kill()
         fail("vantrel-cli did not end after its one reply")
@@ -368,7 +372,7 @@ def measure_cli(o, env, log) -> tuple:
         if not c.wait_mark(60):
             c.kill()
             fail("vantrel-cli printed no line with the wait label")
-        startups.append(("again", c.mark_time - c.exec_time))
+        startups.append(("again", c.mark_time - c.exec_time, c.lines[0][0] - c.exec_time))
         c.proc.send_signal(signal.SIGTERM)
         if not c.finish(20):
             c.kill()
@@ -378,10 +382,13 @@ def measure_cli(o, env, log) -> tuple:
     start = record_size(o.record)
     c = Child("cli", run + ["--replies", str(o.cycles)], log, has_wait)
     cycles_run(c, f, o.cycles, o.record, start)
-    startups.append(("at 1 s", c.mark_time - c.exec_time))
+    startups.append(("at 1 s", c.mark_time - c.exec_time, c.lines[0][0] - c.exec_time))
     if c.exit_code != 0:
         fail(f"vantrel-cli run --replies {o.cycles} exited with {c.exit_code}")
     f.accepted = o.cycles  # it ends, with 0, after as many accepted replies
+    summary = [spent for _, line, spent in c.lines if "Ended: " in line and spent >= 0]
+    if summary:
+        f.note = ((summary[-1] - c.mark_ns) / 1e6 / f.accepted, "from its first 等待时间： line to its summary line")
     return f, startups
 
 
@@ -405,7 +412,7 @@ def measure_fixed(name: str, argv: list, result_prefix: str, tids: tuple, o, tok
     if c.exit_code != 0 or not own:
         fail(f"{name} exited with {c.exit_code}")
     f.accepted = int(own["accepted"])
-    f.note = f"its own count over the cycles alone: {own['cpu_ms'] / max(1, f.accepted):.2f} ms"
+    f.note = (own["cpu_ms"] / max(1, f.accepted), "its own count, from the first cycle to the last")
     return f
 
 
@@ -448,18 +455,22 @@ def report(o, figures: list, startups: list, cli_missing: str):
     print("\n  the rest of the machine during the cycles (all cores, less the measured program), share of a core:")
     for f in figures:
         print(f"    {f.name:14}{max(0.0, f.machine_ms - f.cycles_ms) / f.cycles_s / 10:.1f}%")
+    print("\n  CPU per accepted cycle with the program's end left out:")
     for f in figures:
         if f.note:
-            print(f"  {f.name}: {f.note}")
+            print(f"    {f.name:14}{f.note[0]:5.2f} ms  ({f.note[1]})")
     by = {f.name: f for f in figures}
     if cli_missing:
         print(f"\n  vantrel-cli: not measured: {cli_missing}")
         return
     cli, yard, peer = by["vantrel-cli"], by["yardstick"], by["python peer"]
-    print("\n  start-up of vantrel-cli (exec to the first line with 等待时间：), 10,234 threads in the built-in list:")
-    print("    " + ", ".join(f"{s:.3f} s ({what})" for what, s in startups))
-    median = statistics.median(s for _, s in startups)
-    print(f"    median {median:.3f} s, longest {max(s for _, s in startups):.3f} s")
+    waits = [w for _, w, _ in startups]
+    firsts = [f for _, _, f in startups]
+    print("\n  start-up of vantrel-cli, 10,234 threads in the built-in list:")
+    print("    exec to the first line with 等待时间：  " + ", ".join(f"{w:.3f} s ({what})" for what, w, _ in startups))
+    print(f"    median {statistics.median(waits):.3f} s, longest {max(waits):.3f} s")
+    print("    exec to its first line (论坛：… once the files are read and the sign-in taken, as the run starts):")
+    print(f"      median {statistics.median(firsts):.3f} s, longest {max(firsts):.3f} s")
     print("\n  against the goals:")
     print(ratio_line("CPU net per cycle, vantrel-cli / yardstick", cli.net(), yard.net(), "at most 1.5x", 1.5))
     print(ratio_line("CPU net per cycle, vantrel-cli / python peer", cli.net(), peer.net(), "at most 1x", 1.0))
@@ -467,8 +478,8 @@ def report(o, figures: list, startups: list, cli_missing: str):
           f"{cli.gross() / peer.gross():.2f}x")
     print(ratio_line("peak memory, vantrel-cli / python peer", cli.hwm_kb, peer.hwm_kb, "at most 1x", 1.0))
     print(
-        f"  start-up, longest: {max(s for _, s in startups):.3f} s (goal: under 0.5 s) "
-        f"{'within' if max(s for _, s in startups) < 0.5 else 'over'} the goal"
+        f"  start-up to the first 等待时间： line, longest: {max(waits):.3f} s (goal: under 0.5 s) "
+        f"{'within' if max(waits) < 0.5 else 'over'} the goal"
     )
 
 

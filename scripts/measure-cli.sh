@@ -31,10 +31,14 @@
 #      window, then for CYCLES cycles at 1 s; all signed in with the same
 #      cookie, on thread numbers of their own (the forum takes one
 #      recommendation per user and thread).
-# For each of the three it prints:
-#   - CPU per accepted reply cycle, utime + stime from /proc/PID/stat: from
-#     the moment the program says its cycles begin (the console program's
-#     first line with "等待时间：", the others' "... cycles begin") to its end,
+# CPU is user + system time of the whole process, every thread, ended ones
+# too: the utime + stime of /proc/PID/stat, read in nanoseconds from the
+# process's CPU clock (clock_gettime of the clock the kernel keeps for a pid),
+# as the stat file's 10 ms ticks are too coarse for the yardstick's 20-odd ms
+# in all; the stat figure is printed beside it. For each of the three it prints:
+#   - CPU per accepted reply cycle: from the moment the program says its
+#     cycles begin (the console program's first line with "等待时间：", which
+#     comes with its first reply; the others' "... cycles begin") to its end,
 #     read from the ended process before it is reaped, over the accepted
 #     replies (the console program's CYCLES, as it ends with 0 after as many);
 #   - net of that: less its idle rate times a cycle's length (the cycles'
@@ -43,10 +47,16 @@
 #     waits and nothing else; the same figure as a share of a core;
 #   - peak memory, VmHWM from /proc/PID/status, polled every 50 ms while it
 #     runs, the last value before it ended;
-#   - the requests the forum received per accepted cycle, by kind.
+#   - the requests the forum received per accepted cycle, by kind (the
+#     console program's "other" is its read of the credit page at start);
+#   - CPU per cycle with the program's end left out: the yardstick's and the
+#     peer's own count over their cycles, the console program's up to its
+#     summary line.
 # For the console program also its start-up: exec to the first line that
-# holds "等待时间：" (read through a pipe), for the first start (which writes
-# the built-in list's scratch file) and the later ones. Then the ratios
+# holds "等待时间：" (read through a pipe), for the first start and the later
+# ones. That line comes with the countdown's first tick, a second into the
+# first wait, so it prints beside it exec to the program's first line (论坛：…,
+# once it has read the files and taken the sign-in, as its run starts). Then the ratios
 # against the goals: CPU net within 1.5x the yardstick's and at most the
 # peer's, peak memory at most the peer's, start-up under 0.5 s. Figures are
 # only good on a quiet machine: it prints what the rest of the machine used.
@@ -55,8 +65,8 @@
 #
 # MEASURE_BUILD_DIR chooses the build folder (default build/soak, the release
 # build that scripts/measure.sh uses, with the benchmarks for the yardstick).
-# Until the build has the console program, it measures the yardstick and the
-# peer alone and says so.
+# A build without the console program measures the yardstick and the peer
+# alone and says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -88,14 +98,19 @@ elif ! grep -q '^VANTREL_BUILD_BENCH:BOOL=ON' "$dir/CMakeCache.txt"; then
   nice -n 10 cmake -B "$dir" -DVANTREL_BUILD_BENCH=ON
 fi
 targets=(vantrel-yardstick vantrel-practice-forum)
-cli=()
+has_cli=0
 if cmake --build "$dir" --target help | grep -q '^vantrel-cli:'; then
   targets+=(vantrel-cli)
-  cli=(--cli "$dir/src/cli/vantrel-cli")
-else
-  cli=(--cli-missing "this build has no vantrel-cli target yet")
+  has_cli=1
 fi
 nice -n 10 cmake --build "$dir" -j2 --target "${targets[@]}"
+cli=(--cli-missing "this build has no vantrel-cli target")
+if [ "$has_cli" = 1 ]; then
+  # Beside the window's program, wherever the build puts that.
+  cli_file="$(find "$dir/src" -name vantrel-cli -type f -perm -u+x | head -n 1)"
+  [ -n "$cli_file" ] || { echo "$0: vantrel-cli was built, but is nowhere in $dir/src" >&2; exit 1; }
+  cli=(--cli "$cli_file")
+fi
 
 scratch="$(mktemp -d /tmp/vantrel-measure-cli.XXXXXX)"
 forum_pid="$scratch/forum.pid"
