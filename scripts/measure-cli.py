@@ -353,13 +353,11 @@ def measure_cli(o, env, log) -> tuple:
     run = [o.cli, "run", "--forum-base", o.base]
     has_wait = lambda line: WAIT_LABEL in line  # noqa: E731
 
-    # The quiet window: its wait before the first reply, at a longer interval. Its first line with the
-    # wait label comes with the countdown's first tick, 1 s into the wait, so the wait is a second longer
-    # than the others' to leave a second after the window.
-    write_settings(env["XDG_CONFIG_HOME"], o.idle_seconds + 3)
+    # The quiet window: its wait before the first reply, at a longer interval.
+    write_settings(env["XDG_CONFIG_HOME"], o.idle_seconds + 2)
     c = Child("cli", run + ["--replies", "1"], log, has_wait)
     f.idle_ms, f.idle_s = quiet_window(c, o.idle_seconds)
-    startups.append(("first start", c.mark_time - c.exec_time, c.lines[0][0] - c.exec_time))
+    startups.append(("first start", c.mark_time - c.exec_time))
     if not c.finish(120):
         c.kill()
         fail("vantrel-cli did not end after its one reply")
@@ -372,7 +370,7 @@ def measure_cli(o, env, log) -> tuple:
         if not c.wait_mark(60):
             c.kill()
             fail("vantrel-cli printed no line with the wait label")
-        startups.append(("again", c.mark_time - c.exec_time, c.lines[0][0] - c.exec_time))
+        startups.append(("again", c.mark_time - c.exec_time))
         c.proc.send_signal(signal.SIGTERM)
         if not c.finish(20):
             c.kill()
@@ -382,7 +380,7 @@ def measure_cli(o, env, log) -> tuple:
     start = record_size(o.record)
     c = Child("cli", run + ["--replies", str(o.cycles)], log, has_wait)
     cycles_run(c, f, o.cycles, o.record, start)
-    startups.append(("at 1 s", c.mark_time - c.exec_time, c.lines[0][0] - c.exec_time))
+    startups.append(("at 1 s", c.mark_time - c.exec_time))
     if c.exit_code != 0:
         fail(f"vantrel-cli run --replies {o.cycles} exited with {c.exit_code}")
     f.accepted = o.cycles  # it ends, with 0, after as many accepted replies
@@ -464,13 +462,10 @@ def report(o, figures: list, startups: list, cli_missing: str):
         print(f"\n  vantrel-cli: not measured: {cli_missing}")
         return
     cli, yard, peer = by["vantrel-cli"], by["yardstick"], by["python peer"]
-    waits = [w for _, w, _ in startups]
-    firsts = [f for _, _, f in startups]
-    print("\n  start-up of vantrel-cli, 10,234 threads in the built-in list:")
-    print("    exec to the first line with 等待时间：  " + ", ".join(f"{w:.3f} s ({what})" for what, w, _ in startups))
+    waits = [w for _, w in startups]
+    print("\n  start-up of vantrel-cli (exec to its first line with 等待时间：), 10,234 threads in the built-in list:")
+    print("    " + ", ".join(f"{w:.3f} s ({what})" for what, w in startups))
     print(f"    median {statistics.median(waits):.3f} s, longest {max(waits):.3f} s")
-    print("    exec to its first line (论坛：… once the files are read and the sign-in taken, as the run starts):")
-    print(f"      median {statistics.median(firsts):.3f} s, longest {max(firsts):.3f} s")
     print("\n  against the goals:")
     print(ratio_line("CPU net per cycle, vantrel-cli / yardstick", cli.net(), yard.net(), "at most 1.5x", 1.5))
     print(ratio_line("CPU net per cycle, vantrel-cli / python peer", cli.net(), peer.net(), "at most 1x", 1.0))

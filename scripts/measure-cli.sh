@@ -37,8 +37,8 @@
 # as the stat file's 10 ms ticks are too coarse for the yardstick's 20-odd ms
 # in all; the stat figure is printed beside it. For each of the three it prints:
 #   - CPU per accepted reply cycle: from the moment the program says its
-#     cycles begin (the console program's first line with "等待时间：", which
-#     comes with its first reply; the others' "... cycles begin") to its end,
+#     cycles begin (the console program's first line with "等待时间：", as it
+#     begins its first wait; the others' "... cycles begin") to its end,
 #     read from the ended process before it is reaped, over the accepted
 #     replies (the console program's CYCLES, as it ends with 0 after as many);
 #   - net of that: less its idle rate times a cycle's length (the cycles'
@@ -48,18 +48,17 @@
 #   - peak memory, VmHWM from /proc/PID/status, polled every 50 ms while it
 #     runs, the last value before it ended;
 #   - the requests the forum received per accepted cycle, by kind (the
-#     console program's "other" is its read of the credit page at start);
+#     console program's "other" is its read of the credit page as it starts,
+#     which its CPU per cycle holds too);
 #   - CPU per cycle with the program's end left out: the yardstick's and the
 #     peer's own count over their cycles, the console program's up to its
 #     summary line.
 # For the console program also its start-up: exec to the first line that
 # holds "等待时间：" (read through a pipe), for the first start and the later
-# ones. That line comes with the countdown's first tick, a second into the
-# first wait, so it prints beside it exec to the program's first line (论坛：…,
-# once it has read the files and taken the sign-in, as its run starts). Then the ratios
-# against the goals: CPU net within 1.5x the yardstick's and at most the
-# peer's, peak memory at most the peer's, start-up under 0.5 s. Figures are
-# only good on a quiet machine: it prints what the rest of the machine used.
+# ones. Then the ratios against the goals: CPU net within 1.5x the
+# yardstick's and at most the peer's, peak memory at most the peer's,
+# start-up under 0.5 s. Figures are only good on a quiet machine: it prints
+# what the rest of the machine used.
 # The programs' own lines go to a log in the scratch folder; its last lines
 # are shown when the run fails.
 #
