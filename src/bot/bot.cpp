@@ -199,6 +199,8 @@ void Bot::GoOnAfterGuard() {
 
 // Start and pause -----------------------------------------------------------
 
+void Bot::PrepareThreads() { picker_.Prepare(Latest()->threads, ForumHost()); }
+
 void Bot::StartBot() {
   uint64_t run = 0;
   {

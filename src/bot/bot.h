@@ -92,6 +92,11 @@ class Bot {
   void SetForumBase(std::string base);
   std::string ForumBase() const;
 
+  // Reads the published thread list for picking now rather than at the
+  // first cycle: a run that starts at once (the console's) takes it as part
+  // of its start. Any thread; it waits for no cycle but a pick under way.
+  void PrepareThreads();
+
   void StartBot();  // "启动"
   void PauseBot();  // "暂停", and when the forum says the user is not signed in
   // The program ends: paused, the rest too; a cycle under way sends nothing more.

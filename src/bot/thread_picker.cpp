@@ -53,6 +53,11 @@ void ThreadPicker::Index(const std::shared_ptr<const std::string>& list, const s
   forum_ = forum;
 }
 
+void ThreadPicker::Prepare(const std::shared_ptr<const std::string>& list, const std::string& forum) {
+  std::lock_guard lock(mu_);
+  Index(list, forum);
+}
+
 ThreadPicker::Pick ThreadPicker::Take(std::size_t index, bool noRepeat) {
   if (noRepeat) reserved_.insert(keys_[index]);
   return {Picked::kThread, std::string(lines_[index]), keys_[index]};

@@ -36,6 +36,8 @@ class ThreadPicker {
   };
   // With 回帖不重复 the pick is reserved until it is released.
   Pick Next(const std::shared_ptr<const std::string>& list, const std::string& forum, bool noRepeat);
+  // Reads the list's lines and keys now, as the first pick would.
+  void Prepare(const std::shared_ptr<const std::string>& list, const std::string& forum);
   // A reservation ends; one of a run before the current one is no longer there.
   void Release(const ThreadKey& key, uint64_t run);
   // A new run begins with nothing reserved.

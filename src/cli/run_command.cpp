@@ -150,6 +150,7 @@ int ConsoleRun::Run() {
   platform::OnEndSignal([this] { view_.End(); });
   bot_ = std::make_unique<bot::Bot>(view_, std::move(config));
   bot_->Publish(settings_);
+  bot_->PrepareThreads();
   bot_->StartBot();
   // The run waits for its first interval now; the countdown's first tick comes a second later.
   TakeWait({bot::WaitStatus::kCountdown, settings_.intervalSeconds});

@@ -174,8 +174,9 @@ std::optional<ForumAddress> ParseForumAddress(std::string_view text, std::string
   return a;
 }
 
-std::string ForumKeyOf(std::string_view pageAddress) {
-  const net::Address a = net::SplitAddress(pageAddress);
+std::string ForumKeyOf(std::string_view pageAddress) { return ForumKeyOf(net::SplitAddress(pageAddress)); }
+
+std::string ForumKeyOf(const net::Address& a) {
   std::string_view path = a.object;
   path = path.substr(0, path.find_first_of("?#"));
   path = path.substr(0, path.rfind('/') + 1);

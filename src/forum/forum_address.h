@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/url.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +42,8 @@ std::optional<ForumAddress> ParseForumAddress(std::string_view text, std::string
 // folder is the path up to its last "/": whatever follows is the page. The
 // same forum under http and https, or under another page, is one key.
 std::string ForumKeyOf(std::string_view pageAddress);
+// The same of an address already split.
+std::string ForumKeyOf(const net::Address& split);
 // The same of a forum's base address (ForumAddress::Base, no final "/").
 std::string ForumKeyOfBase(std::string_view base);
 

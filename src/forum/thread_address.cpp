@@ -30,9 +30,11 @@ std::string ThreadNumber(std::string_view object) {
 }  // namespace
 
 std::optional<ThreadAddress> ThreadAddress::Parse(std::string_view address) {
-  std::string tid = ThreadNumber(net::UrlObject(address));
+  // Split once: the thread list's ten thousand lines are each parsed so.
+  const net::Address split = net::SplitAddress(address);
+  std::string tid = ThreadNumber(split.object);
   if (tid.empty()) return std::nullopt;
-  return ThreadAddress{net::UrlHost(address, true), net::UrlPort(address), std::move(tid), ForumKeyOf(address)};
+  return ThreadAddress{net::UrlHost(address, true), split.port, std::move(tid), ForumKeyOf(split)};
 }
 
 }  // namespace vantrel::forum

@@ -3,6 +3,8 @@
 #include "net/page_text.h"
 #include "net/setting_value.h"
 
+#include <algorithm>
+
 namespace vantrel::net {
 namespace {
 
@@ -40,16 +42,18 @@ std::string UrlHost(std::string_view address, bool keepPort) {
   return host;
 }
 
-int UrlPort(std::string_view address) {
-  const std::string host = UrlHost(address, true);
-  const auto colon = host.rfind(':');
-  if (colon != std::string::npos) return IntValue(std::string_view(host).substr(colon + 1));
-  return UrlIsSecure(address) ? 443 : 80;
+namespace {
+
+// The port of a host as UrlHost gives it with its port: the number after its
+// last ":", else the scheme's.
+int PortOf(const std::string& hostAndPort, bool secure) {
+  const auto colon = hostAndPort.rfind(':');
+  if (colon != std::string::npos) return IntValue(std::string_view(hostAndPort).substr(colon + 1));
+  return secure ? 443 : 80;
 }
 
-std::string UrlObject(std::string_view address) {
-  const std::string host = UrlHost(address, false);
-  const std::string lower = Lower(address);
+// UrlObject of `address`, given the address in small letters and its host without the port.
+std::string ObjectOf(std::string_view address, const std::string& lower, const std::string& host) {
   std::size_t start = 0;
   if (lower.rfind("http://", 0) == 0) {
     start = 7;
@@ -66,12 +70,22 @@ std::string UrlObject(std::string_view address) {
   return std::string(address.substr(slash));
 }
 
+}  // namespace
+
+int UrlPort(std::string_view address) { return PortOf(UrlHost(address, true), UrlIsSecure(address)); }
+
+std::string UrlObject(std::string_view address) { return ObjectOf(address, Lower(address), UrlHost(address, false)); }
+
+// One reading of the address for all four parts: each list line and each
+// request is split so, and a list is ten thousand lines long.
 Address SplitAddress(std::string_view address) {
   Address a;
   a.secure = UrlIsSecure(address);
-  a.host = UrlHost(address, false);
-  a.port = UrlPort(address);
-  a.object = UrlObject(address);
+  std::string hostAndPort = UrlHost(address, true);
+  a.port = PortOf(hostAndPort, a.secure);
+  hostAndPort.erase(std::min(hostAndPort.find(':'), hostAndPort.size()));
+  a.host = std::move(hostAndPort);
+  a.object = ObjectOf(address, Lower(address), a.host);
   return a;
 }
 
