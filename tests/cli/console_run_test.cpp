@@ -336,6 +336,16 @@ TEST_F(ConsoleRun, FilesHeldByAnotherProgramAreLeftAlone) {
         << ran.err;
     EXPECT_TRUE(Replies().empty());
     EXPECT_TRUE(LogLines().empty());
+#ifdef VANTREL_WINDOW_PROGRAM
+    // Nor does the window's reset of the settings touch them meanwhile.
+    QProcess reset;
+    reset.setProcessEnvironment(env);
+    reset.start(QStringLiteral(VANTREL_WINDOW_PROGRAM), {QStringLiteral("--reset-settings")});
+    ASSERT_TRUE(reset.waitForFinished(20000));
+    EXPECT_EQ(reset.exitCode(), 1);
+    EXPECT_NE(reset.readAllStandardError().indexOf("is using the kept files"), -1);
+    EXPECT_TRUE(QFile::exists(config + QStringLiteral("/settings.ini")));
+#endif
   }
   // Once they are free, the run goes on.
   const Ran ran = Run({QStringLiteral("run"), QStringLiteral("--replies"), QStringLiteral("1")});
