@@ -218,6 +218,24 @@ TEST_F(ConsoleRun, PostsTheRepliesAskedForAndLogsThemOnFromTheDaysRows) {
   EXPECT_NE(again.out.find("回复成功 2 次"), std::string::npos) << again.out;
 }
 
+TEST_F(ConsoleRun, TheForumsGapIsKeptFromOneRunToTheNext) {
+  SignedIn();
+  Keep(Settings());
+  // The forum wants 5 s between posts, and says so when a reply comes sooner: the first run learns it.
+  forum.SetMinReplyGapSeconds(5);
+  const Ran first = Run({QStringLiteral("run"), QStringLiteral("--replies"), QStringLiteral("2")});
+  EXPECT_EQ(first.code, 0) << first.out << first.err;
+  ASSERT_EQ(forum.Posts().size(), 2u) << first.out;
+  const int64_t lastTaken = Replies().back().receivedMs;
+  const std::size_t before = Replies().size();
+  // The next run, at once: its first reply waits out the gap after the last one taken, not its 1 s interval.
+  const Ran second = Run({QStringLiteral("run"), QStringLiteral("--replies"), QStringLiteral("1")});
+  EXPECT_EQ(second.code, 0) << second.out << second.err;
+  ASSERT_GT(Replies().size(), before);
+  EXPECT_GE(Replies()[before].receivedMs - lastTaken, 3500) << second.out;
+  EXPECT_EQ(forum.Posts().size(), 3u);
+}
+
 TEST_F(ConsoleRun, WithoutASignInSaysWhichCaseAndPostsNothing) {
   Keep(Settings());
   const struct {
