@@ -40,11 +40,14 @@ case "$what" in
     [[ "$deb" == /*.deb && -f "$deb" ]] || fail "its last line is not the path of a package: $deb"
     dpkg-deb -c "$deb" >"$work/listing" || fail "dpkg-deb cannot list $deb"
     grep -Eq ' \./usr/bin/vantrel$' "$work/listing" || fail "$deb holds no /usr/bin/vantrel"
+    grep -Eq ' \./usr/bin/vantrel-cli$' "$work/listing" || fail "$deb holds no /usr/bin/vantrel-cli"
     # Built without a forum, the packaged program asks for one at first start: the practice
     # forum's address, the loopback default, is nowhere in it (as UTF-8 or as UTF-16).
     dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb cannot unpack $deb"
-    { strings -a "$work/root/usr/bin/vantrel" && strings -a -el "$work/root/usr/bin/vantrel"; } >"$work/strings"
-    grep -q '^http://127\.0\.0\.1:8780' "$work/strings" && fail "the packaged program is built with the practice forum's address"
+    for program in vantrel vantrel-cli; do
+      { strings -a "$work/root/usr/bin/$program" && strings -a -el "$work/root/usr/bin/$program"; } >"$work/strings"
+      grep -q '^http://127\.0\.0\.1:8780' "$work/strings" && fail "the packaged $program is built with the practice forum's address"
+    done
     ;;
   measure)
     run scripts/measure.sh 2 --settle-seconds 0 --idle-seconds 1 --rest-seconds 5
