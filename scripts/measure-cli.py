@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The measuring run of scripts/measure-cli.sh, which builds the programs,
 makes the scratch folders (XDG_* and HOME in the environment) and starts the
-practice forum; this part signs in, writes the kept files, runs the three
+practice forum; this script signs in, writes the kept files, runs the three
 programs one after another and prints their figures. See the header of
 scripts/measure-cli.sh for what is measured and how.
 

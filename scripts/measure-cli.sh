@@ -5,7 +5,7 @@
 # /usr/bin/python3 with its python3-requests), all three against the
 # practice forum on loopback at a 1-second interval, each making the four
 # requests of a cycle with 每帖点[支持]: the thread page, the fast reply, the
-# page again and the recommendation. Not part of the tests; it prints its
+# page again and the recommendation. It is no test; it prints its
 # figures and leaves the judging to whoever reads them.
 #
 #   scripts/measure-cli.sh [CYCLES] [--idle-seconds N] [--startup-runs N]

@@ -93,8 +93,8 @@ class Bot {
   std::string ForumBase() const;
 
   // Reads the published thread list for picking now rather than at the
-  // first cycle: a run that starts at once (the console's) takes it as part
-  // of its start. Any thread; it waits for no cycle but a pick under way.
+  // first cycle: a run that starts at once (the console's) counts it in
+  // its start. Any thread; it waits for no cycle but a pick under way.
   void PrepareThreads();
 
   void StartBot();  // "启动"

@@ -76,7 +76,7 @@ int UrlPort(std::string_view address) { return PortOf(UrlHost(address, true), Ur
 
 std::string UrlObject(std::string_view address) { return ObjectOf(address, Lower(address), UrlHost(address, false)); }
 
-// One reading of the address for all four parts: each list line and each
+// One reading of the address for its scheme, host, port and path: each list line and each
 // request is split so, and a list is ten thousand lines long.
 Address SplitAddress(std::string_view address) {
   Address a;
