@@ -425,7 +425,7 @@ def ratio_line(what: str, a: float, b: float, goal: str, limit: float) -> str:
     return f"  {what}: {r:.2f}x (goal: {goal}) {'within' if r <= limit else 'over'} the goal"
 
 
-def report(o, figures: list, startups: list, cli_missing: str):
+def report(o, figures: list, startups: list):
     print(f"\nmeasure-cli summary: {o.cycles} reply cycles at a 1 s interval with 每帖点[支持], against {o.base}")
     print(f"  load average at the end: {open('/proc/loadavg').read().strip()}")
     print(
@@ -458,9 +458,6 @@ def report(o, figures: list, startups: list, cli_missing: str):
         if f.note:
             print(f"    {f.name:14}{f.note[0]:5.2f} ms  ({f.note[1]})")
     by = {f.name: f for f in figures}
-    if cli_missing:
-        print(f"\n  vantrel-cli: not measured: {cli_missing}")
-        return
     cli, yard, peer = by["vantrel-cli"], by["yardstick"], by["python peer"]
     waits = [w for _, w in startups]
     print("\n  start-up of vantrel-cli (exec to its first line with 等待时间：), 10,234 threads in the built-in list:")
@@ -484,8 +481,7 @@ def main() -> int:
     ap.add_argument("--record", required=True)
     ap.add_argument("--yardstick", required=True)
     ap.add_argument("--peer", required=True)
-    ap.add_argument("--cli", default="")
-    ap.add_argument("--cli-missing", default="")
+    ap.add_argument("--cli", required=True)
     ap.add_argument("--cycles", type=int, default=30)
     ap.add_argument("--idle-seconds", type=int, default=20)
     ap.add_argument("--startup-runs", type=int, default=3)
@@ -498,18 +494,17 @@ def main() -> int:
     figures = []
     startups = []
     with open(o.log, "w", encoding="utf-8", buffering=1) as log:
-        if o.cli:
-            print(f"measure-cli: vantrel-cli, a quiet window of {o.idle_seconds} s, start-ups, {o.cycles} cycles",
-                  flush=True)
-            f, startups = measure_cli(o, env, log)
-            figures.append(f)
+        print(f"measure-cli: vantrel-cli, a quiet window of {o.idle_seconds} s, start-ups, {o.cycles} cycles",
+              flush=True)
+        f, startups = measure_cli(o, env, log)
+        figures.append(f)
         print(f"measure-cli: the yardstick, a quiet window of {o.idle_seconds} s, {o.cycles} cycles", flush=True)
         figures.append(measure_fixed("yardstick", [o.yardstick], "yardstick-result", YARDSTICK_TIDS, o, token, log))
         print(f"measure-cli: the python peer, a quiet window of {o.idle_seconds} s, {o.cycles} cycles", flush=True)
         figures.append(
             measure_fixed("python peer", [sys.executable, o.peer], "peer-result", PEER_TIDS, o, token, log)
         )
-    report(o, figures, startups, o.cli_missing if not o.cli else "")
+    report(o, figures, startups)
     return 0
 
 

@@ -96,20 +96,9 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
 elif ! grep -q '^VANTREL_BUILD_BENCH:BOOL=ON' "$dir/CMakeCache.txt"; then
   nice -n 10 cmake -B "$dir" -DVANTREL_BUILD_BENCH=ON
 fi
-targets=(vantrel-yardstick vantrel-practice-forum)
-has_cli=0
-if cmake --build "$dir" --target help | grep -q '^vantrel-cli:'; then
-  targets+=(vantrel-cli)
-  has_cli=1
-fi
-nice -n 10 cmake --build "$dir" -j2 --target "${targets[@]}"
-cli=(--cli-missing "this build has no vantrel-cli target")
-if [ "$has_cli" = 1 ]; then
-  # Beside the window's program, wherever the build puts that.
-  cli_file="$(find "$dir/src" -name vantrel-cli -type f -perm -u+x | head -n 1)"
-  [ -n "$cli_file" ] || { echo "$0: vantrel-cli was built, but is nowhere in $dir/src" >&2; exit 1; }
-  cli=(--cli "$cli_file")
-fi
+nice -n 10 cmake --build "$dir" -j2 --target vantrel-cli vantrel-yardstick vantrel-practice-forum
+# Beside the window's program, where the build puts both.
+cli=(--cli "$dir/src/app/vantrel-cli")
 
 scratch="$(mktemp -d /tmp/vantrel-measure-cli.XXXXXX)"
 forum_pid="$scratch/forum.pid"

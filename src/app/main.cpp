@@ -3,6 +3,7 @@
 #include "files/paths.h"
 #include "platform/diagnostics.h"
 #include "platform/end_signals.h"
+#include "platform/workers.h"
 #include "ui/application.h"
 #include "ui/forum_place.h"
 #include "ui/kept_settings.h"
@@ -15,7 +16,6 @@
 #include <QMessageBox>
 
 #include <chrono>
-#include <thread>
 
 #include <cstdio>
 #include <optional>
@@ -175,12 +175,7 @@ void ConnectWakeAndEnd(vantrel::ui::SingleInstance& instance, vantrel::ui::Appli
 // left after a few seconds ends with the process.
 void EndWorkers(vantrel::ui::Application& application, int code) {
   vantrel::platform::OnEndSignal({});  // the program is ending already
-  std::thread([code] {
-    std::this_thread::sleep_for(std::chrono::seconds(kEndLimitSeconds));
-    vantrel::platform::Diagnose("the end took more than " + std::to_string(kEndLimitSeconds) + " s; ending now");
-    std::fflush(nullptr);
-    vantrel::platform::EndProcessNow(code);
-  }).detach();
+  vantrel::platform::EndWithin(std::chrono::seconds(kEndLimitSeconds), code);
   if (!application.Shutdown(std::chrono::milliseconds(3000))) {
     // A worker still waits for the forum: it ends with the process, and nothing it touches goes before.
     std::fflush(nullptr);

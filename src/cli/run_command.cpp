@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
-#include <thread>
 
 namespace vantrel::cli {
 
@@ -305,12 +304,7 @@ int ConsoleRun::Finish() {
   platform::OnEndSignal({});
   // The end never hangs: whatever is left after a few seconds ends with the process.
   const int code = code_;
-  std::thread([code] {
-    std::this_thread::sleep_for(std::chrono::seconds(kEndLimitSeconds));
-    platform::Diagnose("the end took more than " + std::to_string(kEndLimitSeconds) + " s; ending now");
-    std::fflush(nullptr);
-    platform::EndProcessNow(code);
-  }).detach();
+  platform::EndWithin(std::chrono::seconds(kEndLimitSeconds), code);
   bot_->Stop();
   const bool ended = platform::WaitForWorkers(std::chrono::milliseconds(3000));
   // What the workers said last: the rows they finished go to the day's file.
