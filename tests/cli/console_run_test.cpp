@@ -317,8 +317,10 @@ TEST_F(ConsoleRun, SigtermEndsItAndEveryAcceptedReplyHasItsRowAndRecord) {
   SignedIn();
   Keep(Settings());
   QProcess* process = Start({QStringLiteral("run"), QStringLiteral("--forum-base"), QString::fromStdString(base)});
-  for (int i = 0; i < 300 && Replies().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_GE(Replies().size(), 2u);
+  // Two replies taken (a refused one retried at once is no reply taken); the signal comes as the
+  // second one's answer may still be on its way.
+  for (int i = 0; i < 1500 && forum.Posts().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_GE(forum.Posts().size(), 2u);
   const auto sent = std::chrono::steady_clock::now();
   ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
   const Ran ran = Finish(process, 10000);
@@ -337,7 +339,7 @@ TEST_F(ConsoleRun, SigtermEndsItAndEveryAcceptedReplyHasItsRowAndRecord) {
     EXPECT_TRUE(logged) << tid << "\n" << ran.out;
     EXPECT_NE(record.indexOf(QString::fromStdString(post.tid)), -1) << tid;
   }
-  EXPECT_GE(taken, 2u);
+  EXPECT_GE(taken, 2u) << ran.out;
   EXPECT_NE(ran.out.find("ended by a signal"), std::string::npos) << ran.out;
 }
 
