@@ -3,7 +3,6 @@
 #include "files/paths.h"
 #include "platform/diagnostics.h"
 #include "platform/end_signals.h"
-#include "platform/workers.h"
 #include "ui/application.h"
 #include "ui/forum_place.h"
 #include "ui/kept_settings.h"
@@ -82,7 +81,6 @@ int ResetSettings() {
   return ok ? 0 : 1;
 }
 
-constexpr int kEndLimitSeconds = 5;
 constexpr int kFilesHeld = 6;  // as the console program's code for the same
 
 // The box that says so, until it is closed or an end signal comes.
@@ -174,8 +172,7 @@ void ConnectWakeAndEnd(vantrel::ui::SingleInstance& instance, vantrel::ui::Appli
 // Ends the workers after the event loop. The end never hangs: whatever is
 // left after a few seconds ends with the process.
 void EndWorkers(vantrel::ui::Application& application, int code) {
-  vantrel::platform::OnEndSignal({});  // the program is ending already
-  vantrel::platform::EndWithin(std::chrono::seconds(kEndLimitSeconds), code);
+  vantrel::platform::EndWithinLimit(code);
   if (!application.Shutdown(std::chrono::milliseconds(3000))) {
     // A worker still waits for the forum: it ends with the process, and nothing it touches goes before.
     std::fflush(nullptr);

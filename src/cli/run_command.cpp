@@ -31,9 +31,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using bot::RowOutcome;
 
-// As the window's end: the workers get 3 s, the whole end 5 s.
-constexpr int kEndLimitSeconds = 5;
-
 std::tm LocalNow() { return platform::LocalTime(std::time(nullptr)); }
 
 // The reply went in: a success row, whatever its recommendation does.
@@ -301,12 +298,11 @@ void ConsoleRun::EndWith(int code, std::string why) {
 }
 
 int ConsoleRun::Finish() {
-  platform::OnEndSignal({});
   // The end never hangs: whatever is left after a few seconds ends with the process.
   const int code = code_;
-  platform::EndWithin(std::chrono::seconds(kEndLimitSeconds), code);
+  platform::EndWithinLimit(code);
   bot_->Stop();
-  const bool ended = platform::WaitForWorkers(std::chrono::milliseconds(3000));
+  const bool ended = platform::WaitForWorkers(std::chrono::milliseconds(3000));  // as at the window's end
   // What the workers said last: the rows they finished go to the day's file.
   for (ConsoleView::Event& event : view_.Drain()) {
     if (std::holds_alternative<ConsoleView::NewRow>(event) || std::holds_alternative<ConsoleView::RowDone>(event) ||

@@ -3,6 +3,7 @@
 // The signals that end the program, and the end that cannot wait: the
 // operating system's part of them.
 
+#include <chrono>
 #include <functional>
 
 namespace vantrel::platform {
@@ -23,5 +24,13 @@ void OnEndSignal(std::function<void()> handler);
 // Ends the process now with `code`, running nothing more (no destructor, no
 // handler at exit): for an end that must not wait for anything.
 [[noreturn]] void EndProcessNow(int code);
+
+// How long a program's end may take, whatever still runs.
+inline constexpr std::chrono::seconds kEndLimit{5};
+
+// The program's end has begun: no later end signal is handed over, and
+// kEndLimit from now the process ends with `code` (said in one line) if it
+// has not ended by then. A program's end calls it first.
+void EndWithinLimit(int code);
 
 }  // namespace vantrel::platform

@@ -1,10 +1,6 @@
 #include "platform/workers.h"
 
-#include "platform/diagnostics.h"
-#include "platform/end_signals.h"
-
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -90,15 +86,6 @@ bool WaitForWorkers(std::chrono::milliseconds limit) {
 void SetWorkerStarter(WorkerStarter starter) {
   std::lock_guard<std::mutex> lock(StarterMutex());
   Starter() = std::move(starter);
-}
-
-void EndWithin(std::chrono::seconds limit, int code) {
-  std::thread([limit, code] {
-    std::this_thread::sleep_for(limit);
-    Diagnose("the end took more than " + std::to_string(limit.count()) + " s; ending now");
-    std::fflush(nullptr);
-    EndProcessNow(code);
-  }).detach();
 }
 
 }  // namespace vantrel::platform

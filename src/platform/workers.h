@@ -16,8 +16,4 @@ void SetWorkerStarter(WorkerStarter starter);  // empty: back to real threads
 // Waits until no worker runs or is about to run a task, at most `limit`; true when none does.
 bool WaitForWorkers(std::chrono::milliseconds limit);
 
-// The program's end, bounded: `limit` from now the process ends with `code`
-// (said in one line), whatever still runs. A program's end calls it first.
-void EndWithin(std::chrono::seconds limit, int code);
-
 }  // namespace vantrel::platform
